@@ -1,0 +1,368 @@
+/* A complete platform that answers what a test scripts and records what reached it.
+
+   Answers come from the file named by VANTOREL_SCRIPTED_ANSWERS, read afresh at every call, one
+   line per function: "<name> <answer>", the name without its "vantorel_" prefix. Answers:
+     heap-string functions    null | "text"          (escapes: \\ \" \n \t \xHH)
+     int functions            a decimal int
+     display_get_screen_size  W H
+     dialogs_open_file        N [entry ...]          entry: "text" | null; entries not given
+                                                     are generated as "/scripted/<index>"
+   A function without a line gives its empty answer (null, 0, count 0, 0 by 0).
+
+   Each call appends one line to the file named by VANTOREL_SCRIPTED_LOG: the name, then its
+   arguments separated by spaces: texts quoted and escaped as above, ints in decimal, a filter
+   record as {count "description":"extension" ...} or null. Without the variable nothing is
+   logged. Both files are plain so that a C++ test and a Haxe program can use them alike. */
+#include "browser.h"
+#include "clipboard.h"
+#include "dialogs.h"
+#include "display.h"
+#include "fileutils.h"
+#include "misc.h"
+#include "registry.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* A growable byte buffer for one log line or one decoded text. */
+struct buffer {
+    char *bytes;
+    size_t length;
+    size_t capacity;
+};
+
+static void buffer_add(struct buffer *b, const char *bytes, size_t n) {
+    if (b->length + n + 1 > b->capacity) {
+        size_t capacity = b->capacity ? b->capacity : 64;
+        while (b->length + n + 1 > capacity)
+            capacity *= 2;
+        char *grown = realloc(b->bytes, capacity);
+        if (!grown)
+            abort();
+        b->bytes = grown;
+        b->capacity = capacity;
+    }
+    memcpy(b->bytes + b->length, bytes, n);
+    b->length += n;
+    b->bytes[b->length] = '\0';
+}
+
+static void buffer_text(struct buffer *b, const char *text) { buffer_add(b, text, strlen(text)); }
+
+/* Appends text quoted, escaping every byte that is not printable ASCII, so logs are exact. */
+static void buffer_quoted(struct buffer *b, const char *text) {
+    buffer_add(b, "\"", 1);
+    for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+        char escaped[8];
+        if (*p == '"' || *p == '\\') {
+            escaped[0] = '\\';
+            escaped[1] = (char)*p;
+            buffer_add(b, escaped, 2);
+        } else if (*p >= 0x20 && *p < 0x7f) {
+            buffer_add(b, (const char *)p, 1);
+        } else {
+            snprintf(escaped, sizeof escaped, "\\x%02x", *p);
+            buffer_add(b, escaped, 4);
+        }
+    }
+    buffer_add(b, "\"", 1);
+}
+
+static void buffer_int(struct buffer *b, int n) {
+    char digits[16];
+    snprintf(digits, sizeof digits, "%d", n);
+    buffer_text(b, digits);
+}
+
+/* Starts a log line with the function's name. */
+static struct buffer log_begin(const char *name) {
+    struct buffer line = {0};
+    buffer_text(&line, name);
+    return line;
+}
+
+static void log_arg_text(struct buffer *line, const char *text) {
+    buffer_add(line, " ", 1);
+    buffer_quoted(line, text);
+}
+
+static void log_arg_int(struct buffer *line, int n) {
+    buffer_add(line, " ", 1);
+    buffer_int(line, n);
+}
+
+static void log_arg_filters(struct buffer *line, const struct dialog_filters *filters) {
+    if (!filters) {
+        buffer_text(line, " null");
+        return;
+    }
+    buffer_text(line, " {");
+    buffer_int(line, filters->count);
+    for (int i = 0; i < filters->count; i++) {
+        buffer_add(line, " ", 1);
+        buffer_quoted(line, filters->descriptions[i]);
+        buffer_add(line, ":", 1);
+        buffer_quoted(line, filters->extensions[i]);
+    }
+    buffer_add(line, "}", 1);
+}
+
+/* Appends the line to the log file, if there is one, and releases it. */
+static void log_end(struct buffer *line) {
+    const char *path = getenv("VANTOREL_SCRIPTED_LOG");
+    if (path && *path) {
+        FILE *log = fopen(path, "ab");
+        if (log) {
+            fwrite(line->bytes, 1, line->length, log);
+            fputc('\n', log);
+            fclose(log);
+        }
+    }
+    free(line->bytes);
+}
+
+/* Returns the heap copy of the answer line for name (what follows "name "), or null. */
+static char *answer_for(const char *name) {
+    const char *path = getenv("VANTOREL_SCRIPTED_ANSWERS");
+    if (!path || !*path)
+        return NULL;
+    FILE *answers = fopen(path, "rb");
+    if (!answers)
+        return NULL;
+    char *found = NULL;
+    char *line = NULL;
+    size_t capacity = 0;
+    ssize_t length;
+    size_t name_length = strlen(name);
+    while (!found && (length = getline(&line, &capacity, answers)) >= 0) {
+        if (length > 0 && line[length - 1] == '\n')
+            line[--length] = '\0';
+        if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ')
+            found = strdup(line + name_length + 1);
+    }
+    free(line);
+    fclose(answers);
+    return found;
+}
+
+static int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+/* Reads one text token at *cursor: null (gives null) or a quoted text (gives a heap string).
+   Moves the cursor past it and the spaces after it. */
+static char *read_text(const char **cursor) {
+    const char *p = *cursor;
+    char *text = NULL;
+    if (strncmp(p, "null", 4) == 0) {
+        p += 4;
+    } else if (*p == '"') {
+        struct buffer decoded = {0};
+        buffer_add(&decoded, "", 0);
+        for (p++; *p && *p != '"'; p++) {
+            char c = *p;
+            if (c == '\\' && p[1]) {
+                p++;
+                if (*p == 'n') {
+                    c = '\n';
+                } else if (*p == 't') {
+                    c = '\t';
+                } else if (*p == 'x' && hex_digit(p[1]) >= 0 && hex_digit(p[2]) >= 0) {
+                    c = (char)(hex_digit(p[1]) * 16 + hex_digit(p[2]));
+                    p += 2;
+                } else {
+                    c = *p;
+                }
+            }
+            buffer_add(&decoded, &c, 1);
+        }
+        if (*p == '"')
+            p++;
+        text = decoded.bytes;
+    }
+    while (*p == ' ')
+        p++;
+    *cursor = p;
+    return text;
+}
+
+/* The scripted heap-string answer for name: null unless a text is scripted. */
+static char *text_answer(const char *name) {
+    char *answer = answer_for(name);
+    if (!answer)
+        return NULL;
+    const char *cursor = answer;
+    char *text = read_text(&cursor);
+    free(answer);
+    return text;
+}
+
+/* The scripted int answer for name, 0 when none. */
+static int int_answer(const char *name) {
+    char *answer = answer_for(name);
+    int n = answer ? atoi(answer) : 0;
+    free(answer);
+    return n;
+}
+
+void vantorel_misc_initialize(void) {
+    struct buffer line = log_begin("misc_initialize");
+    log_end(&line);
+}
+
+int vantorel_misc_get_key_state(int key_code) {
+    struct buffer line = log_begin("misc_get_key_state");
+    log_arg_int(&line, key_code);
+    log_end(&line);
+    return int_answer("misc_get_key_state");
+}
+
+int vantorel_browser_launch(const char *url) {
+    struct buffer line = log_begin("browser_launch");
+    log_arg_text(&line, url);
+    log_end(&line);
+    return int_answer("browser_launch");
+}
+
+int vantorel_clipboard_set_text(const char *text) {
+    struct buffer line = log_begin("clipboard_set_text");
+    log_arg_text(&line, text);
+    log_end(&line);
+    return int_answer("clipboard_set_text");
+}
+
+char *vantorel_clipboard_get_text(void) {
+    struct buffer line = log_begin("clipboard_get_text");
+    log_end(&line);
+    return text_answer("clipboard_get_text");
+}
+
+void vantorel_clipboard_clear(void) {
+    struct buffer line = log_begin("clipboard_clear");
+    log_end(&line);
+}
+
+char *vantorel_fileutils_get_temp_folder(void) {
+    struct buffer line = log_begin("fileutils_get_temp_folder");
+    log_end(&line);
+    return text_answer("fileutils_get_temp_folder");
+}
+
+void vantorel_display_get_screen_size(struct screen_size *size) {
+    struct buffer line = log_begin("display_get_screen_size");
+    log_end(&line);
+    char *answer = answer_for("display_get_screen_size");
+    size->width = 0;
+    size->height = 0;
+    if (answer && sscanf(answer, "%d %d", &size->width, &size->height) != 2) {
+        size->width = 0;
+        size->height = 0;
+    }
+    free(answer);
+}
+
+void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
+    struct buffer line = log_begin("dialogs_message_box");
+    log_arg_text(&line, title);
+    log_arg_text(&line, message);
+    log_arg_int(&line, flag);
+    log_end(&line);
+}
+
+int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
+    struct buffer line = log_begin("dialogs_dialog_box");
+    log_arg_text(&line, title);
+    log_arg_text(&line, message);
+    log_arg_int(&line, flag);
+    log_end(&line);
+    return int_answer("dialogs_dialog_box");
+}
+
+char *vantorel_dialogs_save_file(const char *title, const char *message,
+                                 const char *initial_folder,
+                                 const struct dialog_filters *filters) {
+    struct buffer line = log_begin("dialogs_save_file");
+    log_arg_text(&line, title);
+    log_arg_text(&line, message);
+    log_arg_text(&line, initial_folder);
+    log_arg_filters(&line, filters);
+    log_end(&line);
+    return text_answer("dialogs_save_file");
+}
+
+void vantorel_dialogs_open_file(const char *title, const char *message,
+                                const struct dialog_filters *filters,
+                                struct dialog_paths *chosen) {
+    struct buffer line = log_begin("dialogs_open_file");
+    log_arg_text(&line, title);
+    log_arg_text(&line, message);
+    log_arg_filters(&line, filters);
+    log_end(&line);
+
+    chosen->count = 0;
+    char *answer = answer_for("dialogs_open_file");
+    if (!answer)
+        return;
+    char *cursor = answer;
+    long count = strtol(answer, &cursor, 10);
+    if (count > 0 && count < 0x7fffffff) {
+        chosen->count = (int)count;
+        chosen->paths = malloc((size_t)count * sizeof *chosen->paths);
+        if (!chosen->paths)
+            abort();
+        const char *entry = cursor;
+        while (*entry == ' ')
+            entry++;
+        for (int i = 0; i < chosen->count; i++) {
+            if (*entry) {
+                chosen->paths[i] = read_text(&entry);
+            } else {
+                char generated[32];
+                snprintf(generated, sizeof generated, "/scripted/%d", i);
+                chosen->paths[i] = strdup(generated);
+            }
+        }
+    }
+    free(answer);
+}
+
+char *vantorel_dialogs_folder(const char *title, const char *message) {
+    struct buffer line = log_begin("dialogs_folder");
+    log_arg_text(&line, title);
+    log_arg_text(&line, message);
+    log_end(&line);
+    return text_answer("dialogs_folder");
+}
+
+void vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
+                                 const char *data) {
+    struct buffer line = log_begin("registry_set_value");
+    log_arg_int(&line, root_key);
+    log_arg_text(&line, sub_key);
+    log_arg_text(&line, value_name);
+    log_arg_text(&line, data);
+    log_end(&line);
+}
+
+char *vantorel_registry_get_value(int root_key, const char *sub_key, const char *value_name) {
+    struct buffer line = log_begin("registry_get_value");
+    log_arg_int(&line, root_key);
+    log_arg_text(&line, sub_key);
+    log_arg_text(&line, value_name);
+    log_end(&line);
+    return text_answer("registry_get_value");
+}
+
+void vantorel_registry_delete_key(int root_key, const char *sub_key) {
+    struct buffer line = log_begin("registry_delete_key");
+    log_arg_int(&line, root_key);
+    log_arg_text(&line, sub_key);
+    log_end(&line);
+}
