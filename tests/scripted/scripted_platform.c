@@ -48,7 +48,9 @@ static void buffer_add(struct buffer *b, const char *bytes, size_t n) {
     b->bytes[b->length] = '\0';
 }
 
-static void buffer_text(struct buffer *b, const char *text) { buffer_add(b, text, strlen(text)); }
+static void buffer_text(struct buffer *b, const char *text) {
+    buffer_add(b, text, strlen(text));
+}
 
 /* Appends text quoted, escaping every byte that is not printable ASCII, so logs are exact. */
 static void buffer_quoted(struct buffer *b, const char *text) {
@@ -285,8 +287,7 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
     return int_answer("dialogs_dialog_box");
 }
 
-char *vantorel_dialogs_save_file(const char *title, const char *message,
-                                 const char *initial_folder,
+char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {
     struct buffer line = log_begin("dialogs_save_file");
     log_arg_text(&line, title);
@@ -298,8 +299,7 @@ char *vantorel_dialogs_save_file(const char *title, const char *message,
 }
 
 void vantorel_dialogs_open_file(const char *title, const char *message,
-                                const struct dialog_filters *filters,
-                                struct dialog_paths *chosen) {
+                                const struct dialog_filters *filters, struct dialog_paths *chosen) {
     struct buffer line = log_begin("dialogs_open_file");
     log_arg_text(&line, title);
     log_arg_text(&line, message);
