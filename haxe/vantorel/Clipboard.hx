@@ -1,0 +1,25 @@
+package vantorel;
+
+import vantorel.Native.Primitive;
+
+/** Plain text on the system clipboard (on macOS the general pasteboard). **/
+class Clipboard {
+    static final setTextPrimitive = new Primitive("clipboard_set_text", 1);
+    static final getTextPrimitive = new Primitive("clipboard_get_text", 0);
+    static final clearPrimitive = new Primitive("clipboard_clear", 0);
+
+    /** Puts `text` on the clipboard in place of what it held. Returns a status: 0 on macOS. **/
+    public static function setText(text:String):Int {
+        return setTextPrimitive.get()(text);
+    }
+
+    /** The clipboard's text, or null when it holds none; an empty text is "", not null. **/
+    public static function getText():Null<String> {
+        return getTextPrimitive.get()();
+    }
+
+    /** Empties the clipboard. **/
+    public static function clear():Void {
+        clearPrimitive.get()();
+    }
+}

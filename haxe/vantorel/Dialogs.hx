@@ -1,0 +1,63 @@
+package vantorel;
+
+import vantorel.Native.Primitive;
+
+/**
+    Native modal dialogs. Each call blocks until the user closes its dialog. `flag` is handed to
+    the platform unchanged; macOS does not read it.
+**/
+class Dialogs {
+    static final messageBox = new Primitive("dialogs_message_box", 3);
+    static final dialogBox = new Primitive("dialogs_dialog_box", 3);
+    static final saveFilePrimitive = new Primitive("dialogs_save_file", 4);
+    static final openFilePrimitive = new Primitive("dialogs_open_file", 3);
+    static final folderPrimitive = new Primitive("dialogs_folder", 2);
+
+    /** Shows `title` and `text` with one button ("OK" on macOS) until the user closes it. **/
+    public static function message(title:String, text:String, flag = false):Void {
+        messageBox.get()(title, text, flag);
+    }
+
+    /** Asks an OK/Cancel question: true when the user pressed "OK", false otherwise. **/
+    public static function question(title:String, text:String, flag = false):Bool {
+        return dialogBox.get()(title, text, flag);
+    }
+
+    /**
+        Asks for a file name to save under, starting in `initialFolder`, limited to `filters`
+        when given. Returns the chosen path, or null when the user cancelled.
+    **/
+    public static function saveFile(title:String, text:String, initialFolder:String,
+            ?filters:Array<FileFilter>):Null<String> {
+        return saveFilePrimitive.get()(title, text, initialFolder, filterObject(filters));
+    }
+
+    /**
+        Asks for files to open, limited to `filters` when given. Returns the chosen paths in the
+        dialog's order (an entry without a file-system path is null), or null when the user
+        cancelled: never an empty array.
+    **/
+    public static function openFile(title:String, text:String,
+            ?filters:Array<FileFilter>):Null<Array<String>> {
+        return openFilePrimitive.get()(title, text, filterObject(filters));
+    }
+
+    /** Asks for a folder. Returns its path, or null when the user cancelled. **/
+    public static function folder(title:String, text:String):Null<String> {
+        return folderPrimitive.get()(title, text);
+    }
+
+    /**
+        The filter object the file dialogs take: `{count, descriptions, extensions}`, filter i
+        being entry i of both arrays. No filters, or none at all, is null: an unrestricted dialog.
+    **/
+    public static function filterObject(filters:Null<Array<FileFilter>>):Dynamic {
+        if (filters == null || filters.length == 0)
+            return null;
+        return {
+            count: filters.length,
+            descriptions: [for (f in filters) f.description],
+            extensions: [for (f in filters) f.pattern]
+        };
+    }
+}

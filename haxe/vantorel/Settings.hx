@@ -1,0 +1,32 @@
+package vantorel;
+
+import vantorel.Native.Primitive;
+
+/**
+    A small store of string settings, addressed like a registry: a root key, a sub-key path and
+    a value name. On macOS it is the application's user defaults and a value is found by its
+    value name alone: the root key and sub-key are accepted and ignored.
+**/
+class Settings {
+    static final setPrimitive = new Primitive("registry_set_value", 4);
+    static final getPrimitive = new Primitive("registry_get_value", 3);
+    static final deletePrimitive = new Primitive("registry_delete_key", 2);
+
+    /** Stores `data` under the value name `name`, replacing what was there. **/
+    public static function set(rootKey:Int, subKey:String, name:String, data:String):Void {
+        setPrimitive.get()(rootKey, subKey, name, data);
+    }
+
+    /** The value stored under `name`, or null when there is none; a stored "" reads as "". **/
+    public static function get(rootKey:Int, subKey:String, name:String):Null<String> {
+        return getPrimitive.get()(rootKey, subKey, name);
+    }
+
+    /**
+        Asks for the key to be deleted. Not supported on macOS: it logs "Registry deletion not
+        supported on OSX" and removes nothing.
+    **/
+    public static function deleteKey(rootKey:Int, subKey:String):Void {
+        deletePrimitive.get()(rootKey, subKey);
+    }
+}
