@@ -1,0 +1,183 @@
+import sys.FileSystem;
+import sys.io.File;
+import sys.io.Process;
+import vantorel.Browser;
+import vantorel.Clipboard;
+import vantorel.Dialogs;
+import vantorel.FileFilter;
+import vantorel.Keyboard;
+import vantorel.Screen;
+import vantorel.Settings;
+import vantorel.TempFolder;
+
+/**
+    Walks through every service of the library and prints what each answers. The dialogs are
+    answered by the person at the display, or, with `-answer <command>`, by a helper that waits
+    for each dialog, takes a screenshot of it and answers it as a person would.
+
+    Options (each starts with "-", as the first argument after the program must):
+      -files <folder>    where the sample files for the file dialogs go (default: in the temp folder)
+      -answer <command>  the helper: called as `<command> <shot.png> <kind> [<argument>...]`
+      -shots <folder>    where the helper's screenshots go (with -answer)
+      -url <address>     also open this address in the browser
+**/
+class Demo {
+    static var answer:Null<String> = null;
+    static var shots:Null<String> = null;
+    static var step = 0;
+    static var problems = 0;
+
+    static function main() {
+        var files:Null<String> = null;
+        var url:Null<String> = null;
+        var args = Sys.args();
+        var i = 0;
+        while (i < args.length) {
+            var value = i + 1 < args.length ? args[i + 1] : null;
+            switch (args[i]) {
+                case "-files" if (value != null): files = value;
+                case "-answer" if (value != null): answer = value;
+                case "-shots" if (value != null): shots = value;
+                case "-url" if (value != null): url = value;
+                default:
+                    Sys.println("usage: neko demo.n [-files <folder>] [-answer <command> -shots <folder>] [-url <address>]");
+                    Sys.exit(2);
+            }
+            i += 2;
+        }
+        if (answer != null && shots == null) {
+            Sys.println("-answer needs -shots <folder>");
+            Sys.exit(2);
+        }
+
+        Sys.println("vantorel demo");
+        var temp = TempFolder.path();
+        row("temp folder", temp == null ? "none" : temp);
+        var size = Screen.size();
+        row("screen size", '${size.w} x ${size.h}');
+        row("key state", 'key 56 (Shift on a Mac keyboard) is ${Keyboard.keyState(56)}');
+        clipboardRoundTrip();
+        settingsRoundTrip();
+
+        if (files == null)
+            files = (temp == null ? Sys.getCwd() : temp) + "vantorel-demo";
+        files = makeSampleFiles(files);
+        showDialogs(files);
+
+        if (url == null)
+            row("browser", "not opened (run with -url <address> to open one)");
+        else
+            row("browser", '${url} ${Browser.launch(url) ? "handed to the browser" : "not opened"}');
+
+        if (shots != null)
+            Sys.println('screenshots of the dialogs: ${FileSystem.fullPath(shots)}');
+        if (problems > 0) {
+            Sys.println('$problems step(s) did not give what they should');
+            Sys.exit(1);
+        }
+    }
+
+    // Puts a text on the clipboard, reads it back, and gives back what the clipboard held.
+    static function clipboardRoundTrip() {
+        var before = Clipboard.getText();
+        var text = "vantorel demo ✓ " + Date.now().toString();
+        var status = Clipboard.setText(text);
+        var back = Clipboard.getText();
+        row("clipboard", 'wrote "$text" (status $status), read back ${quote(back)}: '
+            + (back == text ? "round trip ok" : "round trip FAILED"));
+        if (before != null)
+            Clipboard.setText(before);
+        else
+            Clipboard.clear();
+        if (back != text)
+            problems++;
+    }
+
+    // Stores a setting, reads it back, then asks for its key to be deleted and reads it again.
+    static function settingsRoundTrip() {
+        var root = 1, key = "Software\\vantorel demo", name = "vantorel-demo-greeting";
+        var text = "hello at " + Date.now().toString();
+        Settings.set(root, key, name, text);
+        var back = Settings.get(root, key, name);
+        row("settings", 'stored $name = "$text", read back ${quote(back)}: '
+            + (back == text ? "round trip ok" : "round trip FAILED"));
+        Settings.deleteKey(root, key);
+        var after = Settings.get(root, key, name);
+        row("", 'after deleteKey it reads ${quote(after)}' + (after == text ? " (deletion is not supported on macOS)" : ""));
+        if (back != text)
+            problems++;
+    }
+
+    // Fills the folder with files of several types for the file dialogs; gives its full path.
+    static function makeSampleFiles(folder:String):String {
+        FileSystem.createDirectory(folder);
+        for (name in ["notes.txt", "todo.txt", "readme.md", "photo.png"])
+            File.saveContent('$folder/$name', 'sample file $name\n');
+        return FileSystem.fullPath(folder);
+    }
+
+    static function showDialogs(files:String) {
+        var text:Array<FileFilter> = [{description: "Text files", pattern: "*.txt"}];
+        var documents:Array<FileFilter> = text.concat([{description: "Markdown", pattern: "*.md"}]);
+
+        var closed = dialog("message box", ["ok"], function() {
+            Dialogs.message("vantorel demo", "This is a message box. Press OK to go on.");
+            return "closed";
+        }, "closed");
+        row("message box", closed);
+
+        var confirmed = dialog("question", ["cancel"], () -> Dialogs.question("vantorel demo",
+            "This is an OK/Cancel question."), false);
+        row("question", confirmed ? "OK" : "Cancel");
+
+        var saved = dialog("save file", ["save", "report"], () -> Dialogs.saveFile("Save the report",
+            "Choose a name for the report", files, text), '$files/report.txt');
+        row("save file", saved == null ? "cancelled" : saved);
+
+        var opened = dialog("open file", ["open", files, "notes"], () -> Dialogs.openFile("Open a document",
+            "Text and Markdown files only", documents), ['$files/notes.txt']);
+        row("open file", opened == null ? "cancelled" : opened.join(", "));
+
+        var folder = dialog("folder", ["folder", files], () -> Dialogs.folder("Choose a folder",
+            "Any folder will do"), files);
+        row("folder", folder == null ? "cancelled" : folder);
+    }
+
+    /**
+        Shows one dialog through `show` and gives its answer. With a helper, the helper is started
+        first, told how to answer (`how`), and `expected` is what that answer should give.
+    **/
+    static function dialog<T>(name:String, how:Array<String>, show:Void->T, expected:T):T {
+        if (answer == null)
+            return show();
+        step++;
+        var shot = '$shots/$step-${StringTools.replace(name, " ", "-")}.png';
+        var helper = new Process(answer, [shot].concat(how));
+        var result = show();
+        var output = helper.stderr.readAll().toString() + helper.stdout.readAll().toString();
+        var code = helper.exitCode();
+        helper.close();
+        if (code != 0) {
+            Sys.println('the helper could not answer the $name (exit $code): $output');
+            problems++;
+        } else if (!same(result, expected)) {
+            Sys.println('the $name gave ${Std.string(result)}, not ${Std.string(expected)}');
+            problems++;
+        }
+        return result;
+    }
+
+    static function same(a:Dynamic, b:Dynamic):Bool {
+        if (Std.isOfType(a, Array) && Std.isOfType(b, Array))
+            return (a : Array<Dynamic>).join("\n") == (b : Array<Dynamic>).join("\n");
+        return a == b;
+    }
+
+    static function quote(text:Null<String>):String {
+        return text == null ? "null" : '"$text"';
+    }
+
+    static function row(label:String, text:String) {
+        Sys.println(StringTools.rpad("  " + label, " ", 16) + text);
+    }
+}

@@ -1,0 +1,267 @@
+import sys.io.File;
+import vantorel.Browser;
+import vantorel.Clipboard;
+import vantorel.Dialogs;
+import vantorel.FileFilter;
+import vantorel.Keyboard;
+import vantorel.Screen;
+import vantorel.Settings;
+import vantorel.TempFolder;
+
+/**
+    The typed API on Neko against the scripted platform: what each call hands the library (read
+    back from the platform's log) and what it gives the program (scripted answers).
+**/
+class ApiTest {
+    static var passed = 0;
+    static var failed = 0;
+    static var answersPath:String;
+    static var logPath:String;
+
+    static function main() {
+        answersPath = Sys.getEnv("VANTOREL_SCRIPTED_ANSWERS");
+        logPath = Sys.getEnv("VANTOREL_SCRIPTED_LOG");
+        if (answersPath == null || logPath == null) {
+            Sys.println("VANTOREL_SCRIPTED_ANSWERS and VANTOREL_SCRIPTED_LOG must name files");
+            Sys.exit(2);
+        }
+        File.saveContent(answersPath, "");
+        File.saveContent(logPath, "");
+
+        group("set-up", setUpOnce);
+        group("filters", filtersReachTheLibrary);
+        group("cancel", cancelGivesNull);
+        group("results", resultsAreHaxeValues);
+        group("failures", wrongTypesFailAsTheLibraryReports);
+
+        Sys.println('$passed passed, $failed failed');
+        Sys.exit(failed == 0 ? 0 : 1);
+    }
+
+    // The first call sets the library up once; later calls go straight to their primitive.
+    static function setUpOnce() {
+        script("fileutils_get_temp_folder \"/var/tmp/\"");
+        TempFolder.path();
+        TempFolder.path();
+        Keyboard.keyState(1);
+        check("set-up runs once, before the first call", logLines().join("\n"),
+            "misc_initialize\nfileutils_get_temp_folder\nfileutils_get_temp_folder\nmisc_get_key_state 1");
+    }
+
+    // Typed filter lists become the filter object: entry i of both arrays is filter i.
+    static function filtersReachTheLibrary() {
+        var two:Array<FileFilter> = [
+            {description: "Text", pattern: "*.txt"},
+            {description: "Bilder – PNG", pattern: "*.png"}
+        ];
+        var cases:Array<{name:String, call:Void->Void, logged:String}> = [
+            {
+                name: "open with two filters",
+                call: () -> Dialogs.openFile("Open", "Pick one", two),
+                logged: 'dialogs_open_file "Open" "Pick one" {2 "Text":"*.txt" "Bilder \\xe2\\x80\\x93 PNG":"*.png"}'
+            },
+            {
+                name: "open without filters",
+                call: () -> Dialogs.openFile("Open", "Any"),
+                logged: 'dialogs_open_file "Open" "Any" null'
+            },
+            {
+                name: "open with an empty filter list",
+                call: () -> Dialogs.openFile("Open", "Any", []),
+                logged: 'dialogs_open_file "Open" "Any" null'
+            },
+            {
+                name: "save with one filter",
+                call: () -> Dialogs.saveFile("Save", "Where?", "/home/me", [two[0]]),
+                logged: 'dialogs_save_file "Save" "Where?" "/home/me" {1 "Text":"*.txt"}'
+            },
+            {
+                name: "save without filters",
+                call: () -> Dialogs.saveFile("Save", "Where?", "/"),
+                logged: 'dialogs_save_file "Save" "Where?" "/" null'
+            },
+            {
+                name: "message flag defaults to false",
+                call: () -> Dialogs.message("Hello", "World"),
+                logged: 'dialogs_message_box "Hello" "World" 0'
+            },
+            {
+                name: "question passes its flag",
+                call: () -> Dialogs.question("Sure?", "Really", true),
+                logged: 'dialogs_dialog_box "Sure?" "Really" 1'
+            },
+            {
+                name: "settings address reaches the store whole",
+                call: () -> Settings.set(-2147483647, "Software\\Demo", "colour", "blue"),
+                logged: 'registry_set_value -2147483647 "Software\\\\Demo" "colour" "blue"'
+            },
+        ];
+        script("");
+        for (c in cases) {
+            c.call();
+            check(c.name, lastLogLine(), c.logged);
+        }
+    }
+
+    // A cancelled dialog gives null, never an empty string or array; a refused question false.
+    static function cancelGivesNull() {
+        script("dialogs_open_file 0");
+        check("open cancelled", Dialogs.openFile("t", "m", [{description: "Any", pattern: "*"}]), null);
+        script("dialogs_save_file null");
+        check("save cancelled", Dialogs.saveFile("t", "m", "/"), null);
+        script("dialogs_folder null");
+        check("folder cancelled", Dialogs.folder("t", "m"), null);
+        script("dialogs_dialog_box 0");
+        check("question refused", Dialogs.question("t", "m"), false);
+        script("dialogs_dialog_box 7");
+        check("question confirmed by any non-zero answer", Dialogs.question("t", "m"), true);
+        script("");
+        check("nothing stored reads as null", Settings.get(0, "k", "never-stored"), null);
+        check("empty clipboard reads as null", Clipboard.getText(), null);
+    }
+
+    // Strings and arrays coming back are the program's own String and Array<String>.
+    static function resultsAreHaxeValues() {
+        script('dialogs_open_file 3 "/a b/one.txt" null "/d/\\xc3\\xa9t\\xc3\\xa9.txt"');
+        var paths = Dialogs.openFile("t", "m");
+        check("open gives an Array", Std.isOfType(paths, Array), true);
+        check("open keeps the dialog's order", paths, ["/a b/one.txt", null, "/d/été.txt"]);
+        check("open path is a String", Std.isOfType(paths[0], String), true);
+        check("String methods work on it", paths[2].substr(paths[2].lastIndexOf(".") + 1), "txt");
+
+        var strings:Array<{name:String, script:String, call:Void->Null<String>, expected:String}> = [
+            {
+                name: "save",
+                script: 'dialogs_save_file "/home/me/out.txt"',
+                call: () -> Dialogs.saveFile("t", "m", "/"),
+                expected: "/home/me/out.txt"
+            },
+            {
+                name: "folder",
+                script: 'dialogs_folder "/home/me"',
+                call: () -> Dialogs.folder("t", "m"),
+                expected: "/home/me"
+            },
+            {
+                name: "clipboard",
+                script: 'clipboard_get_text "gr\\xc3\\xbc\\xc3\\x9f"',
+                call: Clipboard.getText,
+                expected: "grüß"
+            },
+            {
+                name: "empty clipboard text",
+                script: 'clipboard_get_text ""',
+                call: Clipboard.getText,
+                expected: ""
+            },
+            {
+                name: "temp folder",
+                script: 'fileutils_get_temp_folder "/var/tmp/"',
+                call: TempFolder.path,
+                expected: "/var/tmp/"
+            },
+            {
+                name: "setting",
+                script: 'registry_get_value "blue"',
+                call: () -> Settings.get(0, "k", "colour"),
+                expected: "blue"
+            },
+        ];
+        for (c in strings) {
+            script(c.script);
+            var got = c.call();
+            check(c.name + " gives a String", Std.isOfType(got, String), true);
+            check(c.name + " text", got, c.expected);
+            check(c.name + " length", got.length, c.expected.length);
+        }
+
+        script("display_get_screen_size 1280 1024\nclipboard_set_text 3\nmisc_get_key_state -5\nbrowser_launch 2");
+        var size = Screen.size();
+        check("screen size", [size.w, size.h], [1280, 1024]);
+        check("clipboard status passes through", Clipboard.setText("x"), 3);
+        check("key state passes through", Keyboard.keyState(65), -5);
+        check("launch is a Bool", Browser.launch("https://example.org/"), true);
+    }
+
+    // A wrong argument surfaces as the library's own failure, unchanged, and reaches no platform.
+    static function wrongTypesFailAsTheLibraryReports() {
+        var badString:String = null;
+        var badInt:Int = cast "7";
+        var cases:Array<{name:String, call:Void->Void, report:String}> = [
+            {name: "message title", call: () -> Dialogs.message(badString, "m"), report: "api(57) : type not string"},
+            {name: "question text", call: () -> Dialogs.question("t", badString), report: "api(69) : type not string"},
+            {name: "save folder", call: () -> Dialogs.saveFile("t", "m", badString), report: "api(83) : type not string"},
+            {name: "open title", call: () -> Dialogs.openFile(badString, "m"), report: "api(130) : type not string"},
+            {name: "folder message", call: () -> Dialogs.folder("t", badString), report: "api(180) : type not string"},
+            {name: "clipboard text", call: () -> Clipboard.setText(badString), report: "api(197) : type not string"},
+            {name: "key code", call: () -> Keyboard.keyState(badInt), report: "api(227) : type not int"},
+            {name: "url", call: () -> Browser.launch(badString), report: "api(238) : type not string"},
+            {name: "settings root key", call: () -> Settings.set(badInt, badString, "n", "d"), report: "api(289) : type not int"},
+            {name: "settings data", call: () -> Settings.set(0, "k", "n", badString), report: "api(292) : type not string"},
+            {name: "settings read name", call: () -> Settings.get(0, "k", badString), report: "api(303) : type not string"},
+            {name: "settings delete sub-key", call: () -> Settings.deleteKey(0, badString), report: "api(316) : type not string"},
+        ];
+        script("");
+        for (c in cases) {
+            var before = logLines().length;
+            var report = "no failure";
+            try {
+                c.call();
+            } catch (e:Dynamic) {
+                report = Std.string(e);
+            }
+            check(c.name + " failure", report, c.report);
+            check(c.name + " reaches no platform", logLines().length, before);
+        }
+    }
+
+    // Runs one group of checks; an exception it did not expect counts as one more failure.
+    static function group(name:String, checks:Void->Void) {
+        try {
+            checks();
+        } catch (e:Dynamic) {
+            failed++;
+            Sys.println('FAIL $name stopped by ${Std.string(e)}');
+        }
+    }
+
+    static function script(answers:String) {
+        File.saveContent(answersPath, answers + "\n");
+    }
+
+    static function logLines():Array<String> {
+        return [for (line in File.getContent(logPath).split("\n")) if (line != "") line];
+    }
+
+    static function lastLogLine():String {
+        var lines = logLines();
+        return lines.length == 0 ? "" : lines[lines.length - 1];
+    }
+
+    // Compares by value, arrays element by element, and prints both sides when they differ.
+    static function check(name:String, got:Dynamic, expected:Dynamic) {
+        if (same(got, expected)) {
+            passed++;
+        } else {
+            failed++;
+            Sys.println('FAIL $name\n  expected: ${show(expected)}\n  got:      ${show(got)}');
+        }
+    }
+
+    static function same(a:Dynamic, b:Dynamic):Bool {
+        if (Std.isOfType(a, Array) && Std.isOfType(b, Array)) {
+            var x:Array<Dynamic> = a, y:Array<Dynamic> = b;
+            if (x.length != y.length)
+                return false;
+            for (i in 0...x.length)
+                if (!same(x[i], y[i]))
+                    return false;
+            return true;
+        }
+        return a == b;
+    }
+
+    static function show(v:Dynamic):String {
+        return Std.isOfType(v, String) ? '"$v"' : Std.string(v);
+    }
+}

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the checkout as a haxelib package into a private repository, then compiles and runs
+# a program with -lib vantorel from a folder outside the checkout, with no NEKOPATH: the
+# package's class path and ndll folder must be all it needs.
+# Usage: package.sh <checkout> <ndll folder holding <bin>/vantorel-debug.ndll> <work folder>
+set -euo pipefail
+src=$1 ndll=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work"
+source "$here/package_env.sh"
+
+app=$(mktemp -d)
+trap 'rm -rf "$app"' EXIT
+cd "$app"
+
+cat >Main.hx <<'HX'
+import vantorel.Dialogs;
+import vantorel.TempFolder;
+
+class Main {
+    static function main() {
+        Sys.println("temp " + TempFolder.path());
+        var paths = Dialogs.openFile("Open", "Pick", [{description: "Text", pattern: "*.txt"}]);
+        Sys.println("paths " + paths.join(","));
+    }
+}
+HX
+if ! haxe -lib vantorel -main Main -neko main.n >compile.log 2>&1 || [ -s compile.log ]; then
+    echo "haxe -lib vantorel did not compile cleanly:"
+    cat compile.log
+    exit 1
+fi
+
+printf '%s\n' 'fileutils_get_temp_folder "/var/tmp/"' 'dialogs_open_file 2 "/x/a.txt" "/x/b.txt"' \
+    >answers.txt
+out=$(env -u NEKOPATH VANTOREL_SCRIPTED_ANSWERS="$app/answers.txt" \
+    VANTOREL_SCRIPTED_LOG="$app/calls.log" timeout -s KILL 30 neko main.n 2>&1) || {
+    echo "the -lib vantorel program failed:"
+    echo "$out"
+    exit 1
+}
+passed=0 failed=0
+# Compares one result with what it should be, printing both when they differ.
+expect() {
+    if [ "$2" = "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  expected: %s\n  got:      %s\n' "$1" "$3" "$2"
+    fi
+}
+expect "program output" "$out" $'temp /var/tmp/\npaths /x/a.txt,/x/b.txt'
+expect "filter object logged" "$(tail -n 1 calls.log)" 'dialogs_open_file "Open" "Pick" {1 "Text":"*.txt"}'
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
