@@ -1,0 +1,267 @@
+// Every argument test of every primitive, fed the wrong host types that matter: the failure
+// carries the test's own message, source and line, comes before anything reaches the platform,
+// and only the first wrong argument is reported.
+#include "fixture.h"
+
+using namespace standin;
+
+namespace {
+
+enum class Kind { string, integer, boolean, filters };
+
+struct Primitive {
+    const char *name;
+    std::vector<Kind> arguments;
+};
+
+const std::vector<Primitive> primitives = {
+    {"dialogs_message_box", {Kind::string, Kind::string, Kind::boolean}},
+    {"dialogs_dialog_box", {Kind::string, Kind::string, Kind::boolean}},
+    {"dialogs_save_file", {Kind::string, Kind::string, Kind::string, Kind::filters}},
+    {"dialogs_open_file", {Kind::string, Kind::string, Kind::filters}},
+    {"dialogs_folder", {Kind::string, Kind::string}},
+    {"clipboard_set_text", {Kind::string}},
+    {"misc_get_key_state", {Kind::integer}},
+    {"browser_launch", {Kind::string}},
+    {"registry_set_value", {Kind::integer, Kind::string, Kind::string, Kind::string}},
+    {"registry_get_value", {Kind::integer, Kind::string, Kind::string}},
+    {"registry_delete_key", {Kind::integer, Kind::string}},
+};
+
+const Primitive &find(const std::string &name) {
+    for (auto &p : primitives)
+        if (name == p.name)
+            return p;
+    throw std::runtime_error("no primitive " + name);
+}
+
+// A filter object whose fields are all right.
+value good_filters() {
+    return object({{"count", integer(1)},
+                   {"descriptions", array({string("Text")})},
+                   {"extensions", array({string("*.txt")})}});
+}
+
+value good(Kind kind) {
+    switch (kind) {
+    case Kind::string:
+        return string("fine");
+    case Kind::integer:
+        return integer(3);
+    case Kind::boolean:
+        return boolean(true);
+    case Kind::filters:
+        return good_filters();
+    }
+    return nullptr;
+}
+
+// The wrong values worth trying for each expected type.
+std::vector<std::pair<std::string, value>> wrong(Kind kind) {
+    switch (kind) {
+    case Kind::string:
+        return {{"null", null()},          {"an int", integer(5)},  {"a float", number(2.5)},
+                {"a bool", boolean(0)},    {"an array", array({})}, {"an object", object()},
+                {"a function", function()}};
+    case Kind::integer:
+        return {{"null", null()},
+                {"a float", number(2.5)},
+                {"a large float", number(1e3 + 0.5)},
+                {"a string", string("1")},
+                {"a bool", boolean(true)},
+                {"an object", object()}};
+    case Kind::boolean:
+        return {{"null", null()},
+                {"a string", string("true")},
+                {"an int", integer(1)},
+                {"a float", number(0.5)}};
+    case Kind::filters:
+        break;
+    }
+    return {};
+}
+
+value call(const Primitive &p, const std::vector<value> &a) {
+    const Library &l = library();
+    switch (a.size()) {
+    case 1:
+        return l.call(p.name, a[0]);
+    case 2:
+        return l.call(p.name, a[0], a[1]);
+    case 3:
+        return l.call(p.name, a[0], a[1], a[2]);
+    case 4:
+        return l.call(p.name, a[0], a[1], a[2], a[3]);
+    }
+    throw std::runtime_error("unexpected arity");
+}
+
+// One row of the argument tests: a primitive, the argument tested, its message and line.
+struct Check {
+    const char *primitive;
+    int position;      // 0-based
+    const char *field; // the field of the filter object tested, or null for a plain argument
+    const char *message;
+    int line;
+};
+
+std::ostream &operator<<(std::ostream &out, const Check &c) {
+    return out << c.primitive << " argument " << c.position + 1 << (c.field ? " field " : "")
+               << (c.field ? c.field : "") << " line " << c.line;
+}
+
+const Check checks[] = {
+    {"dialogs_message_box", 0, nullptr, "type not string", 57},
+    {"dialogs_message_box", 1, nullptr, "type not string", 58},
+    {"dialogs_message_box", 2, nullptr, "type not bool", 59},
+    {"dialogs_dialog_box", 0, nullptr, "type not string", 68},
+    {"dialogs_dialog_box", 1, nullptr, "type not string", 69},
+    {"dialogs_dialog_box", 2, nullptr, "type not bool", 70},
+    {"dialogs_save_file", 0, nullptr, "type not string", 81},
+    {"dialogs_save_file", 1, nullptr, "type not string", 82},
+    {"dialogs_save_file", 2, nullptr, "type not string", 83},
+    {"dialogs_save_file", 3, "count", "type not int", 90},
+    {"dialogs_save_file", 3, "descriptions", "type not array", 91},
+    {"dialogs_save_file", 3, "extensions", "type not array", 92},
+    {"dialogs_open_file", 0, nullptr, "type not string", 130},
+    {"dialogs_open_file", 1, nullptr, "type not string", 131},
+    {"dialogs_open_file", 2, "count", "type not int", 138},
+    {"dialogs_open_file", 2, "descriptions", "type not array", 139},
+    {"dialogs_open_file", 2, "extensions", "type not array", 140},
+    {"dialogs_folder", 0, nullptr, "type not string", 179},
+    {"dialogs_folder", 1, nullptr, "type not string", 180},
+    {"clipboard_set_text", 0, nullptr, "type not string", 197},
+    {"misc_get_key_state", 0, nullptr, "type not int", 227},
+    {"browser_launch", 0, nullptr, "type not string", 238},
+    {"registry_set_value", 0, nullptr, "type not int", 289},
+    {"registry_set_value", 1, nullptr, "type not string", 290},
+    {"registry_set_value", 2, nullptr, "type not string", 291},
+    {"registry_set_value", 3, nullptr, "type not string", 292},
+    {"registry_get_value", 0, nullptr, "type not int", 301},
+    {"registry_get_value", 1, nullptr, "type not string", 302},
+    {"registry_get_value", 2, nullptr, "type not string", 303},
+    {"registry_delete_key", 0, nullptr, "type not int", 315},
+    {"registry_delete_key", 1, nullptr, "type not string", 316},
+};
+
+// The filter object with one field replaced by a wrong value, or left out when wrong is null.
+value filters_with(const std::string &field, value wrong_value, bool drop) {
+    std::vector<std::pair<std::string, value>> fields = {{"count", integer(1)},
+                                                         {"descriptions", array({string("Text")})},
+                                                         {"extensions", array({string("*.txt")})}};
+    std::vector<std::pair<std::string, value>> kept;
+    for (auto &f : fields) {
+        if (f.first != field)
+            kept.push_back(f);
+        else if (!drop)
+            kept.emplace_back(f.first, wrong_value);
+    }
+    return object(kept);
+}
+
+// The wrong values for a filter field, the missing field first.
+std::vector<std::pair<std::string, value>> wrong_field(const std::string &field) {
+    std::vector<std::pair<std::string, value>> values = {{"missing", nullptr}};
+    if (field == "count") {
+        for (auto &w : wrong(Kind::integer))
+            values.push_back(w);
+    } else {
+        values.push_back({"null", null()});
+        values.push_back({"a string", string("*.txt")});
+        values.push_back({"an int", integer(1)});
+        values.push_back({"an object", object()});
+    }
+    return values;
+}
+
+class ArgumentChecks : public ScriptedTest, public ::testing::WithParamInterface<Check> {};
+
+// Each wrong value fails with the row's message and line, and the platform hears nothing.
+TEST_P(ArgumentChecks, FailWithTheirMessageAndLine) {
+    const Check &c = GetParam();
+    const Primitive &p = find(c.primitive);
+    std::vector<std::pair<std::string, value>> cases =
+        c.field ? wrong_field(c.field) : wrong(p.arguments[c.position]);
+    for (auto &wrong_case : cases) {
+        SCOPED_TRACE(wrong_case.first);
+        std::vector<value> arguments;
+        for (Kind k : p.arguments)
+            arguments.push_back(good(k));
+        if (c.field)
+            arguments[c.position] =
+                filters_with(c.field, wrong_case.second, wrong_case.first == "missing");
+        else
+            arguments[c.position] = wrong_case.second;
+        Failure f = failure_of([&] { call(p, arguments); });
+        EXPECT_EQ(f.message, c.message);
+        EXPECT_EQ(f.source, "./src/api");
+        EXPECT_EQ(f.line, c.line);
+        EXPECT_EQ(platform_calls(), std::vector<std::string>());
+    }
+}
+
+// With every later argument wrong as well, only this first wrong one is reported; a filter
+// field is reported only once all plain arguments have passed.
+TEST_P(ArgumentChecks, ReportOnlyTheFirstWrongArgument) {
+    const Check &c = GetParam();
+    const Primitive &p = find(c.primitive);
+    std::vector<value> arguments;
+    for (size_t i = 0; i < p.arguments.size(); i++) {
+        Kind k = p.arguments[i];
+        if (static_cast<int>(i) < c.position)
+            arguments.push_back(good(k));
+        else if (k == Kind::filters)
+            arguments.push_back(object()); // fails its first field test: count is missing
+        else
+            arguments.push_back(k == Kind::string ? integer(9) : string("wrong"));
+    }
+    if (c.field) {
+        // Fields before the tested one are right, the tested one and all after it are wrong.
+        const char *names[] = {"count", "descriptions", "extensions"};
+        std::vector<std::pair<std::string, value>> fields;
+        bool reached = false;
+        for (const char *name : names) {
+            reached = reached || std::string(name) == c.field;
+            if (!reached)
+                fields.emplace_back(name, std::string(name) == "count" ? integer(1)
+                                                                       : array({string("x")}));
+            else
+                fields.emplace_back(name, string("wrong"));
+        }
+        arguments[c.position] = object(fields);
+    }
+    Failure f = failure_of([&] { call(p, arguments); });
+    EXPECT_EQ(f.message, c.message);
+    EXPECT_EQ(f.line, c.line);
+    EXPECT_EQ(platform_calls(), std::vector<std::string>());
+}
+
+std::string row_name(const ::testing::TestParamInfo<Check> &info) {
+    std::string name = std::string(info.param.primitive) + "_" + std::to_string(info.param.line);
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRow, ArgumentChecks, ::testing::ValuesIn(checks), row_name);
+
+// Failing tests run before any conversion: the host saw no read of any argument.
+TEST_F(ScriptedTest, AFailedCheckReadsNoArgument) {
+    value before = array({string("a")});
+    Failure f = failure_of([&] {
+        library().call(
+            "dialogs_open_file", string("t"), integer(1),
+            object({{"count", integer(1)}, {"descriptions", before}, {"extensions", before}}));
+    });
+    EXPECT_EQ(f.line, 131);
+    EXPECT_TRUE(array_reads().empty());
+}
+
+// A float that hxcpp stores as an int passes the int test, as it does in a real hxcpp host.
+TEST_F(ScriptedTest, AnIntegralSmallFloatIsAnInt) {
+    answer({"misc_get_key_state 4"});
+    value result = library().call("misc_get_key_state", number(3.0));
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(result->int_value, 4);
+    EXPECT_EQ(platform_calls(), std::vector<std::string>({"misc_get_key_state 3"}));
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+#include "fixture.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <unistd.h>
+
+const standin::Library &library() {
+    static standin::Library loaded(VANTOREL_NDLL);
+    return loaded;
+}
+
+void ScriptedTest::SetUp() {
+    char pattern[] = "/tmp/vantorel-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    setenv("VANTOREL_SCRIPTED_ANSWERS", (folder_ + "/answers").c_str(), 1);
+    setenv("VANTOREL_SCRIPTED_LOG", (folder_ + "/log").c_str(), 1);
+    library();
+    standin::collect();
+}
+
+void ScriptedTest::TearDown() {
+    EXPECT_EQ(standin::misuse_count(), 0) << standin::misuse_log();
+    standin::collect();
+    unlink((folder_ + "/answers").c_str());
+    unlink((folder_ + "/log").c_str());
+    rmdir(folder_.c_str());
+    unsetenv("VANTOREL_SCRIPTED_ANSWERS");
+    unsetenv("VANTOREL_SCRIPTED_LOG");
+}
+
+void ScriptedTest::answer(const std::vector<std::string> &lines) {
+    std::ofstream file(folder_ + "/answers", std::ios::trunc);
+    for (auto &line : lines)
+        file << line << "\n";
+}
+
+std::vector<std::string> ScriptedTest::platform_calls() const {
+    std::vector<std::string> lines;
+    std::ifstream file(folder_ + "/log");
+    for (std::string line; std::getline(file, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string text_of(value v) {
+    if (!v)
+        return "<null>";
+    if (v->type != standin::type_string)
+        return "<not a string>";
+    return v->bytes;
+}

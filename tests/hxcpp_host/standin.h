@@ -1,0 +1,102 @@
+// A stand-in for an hxcpp executable, for tests: its own tagged values, the hx_cffi resolver that
+// answers the API names a real hxcpp host answers (and nothing else), and a loader that opens an
+// ndll the way hxcpp's cpp.Lib.load does.
+#ifndef VANTOREL_STANDIN_H
+#define VANTOREL_STANDIN_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace standin {
+
+typedef struct HxValue *value; // null is a null pointer, as in hxcpp
+
+// hxcpp's val_type codes.
+enum Type {
+    type_null = 0,
+    type_float = 1,
+    type_bool = 2,
+    type_string = 3,
+    type_object = 4,
+    type_array = 5,
+    type_function = 6,
+    type_enum = 7,
+    type_class = 8,
+    type_int = 0xff,
+};
+
+struct HxValue {
+    Type type;
+    int int_value = 0;
+    double float_value = 0;
+    bool bool_value = false;
+    std::string bytes;                         // string
+    std::vector<value> elements;               // array
+    std::vector<std::pair<int, value>> fields; // object, class instance, enum value
+};
+
+// What the host's hx_fail throws: the failure report, caught around the primitive call.
+struct Failure {
+    std::string message;
+    std::string source;
+    int line;
+};
+
+// Makers for test values. Every value lives until collect().
+value null();
+value boolean(bool b);
+value integer(int i);
+value number(double f); // integral floats in -1..255 become ints, as hxcpp stores them
+value string(const std::string &bytes);
+value array(const std::vector<value> &elements);
+value object(const std::vector<std::pair<std::string, value>> &fields = {});
+value instance(); // a class instance without fields
+value enum_value();
+value function();
+
+// Readers for results.
+value field(value object, const std::string &name);
+std::vector<std::string> field_names(value object); // in the order they were added
+
+// Frees every value made so far.
+void collect();
+
+// Names a test can withhold from the resolver, to play a host that lacks them.
+void withhold(const std::string &name);
+
+// Counts calls the library made against the host's rules (an index out of range, a negative
+// array length, a field written on a non-object, a string read from a non-string, ...).
+int misuse_count();
+std::string misuse_log();
+
+// Every val_array_i the library made since collect(): which array, which index.
+std::vector<std::pair<value, int>> array_reads();
+
+// A loaded ndll, opened and entered as hxcpp opens and enters one.
+class Library {
+  public:
+    explicit Library(const std::string &path);
+    ~Library();
+    Library(const Library &) = delete;
+    Library &operator=(const Library &) = delete;
+
+    // The primitive's address from its getter name__arity, or null when there is none.
+    void *primitive(const std::string &name, int arity) const;
+    void *symbol(const std::string &name) const;
+
+    value call(const std::string &name) const;
+    value call(const std::string &name, value a) const;
+    value call(const std::string &name, value a, value b) const;
+    value call(const std::string &name, value a, value b, value c) const;
+    value call(const std::string &name, value a, value b, value c, value d) const;
+    value call(const std::string &name, value a, value b, value c, value d, value e) const;
+
+  private:
+    void *required(const std::string &name, int arity) const;
+    void *handle_;
+};
+
+} // namespace standin
+
+#endif
