@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds every configuration the suite needs and runs all of their tests:
+#   product   the library as shipped, with its platform backend
+#   scripted  the primitive layer against the scripted platform, in the stand-in hxcpp host
+#             and in the Neko VM
+#   sanitize  the same with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
+#             in the stand-in hxcpp host
+# Ends with the pass/fail counts of all of them together.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh || exit 1
+jobs=$(nproc)
+root=$PWD
+passed=0 failed=0 status=0
+
+# configure_and_test <name> <cmake options...>
+run() {
+  local name=$1
+  shift
+  echo "=== $name"
+  if ! cmake -S . -B "build/$name" "$@" >"build/$name.configure.log" 2>&1 ||
+     ! cmake --build "build/$name" -j"$jobs" >"build/$name.build.log" 2>&1; then
+    cat "build/$name.configure.log" "build/$name.build.log" 2>/dev/null | tail -40
+    echo "$name: build failed"
+    failed=$((failed + 1)) status=1
+    return
+  fi
+  local log="build/$name.test.log"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir "build/$name" -j"$jobs" --output-on-failure --timeout 600 >"$log" 2>&1
+  local rc=$?
+  grep -E 'tests passed|\*\*\*(Failed|Timeout|Exception)' "$log" | tail -30
+  local total bad
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)
+  bad=$(sed -n 's/.*tests passed, \([0-9]*\) tests failed.*/\1/p' "$log" | tail -1)
+  if [ -z "$total" ]; then
+    echo "$name: ctest gave no summary"
+    tail -20 "$log"
+    failed=$((failed + 1)) status=1
+    return
+  fi
+  passed=$((passed + total - bad)) failed=$((failed + bad))
+  [ "$rc" -eq 0 ] || status=1
+}
+
+mkdir -p build
+run product
+run scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_NDLL_DIR="$root/build/scripted/ndll"
+run sanitize -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON \
+  -DVANTOREL_NDLL_DIR="$root/build/sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+
+echo "$passed passed, $failed failed"
+exit $status
