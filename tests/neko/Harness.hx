@@ -154,7 +154,7 @@ class Harness {
 			passed++;
 		} else {
 			failed++;
-			Sys.println('FAIL $name\n  expected: $expected\n  actual:   $actual');
+			Sys.println('FAIL $name: expected $expected, actual $actual');
 		}
 	}
 
