@@ -1,0 +1,31 @@
+/* What the GNUstep of a Linux build lacks of the AppKit and Foundation that mac/ is written
+   against. Force-included (-include) into every mac/ source of the Linux build only, so that
+   mac/ stays exactly what a Mac compiles; the bodies are in gnustep_compat.m. */
+#ifndef VANTOREL_GNUSTEP_COMPAT_H
+#define VANTOREL_GNUSTEP_COMPAT_H
+
+#ifdef __OBJC__
+#import <AppKit/AppKit.h>
+
+@interface NSURL (VantorelCompat)
+/* A file URL of the path whose bytes are given in the file system's own representation. */
++ (NSURL *)fileURLWithFileSystemRepresentation:(const char *)path
+                                   isDirectory:(BOOL)isDirectory
+                                 relativeToURL:(NSURL *)baseURL;
+@end
+
+@interface NSPasteboard (VantorelCompat)
+/* Removes every item; answers the new change count. */
+- (NSInteger)clearContents;
+/* The pasteboard's contents readable as objects of the classes (strings only, here). */
+- (NSArray *)readObjectsForClasses:(NSArray *)classes options:(NSDictionary *)options;
+@end
+
+/* GNUstep has a body for this that writes nothing; gnustep_compat.m replaces it when the
+   library loads, so it is only declared here. */
+@interface NSPasteboard (VantorelCompatWriting)
+- (BOOL)writeObjects:(NSArray *)objects;
+@end
+#endif
+
+#endif

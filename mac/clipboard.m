@@ -1,0 +1,50 @@
+/* Plain text on the general pasteboard, the one that copy and paste use. Each function runs in
+   its own autorelease pool (a console host has none) and fetches the pasteboard afresh. */
+#include "clipboard.h"
+#include "common.h"
+
+/* Empties the pasteboard, then puts text on it; always 0. Text that is not UTF-8 has no string
+   object, so the pasteboard is left empty. */
+int vantorel_clipboard_set_text(const char *text) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    @try {
+        NSPasteboard *pasteboard = [NSPasteboard generalPasteboard];
+        [pasteboard clearContents];
+        NSString *string = [NSString stringWithUTF8String:text];
+        if (string != nil)
+            [pasteboard writeObjects:[NSArray arrayWithObject:string]];
+    } @catch (NSException *exception) {
+        /* No pasteboard service: nothing was written. */
+    }
+    [pool drain];
+    return 0;
+}
+
+/* Returns the first string on the pasteboard as a heap string, or null when it holds none. */
+char *vantorel_clipboard_get_text(void) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSArray *classes = [[NSArray alloc] initWithObjects:[NSString class], nil];
+    char *text = NULL;
+    @try {
+        NSArray *strings = [[NSPasteboard generalPasteboard] readObjectsForClasses:classes
+                                                                           options:nil];
+        if ([strings count] != 0)
+            text = heap_copy([strings objectAtIndex:0]);
+    } @catch (NSException *exception) {
+        /* No pasteboard service: no text. */
+    }
+    [classes release];
+    [pool drain];
+    return text;
+}
+
+/* Removes every item from the pasteboard. */
+void vantorel_clipboard_clear(void) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    @try {
+        [[NSPasteboard generalPasteboard] clearContents];
+    } @catch (NSException *exception) {
+        /* No pasteboard service: nothing to clear. */
+    }
+    [pool drain];
+}

@@ -1,0 +1,36 @@
+/* What the mac/ sources share: the Cocoa headers, heap copies of strings, and the application
+   object that windows and screens need. */
+#ifndef VANTOREL_MAC_COMMON_H
+#define VANTOREL_MAC_COMMON_H
+
+#import <AppKit/AppKit.h>
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+
+/* Returns a malloc'd copy of the string's whole UTF-8 text and terminator; null when there is
+   no string, or no memory for the copy (the caller takes that as no text). */
+static inline char *heap_copy(NSString *string) {
+    const char *text = [string UTF8String];
+    if (text == NULL)
+        return NULL;
+    size_t size = strlen(text) + 1;
+    char *copy = malloc(size);
+    if (copy != NULL)
+        memcpy(copy, text, size);
+    return copy;
+}
+
+/* Makes sure the shared application object exists before a window or a screen is used. A
+   console host (a Neko program, a plain hxcpp executable) never creates one: make it then, and
+   finish launching it as -run would, so that its windows take keyboard input. An application
+   the host made is left exactly as it is. Raises when there is no window server to talk to. */
+static inline void require_application(void) {
+    if (NSApp != nil)
+        return;
+    [NSApplication sharedApplication];
+    [NSApp finishLaunching];
+}
+
+#endif

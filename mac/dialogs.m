@@ -1,0 +1,159 @@
+/* The five modal dialogs: an NSAlert for the message box and the OK/Cancel question, a save
+   panel, and open panels for files and for a folder. Each call builds its own dialog, runs it
+   modally on the calling thread, and keeps nothing afterwards. Each runs in its own autorelease
+   pool (a console host has none). Without a window server no dialog can be shown: the call then
+   gives its empty answer instead of raising into the host. */
+#include "dialogs.h"
+#include "common.h"
+
+/* A string object of a text shown to the user. Bytes that are not UTF-8 are read as Latin-1,
+   so that the dialog still shows, with its ASCII intact. */
+static NSString *shown_text(const char *text) {
+    NSString *string = [NSString stringWithUTF8String:text];
+    if (string == nil)
+        string = [NSString stringWithCString:text encoding:NSISOLatin1StringEncoding];
+    return string;
+}
+
+/* Limits the panel to the file types of filters: the path extension of each extensions entry,
+   in filter order (descriptions are not shown). An entry that is not UTF-8 names no file type
+   and is left out. */
+static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *filters) {
+    NSMutableArray *types = [[NSMutableArray alloc] init];
+    for (int i = 0; i < filters->count; i++) {
+        NSString *pattern = [NSString stringWithUTF8String:filters->extensions[i]];
+        if (pattern != nil)
+            [types addObject:[pattern pathExtension]];
+    }
+    [panel setAllowedFileTypes:[NSArray arrayWithArray:types]];
+    [types release];
+}
+
+/* Fills chosen from a confirmed open panel: entry i is a heap copy of the path of URL i, or null
+   for a URL without one. Filled from the last entry to the first. Without memory for the array
+   nothing is chosen. */
+static void copy_chosen(NSOpenPanel *panel, struct dialog_paths *chosen) {
+    NSUInteger count = [[panel URLs] count];
+    if (count == 0 || count > INT_MAX)
+        return;
+    char **paths = malloc(count * sizeof *paths);
+    if (paths == NULL)
+        return;
+    for (NSUInteger i = count; i-- > 0;)
+        paths[i] = heap_copy([[[panel URLs] objectAtIndex:i] path]);
+    chosen->paths = paths;
+    chosen->count = (int)count;
+}
+
+/* Shows title and message with the one button an alert has when none is added. */
+void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
+    (void)flag; /* means nothing here */
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAlert *alert = nil;
+    @try {
+        require_application();
+        alert = [[NSAlert alloc] init];
+        [alert setMessageText:shown_text(title)];
+        [alert setInformativeText:shown_text(message)];
+        [alert runModal];
+    } @catch (NSException *exception) {
+        /* No window server: nothing could be shown. */
+    }
+    [alert release];
+    [pool drain];
+}
+
+/* Asks the question with "OK" then "Cancel"; 1 when "OK" (the first button) closed it. */
+int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
+    (void)flag; /* means nothing here */
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSAlert *alert = nil;
+    int confirmed = 0;
+    @try {
+        require_application();
+        alert = [[NSAlert alloc] init];
+        [alert setMessageText:shown_text(title)];
+        [alert setInformativeText:shown_text(message)];
+        [alert addButtonWithTitle:@"OK"];
+        [alert addButtonWithTitle:@"Cancel"];
+        confirmed = [alert runModal] == NSAlertFirstButtonReturn;
+    } @catch (NSException *exception) {
+        confirmed = 0;
+    }
+    [alert release];
+    [pool drain];
+    return confirmed;
+}
+
+/* Asks for a name to save under, starting in initial_folder (its bytes taken as a file-system
+   path) and limited to the filters' types; the chosen path as a heap string, or null. */
+char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
+                                 const struct dialog_filters *filters) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    char *path = NULL;
+    @try {
+        require_application();
+        NSSavePanel *panel = [NSSavePanel savePanel];
+        [panel setTitle:shown_text(title)];
+        [panel setMessage:shown_text(message)];
+        NSURL *folder = [NSURL fileURLWithFileSystemRepresentation:initial_folder
+                                                       isDirectory:YES
+                                                     relativeToURL:nil];
+        /* A path the file system cannot represent leaves the panel where it starts anyway. */
+        if (folder != nil)
+            [panel setDirectoryURL:folder];
+        if (filters != NULL)
+            set_allowed_types(panel, filters);
+        if ([panel runModal] == NSFileHandlingPanelOKButton)
+            path = heap_copy([[panel URL] path]);
+    } @catch (NSException *exception) {
+        path = NULL;
+    }
+    [pool drain];
+    return path;
+}
+
+/* Asks for files to open, limited to the filters' types; the answer goes into chosen, whose
+   count is 0 (and paths untouched) unless the user confirmed a choice. */
+void vantorel_dialogs_open_file(const char *title, const char *message,
+                                const struct dialog_filters *filters, struct dialog_paths *chosen) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSOpenPanel *panel = nil;
+    chosen->count = 0;
+    @try {
+        require_application();
+        panel = [[NSOpenPanel alloc] init];
+        [panel setTitle:shown_text(title)];
+        [panel setMessage:shown_text(message)];
+        if (filters != NULL)
+            set_allowed_types(panel, filters);
+        if ([panel runModal] == NSFileHandlingPanelOKButton)
+            copy_chosen(panel, chosen);
+    } @catch (NSException *exception) {
+        /* No window server: nothing chosen. */
+    }
+    [panel release];
+    [pool drain];
+}
+
+/* Asks for one folder; its path as a heap string, or null. */
+char *vantorel_dialogs_folder(const char *title, const char *message) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    NSOpenPanel *panel = nil;
+    char *path = NULL;
+    @try {
+        require_application();
+        panel = [[NSOpenPanel alloc] init];
+        [panel setTitle:shown_text(title)];
+        [panel setMessage:shown_text(message)];
+        [panel setCanChooseFiles:NO];
+        [panel setCanChooseDirectories:YES];
+        if ([panel runModal] == NSFileHandlingPanelOKButton && [[panel URLs] count] != 0)
+            path = heap_copy([[[panel URLs] objectAtIndex:0] path]);
+    } @catch (NSException *exception) {
+        path = NULL;
+    }
+    [panel release];
+    [pool drain];
+    return path;
+}

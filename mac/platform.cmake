@@ -1,0 +1,52 @@
+# The macOS backend: the mac/ sources on AppKit and Foundation. A Mac compiles them against its
+# frameworks (the top-level file links Cocoa, Carbon and IOKit). Linux compiles the very same
+# files against GNUstep, with linux/gnustep_compat.h force-included and gnustep_compat.m added
+# for what GNUstep lacks.
+#
+# Sets VANTOREL_PLATFORM_SOURCES and VANTOREL_PLATFORM_LIBRARIES; the latter is the interface
+# target vantorel_objc, which carries the Objective-C flags to whatever links it (the library
+# and the GNUstep test programs alike).
+enable_language(OBJC)
+set(CMAKE_OBJC_STANDARD 11)
+set(CMAKE_OBJC_EXTENSIONS ON)
+
+set(VANTOREL_PLATFORM_SOURCES)
+foreach(group browser clipboard dialogs display fileutils misc registry)
+  list(APPEND VANTOREL_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${group}.m)
+endforeach()
+
+add_library(vantorel_objc INTERFACE)
+target_include_directories(vantorel_objc INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
+
+if(APPLE)
+  target_compile_options(vantorel_objc INTERFACE $<$<COMPILE_LANGUAGE:OBJC>:-fobjc-exceptions>)
+else()
+  find_program(GNUSTEP_CONFIG gnustep-config REQUIRED)
+  foreach(what objc-flags gui-libs)
+    execute_process(COMMAND ${GNUSTEP_CONFIG} --${what} RESULT_VARIABLE failed
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(failed)
+      message(FATAL_ERROR "gnustep-config --${what} failed")
+    endif()
+    string(REPLACE "-" "_" what ${what})
+    separate_arguments(gnustep_${what} UNIX_COMMAND "${flags}")
+  endforeach()
+  # CMake tracks dependencies itself; GNUstep's -MMD -MP would drop .d files beside the objects.
+  list(REMOVE_ITEM gnustep_objc_flags -MMD -MP)
+  # Its headers are system headers to us: their preprocessor tricks would fail our -Werror.
+  list(TRANSFORM gnustep_objc_flags REPLACE "^-I(.+)" "-isystem;\\1")
+  set(compat ${CMAKE_CURRENT_LIST_DIR}/../linux)
+  list(APPEND VANTOREL_PLATFORM_SOURCES ${compat}/gnustep_compat.m)
+  target_compile_options(vantorel_objc INTERFACE
+    "$<$<COMPILE_LANGUAGE:OBJC>:${gnustep_objc_flags};-include;${compat}/gnustep_compat.h>")
+  # Libraries go after the objects that need them; the rest are options of the link itself.
+  foreach(item ${gnustep_gui_libs})
+    if(item MATCHES "^-l")
+      target_link_libraries(vantorel_objc INTERFACE ${item})
+    else()
+      target_link_options(vantorel_objc INTERFACE ${item})
+    endif()
+  endforeach()
+endif()
+
+set(VANTOREL_PLATFORM_LIBRARIES vantorel_objc)

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# Answers the next GNUstep dialog on $DISPLAY the way a person would: waits for its window,
+# clicks or types, and confirms; optionally saves a screenshot of the screen just before the
+# confirming click or key. Meant for the sessions of session.sh (GNUstep's own title bars).
+#
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] <action> [argument ...]
+#   ok                               clicks OK in the alert that is up (titled "Alert")
+#   cancel                           clicks Cancel in the OK/Cancel alert that is up
+#   save <title> <name>              types <name> in the save panel titled <title>, confirms
+#   open <title> <folder> <prefix>   in the open panel titled <title>: goes to <folder>, picks
+#                                    the first file shown there whose name starts with <prefix>,
+#                                    confirms
+#   folder <title> <path>            chooses the folder <path> in the panel titled <title>
+#   escape <title>                   closes the window titled <title> with the Escape key
+# Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
+# bounds the wait for it to come.
+set -euo pipefail
+
+usage() {
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+here=$(cd "$(dirname "$0")" && pwd)
+shot= timeout=30
+while [ $# -gt 0 ]; do
+    case $1 in
+    --shot) shot=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
+[ $# -ge 1 ] || usage
+[ -n "${DISPLAY:-}" ] || { echo "answer: DISPLAY is not set" >&2; exit 2; }
+action=$1
+shift
+
+# The first visible window whose name is exactly $1, or nothing.
+find_window() {
+    local pattern
+    pattern=$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')
+    xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | head -n 1 || true
+}
+
+# Waits for the window named $1 and prints its id.
+wait_window() {
+    local window
+    for ((i = 0; i < timeout * 10; i++)); do
+        window=$(find_window "$1")
+        if [ -n "$window" ]; then
+            # A window takes input only once GNUstep has drawn and ordered it in.
+            sleep 1
+            echo "$window"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "answer: no window \"$1\" appeared within ${timeout}s" >&2
+    return 1
+}
+
+# Waits up to ten seconds for the window $1 to go.
+wait_gone() {
+    for ((i = 0; i < 100; i++)); do
+        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.1
+    done
+    echo "answer: window $1 is still up after the answer" >&2
+    return 1
+}
+
+take_shot() {
+    [ -z "$shot" ] || "$here/screenshot.sh" "$shot"
+}
+
+# Clicks the alert's button whose centre is $2 pixels left of the window's right edge, 22 above
+# its bottom (buttons sit at the lower right, "OK" rightmost). The first click, on the alert's
+# text, makes its window the active one, as a person's first click does.
+click_alert_button() {
+    local window=$1 from_right=$2 X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    take_shot
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 sleep 0.3 \
+        mousemove $((X + WIDTH - from_right)) $((Y + HEIGHT - 22)) click 1
+}
+
+case $action in
+ok | cancel)
+    [ $# -eq 0 ] || usage
+    window=$(wait_window Alert)
+    if [ "$action" = ok ]; then
+        click_alert_button "$window" 47
+    else
+        click_alert_button "$window" 127
+    fi
+    ;;
+save)
+    [ $# -eq 2 ] || usage
+    window=$(wait_window "$1")
+    # The Name field has the keyboard focus when the panel comes up.
+    xdotool type --delay 20 "$2"
+    take_shot
+    xdotool key Return
+    ;;
+open)
+    [ $# -eq 3 ] || usage
+    window=$(wait_window "$1")
+    # Typing a folder's path makes the browser follow it; what is typed after it, alone in the
+    # field, selects the first entry shown there that starts with it.
+    xdotool type --delay 20 "${2%/}/"
+    sleep 0.5
+    xdotool key shift+Home
+    xdotool type --delay 20 "$3"
+    sleep 0.5
+    take_shot
+    xdotool key Return
+    ;;
+folder)
+    [ $# -eq 2 ] || usage
+    window=$(wait_window "$1")
+    xdotool type --delay 20 "${2%/}/"
+    sleep 0.5
+    # An empty Name field leaves the folder the browser shows as the choice.
+    xdotool key shift+Home BackSpace
+    sleep 0.3
+    take_shot
+    xdotool key Return
+    ;;
+escape)
+    [ $# -eq 1 ] || usage
+    window=$(wait_window "$1")
+    take_shot
+    xdotool key Escape
+    ;;
+*) usage ;;
+esac
+wait_gone "$window"

@@ -1,0 +1,141 @@
+#!/usr/bin/env bash
+# A private GNUstep desktop without a screen, for tests and demos: an Xvfb server on a display
+# number it picks itself, GNUstep state (defaults, user library, name server) in a folder of its
+# own, and the pasteboard server gpbs. Nothing of the user's own desktop or defaults is touched.
+#
+# Usage:
+#   session.sh start <dir> [WIDTHxHEIGHT]
+#       Starts the session (screen 1280x1024 unless given) and writes <dir>/env, which a shell
+#       sources to use it: it exports DISPLAY, GNUSTEP_CONFIG_FILE and TMP. <dir> is created.
+#   session.sh stop <dir>
+#       Stops what start started, each by the process id it recorded.
+#   session.sh run <dir> [WIDTHxHEIGHT] -- <command> [argument ...]
+#       Starts, runs the command inside the session, stops; exits with the command's status.
+#
+# In the session GNUstep draws its own window title bars (no window manager is needed) and a
+# value set on the pasteboard by one process is there for the next, as on a desktop.
+set -euo pipefail
+
+usage() {
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+# Waits up to $2 tenths of a second for the file $1 to be non-empty.
+wait_for_file() {
+    for ((i = 0; i < $2; i++)); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start() {
+    local dir=$1 screen=${2:-1280x1024}
+    mkdir -p "$dir"
+    dir=$(cd "$dir" && pwd)
+    local gnustep=$dir/GNUstep
+    mkdir -p "$gnustep/Defaults" "$gnustep/Library" "$dir/tmp"
+    chmod 700 "$dir/tmp"
+    # Only the user's folders are redirected; the system's stay where GNUstep was built to look.
+    cat >"$gnustep/GNUstep.conf" <<EOF
+GNUSTEP_USER_CONFIG_FILE=
+GNUSTEP_USER_DEFAULTS_DIR=$gnustep/Defaults
+GNUSTEP_USER_DIR_LIBRARY=$gnustep/Library
+GNUSTEP_USER_DIR_APPS=$gnustep/Applications
+EOF
+    # GNUstep's own title bars: no window manager needed, and no "Failed to determine offsets".
+    cat >"$gnustep/Defaults/NSGlobalDomain.plist" <<'EOF'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+    <key>GSX11HandlesWindowDecorations</key>
+    <string>NO</string>
+</dict>
+</plist>
+EOF
+
+    # Xvfb picks a free display number and writes it once it accepts connections.
+    : >"$dir/display"
+    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
+        3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+    echo $! >"$dir/xvfb.pid"
+    if ! wait_for_file "$dir/display" 100; then
+        echo "session: Xvfb did not start (see $dir/xvfb.log)" >&2
+        stop "$dir"
+        return 1
+    fi
+    local display
+    display=:$(tr -d '[:space:]' <"$dir/display")
+
+    cat >"$dir/env" <<EOF
+export DISPLAY=$display
+export GNUSTEP_CONFIG_FILE=$gnustep/GNUstep.conf
+export TMP=$dir/tmp
+EOF
+    # The pasteboard server of this session: GNUstep clients find it through the name server
+    # files under TMP, so its registration there says it is ready.
+    (
+        . "$dir/env"
+        exec gpbs --no-fork >"$dir/gpbs.log" 2>&1
+    ) &
+    echo $! >"$dir/gpbs.pid"
+    for ((i = 0; i < 100; i++)); do
+        [ -n "$(find "$dir/tmp" -path '*/names/*' -type f 2>/dev/null)" ] && return 0
+        kill -0 "$(cat "$dir/gpbs.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "session: gpbs did not start (see $dir/gpbs.log)" >&2
+    stop "$dir"
+    return 1
+}
+
+# Stops the process whose id is in the file $1, if it still runs; KILL after two seconds.
+stop_pid_file() {
+    [ -f "$1" ] || return 0
+    local pid
+    pid=$(cat "$1")
+    rm -f "$1"
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 20; i++)); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
+stop() {
+    local dir=$1
+    stop_pid_file "$dir/gpbs.pid"
+    stop_pid_file "$dir/xvfb.pid"
+}
+
+run() {
+    local dir=$1
+    shift
+    local screen=
+    if [ "${1:-}" != "--" ]; then
+        screen=${1:-}
+        shift || true
+    fi
+    [ "${1:-}" = "--" ] || usage
+    shift
+    [ $# -gt 0 ] || usage
+    start "$dir" $screen
+    trap 'stop "$dir"' EXIT
+    local status=0
+    (
+        . "$dir/env"
+        exec "$@"
+    ) || status=$?
+    return $status
+}
+
+case "${1:-}" in
+start) [ $# -ge 2 ] || usage; start "$2" "${3:-}" ;;
+stop) [ $# -eq 2 ] || usage; stop "$2" ;;
+run) [ $# -ge 4 ] || usage; shift; run "$@" ;;
+*) usage ;;
+esac
