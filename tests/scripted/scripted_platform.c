@@ -8,6 +8,15 @@
      dialogs_open_file        N [entry ...]          entry: "text" | null; entries not given
                                                      are generated as "/scripted/<index>"
    A function without a line gives its empty answer (null, 0, count 0, 0 by 0).
+   Without the file variable, the same lines can be held in VANTOREL_SCRIPTED_ANSWER_TEXT itself
+   (separated by newlines), which spares a file read per call for load runs and benchmarks.
+
+   The answer "echo" computes the answer from the arguments, so that a result handed to the wrong
+   caller shows:
+     misc_get_key_state       the key code
+     clipboard_set_text       the length of the text
+     browser_launch           1 when the length of the url is odd, else 0
+     registry_get_value       "<root_key>:<sub_key>:<value_name>"
 
    Each call appends one line to the file named by VANTOREL_SCRIPTED_LOG: the name, then its
    arguments separated by spaces: texts quoted and escaped as above, ints in decimal, a filter
@@ -77,24 +86,40 @@ static void buffer_int(struct buffer *b, int n) {
     buffer_text(b, digits);
 }
 
+/* One log line, built only when there is a log to write it to. */
+struct log_line {
+    const char *path;
+    struct buffer text;
+};
+
 /* Starts a log line with the function's name. */
-static struct buffer log_begin(const char *name) {
-    struct buffer line = {0};
-    buffer_text(&line, name);
+static struct log_line log_begin(const char *name) {
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}};
+    if (line.path && !*line.path)
+        line.path = NULL;
+    if (line.path)
+        buffer_text(&line.text, name);
     return line;
 }
 
-static void log_arg_text(struct buffer *line, const char *text) {
-    buffer_add(line, " ", 1);
-    buffer_quoted(line, text);
+static void log_arg_text(struct log_line *line, const char *text) {
+    if (!line->path)
+        return;
+    buffer_add(&line->text, " ", 1);
+    buffer_quoted(&line->text, text);
 }
 
-static void log_arg_int(struct buffer *line, int n) {
-    buffer_add(line, " ", 1);
-    buffer_int(line, n);
+static void log_arg_int(struct log_line *line, int n) {
+    if (!line->path)
+        return;
+    buffer_add(&line->text, " ", 1);
+    buffer_int(&line->text, n);
 }
 
-static void log_arg_filters(struct buffer *line, const struct dialog_filters *filters) {
+static void log_arg_filters(struct log_line *log, const struct dialog_filters *filters) {
+    if (!log->path)
+        return;
+    struct buffer *line = &log->text;
     if (!filters) {
         buffer_text(line, " null");
         return;
@@ -110,25 +135,42 @@ static void log_arg_filters(struct buffer *line, const struct dialog_filters *fi
     buffer_add(line, "}", 1);
 }
 
-/* Appends the line to the log file, if there is one, and releases it. */
-static void log_end(struct buffer *line) {
-    const char *path = getenv("VANTOREL_SCRIPTED_LOG");
-    if (path && *path) {
-        FILE *log = fopen(path, "ab");
+/* Appends the line to the log file, if there is one, and releases it. The line and its newline
+   go out in one write, so lines from several threads never interleave. */
+static void log_end(struct log_line *line) {
+    if (line->path) {
+        buffer_add(&line->text, "\n", 1);
+        FILE *log = fopen(line->path, "ab");
         if (log) {
-            fwrite(line->bytes, 1, line->length, log);
-            fputc('\n', log);
+            setvbuf(log, NULL, _IONBF, 0);
+            fwrite(line->text.bytes, 1, line->text.length, log);
             fclose(log);
         }
     }
-    free(line->bytes);
+    free(line->text.bytes);
+}
+
+/* Returns the heap copy of the answer for name in the lines of text, or null. */
+static char *answer_in_text(const char *text, const char *name) {
+    size_t name_length = strlen(name);
+    for (const char *line = text; *line;) {
+        const char *end = strchr(line, '\n');
+        if (!end)
+            end = line + strlen(line);
+        if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ')
+            return strndup(line + name_length + 1, (size_t)(end - line) - name_length - 1);
+        line = *end ? end + 1 : end;
+    }
+    return NULL;
 }
 
 /* Returns the heap copy of the answer line for name (what follows "name "), or null. */
 static char *answer_for(const char *name) {
     const char *path = getenv("VANTOREL_SCRIPTED_ANSWERS");
-    if (!path || !*path)
-        return NULL;
+    if (!path || !*path) {
+        const char *text = getenv("VANTOREL_SCRIPTED_ANSWER_TEXT");
+        return text ? answer_in_text(text, name) : NULL;
+    }
     FILE *answers = fopen(path, "rb");
     if (!answers)
         return NULL;
@@ -206,59 +248,63 @@ static char *text_answer(const char *name) {
     return text;
 }
 
-/* The scripted int answer for name, 0 when none. */
-static int int_answer(const char *name) {
+/* The scripted int answer for name, 0 when none; echo when the answer is "echo". */
+static int int_answer_or(const char *name, int echo) {
     char *answer = answer_for(name);
-    int n = answer ? atoi(answer) : 0;
+    int n = !answer ? 0 : strcmp(answer, "echo") == 0 ? echo : atoi(answer);
     free(answer);
     return n;
 }
 
+static int int_answer(const char *name) {
+    return int_answer_or(name, 0);
+}
+
 void vantorel_misc_initialize(void) {
-    struct buffer line = log_begin("misc_initialize");
+    struct log_line line = log_begin("misc_initialize");
     log_end(&line);
 }
 
 int vantorel_misc_get_key_state(int key_code) {
-    struct buffer line = log_begin("misc_get_key_state");
+    struct log_line line = log_begin("misc_get_key_state");
     log_arg_int(&line, key_code);
     log_end(&line);
-    return int_answer("misc_get_key_state");
+    return int_answer_or("misc_get_key_state", key_code);
 }
 
 int vantorel_browser_launch(const char *url) {
-    struct buffer line = log_begin("browser_launch");
+    struct log_line line = log_begin("browser_launch");
     log_arg_text(&line, url);
     log_end(&line);
-    return int_answer("browser_launch");
+    return int_answer_or("browser_launch", (int)(strlen(url) & 1));
 }
 
 int vantorel_clipboard_set_text(const char *text) {
-    struct buffer line = log_begin("clipboard_set_text");
+    struct log_line line = log_begin("clipboard_set_text");
     log_arg_text(&line, text);
     log_end(&line);
-    return int_answer("clipboard_set_text");
+    return int_answer_or("clipboard_set_text", (int)strlen(text));
 }
 
 char *vantorel_clipboard_get_text(void) {
-    struct buffer line = log_begin("clipboard_get_text");
+    struct log_line line = log_begin("clipboard_get_text");
     log_end(&line);
     return text_answer("clipboard_get_text");
 }
 
 void vantorel_clipboard_clear(void) {
-    struct buffer line = log_begin("clipboard_clear");
+    struct log_line line = log_begin("clipboard_clear");
     log_end(&line);
 }
 
 char *vantorel_fileutils_get_temp_folder(void) {
-    struct buffer line = log_begin("fileutils_get_temp_folder");
+    struct log_line line = log_begin("fileutils_get_temp_folder");
     log_end(&line);
     return text_answer("fileutils_get_temp_folder");
 }
 
 void vantorel_display_get_screen_size(struct screen_size *size) {
-    struct buffer line = log_begin("display_get_screen_size");
+    struct log_line line = log_begin("display_get_screen_size");
     log_end(&line);
     char *answer = answer_for("display_get_screen_size");
     size->width = 0;
@@ -271,7 +317,7 @@ void vantorel_display_get_screen_size(struct screen_size *size) {
 }
 
 void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
-    struct buffer line = log_begin("dialogs_message_box");
+    struct log_line line = log_begin("dialogs_message_box");
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_int(&line, flag);
@@ -279,7 +325,7 @@ void vantorel_dialogs_message_box(const char *title, const char *message, int fl
 }
 
 int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
-    struct buffer line = log_begin("dialogs_dialog_box");
+    struct log_line line = log_begin("dialogs_dialog_box");
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_int(&line, flag);
@@ -289,7 +335,7 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
 
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {
-    struct buffer line = log_begin("dialogs_save_file");
+    struct log_line line = log_begin("dialogs_save_file");
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_text(&line, initial_folder);
@@ -300,7 +346,7 @@ char *vantorel_dialogs_save_file(const char *title, const char *message, const c
 
 void vantorel_dialogs_open_file(const char *title, const char *message,
                                 const struct dialog_filters *filters, struct dialog_paths *chosen) {
-    struct buffer line = log_begin("dialogs_open_file");
+    struct log_line line = log_begin("dialogs_open_file");
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_filters(&line, filters);
@@ -334,7 +380,7 @@ void vantorel_dialogs_open_file(const char *title, const char *message,
 }
 
 char *vantorel_dialogs_folder(const char *title, const char *message) {
-    struct buffer line = log_begin("dialogs_folder");
+    struct log_line line = log_begin("dialogs_folder");
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_end(&line);
@@ -343,7 +389,7 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
 
 void vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
                                  const char *data) {
-    struct buffer line = log_begin("registry_set_value");
+    struct log_line line = log_begin("registry_set_value");
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_arg_text(&line, value_name);
@@ -352,16 +398,30 @@ void vantorel_registry_set_value(int root_key, const char *sub_key, const char *
 }
 
 char *vantorel_registry_get_value(int root_key, const char *sub_key, const char *value_name) {
-    struct buffer line = log_begin("registry_get_value");
+    struct log_line line = log_begin("registry_get_value");
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_arg_text(&line, value_name);
     log_end(&line);
-    return text_answer("registry_get_value");
+    char *answer = answer_for("registry_get_value");
+    if (answer && strcmp(answer, "echo") == 0) {
+        struct buffer echo = {0};
+        buffer_int(&echo, root_key);
+        buffer_add(&echo, ":", 1);
+        buffer_text(&echo, sub_key);
+        buffer_add(&echo, ":", 1);
+        buffer_text(&echo, value_name);
+        free(answer);
+        return echo.bytes;
+    }
+    const char *cursor = answer;
+    char *text = answer ? read_text(&cursor) : NULL;
+    free(answer);
+    return text;
 }
 
 void vantorel_registry_delete_key(int root_key, const char *sub_key) {
-    struct buffer line = log_begin("registry_delete_key");
+    struct log_line line = log_begin("registry_delete_key");
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_end(&line);
