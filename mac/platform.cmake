@@ -7,8 +7,6 @@
 # target vantorel_objc, which carries the Objective-C flags to whatever links it (the library
 # and the GNUstep test programs alike).
 enable_language(OBJC)
-set(CMAKE_OBJC_STANDARD 11)
-set(CMAKE_OBJC_EXTENSIONS ON)
 
 set(VANTOREL_PLATFORM_SOURCES)
 foreach(group browser clipboard dialogs display fileutils misc registry)
@@ -17,6 +15,8 @@ endforeach()
 
 add_library(vantorel_objc INTERFACE)
 target_include_directories(vantorel_objc INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
+# gcc compiles Objective-C as gnu89 unless told otherwise, and CMake does not tell it.
+target_compile_options(vantorel_objc INTERFACE $<$<COMPILE_LANGUAGE:OBJC>:-std=gnu11>)
 
 if(APPLE)
   target_compile_options(vantorel_objc INTERFACE $<$<COMPILE_LANGUAGE:OBJC>:-fobjc-exceptions>)
@@ -34,7 +34,12 @@ else()
   # CMake tracks dependencies itself; GNUstep's -MMD -MP would drop .d files beside the objects.
   list(REMOVE_ITEM gnustep_objc_flags -MMD -MP)
   # Its headers are system headers to us: their preprocessor tricks would fail our -Werror.
-  list(TRANSFORM gnustep_objc_flags REPLACE "^-I(.+)" "-isystem;\\1")
+  foreach(flag ${gnustep_objc_flags})
+    if(flag MATCHES "^-I(/.+)")
+      target_include_directories(vantorel_objc SYSTEM INTERFACE ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  list(FILTER gnustep_objc_flags EXCLUDE REGEX "^-I")
   set(compat ${CMAKE_CURRENT_LIST_DIR}/../linux)
   list(APPEND VANTOREL_PLATFORM_SOURCES ${compat}/gnustep_compat.m)
   target_compile_options(vantorel_objc INTERFACE
