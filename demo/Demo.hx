@@ -17,7 +17,8 @@ import vantorel.TempFolder;
 
     Options (each starts with "-", as the first argument after the program must):
       -files <folder>    where the sample files for the file dialogs go (default: in the temp folder)
-      -answer <command>  the helper: called as `<command> <shot.png> <kind> [<argument>...]`
+      -answer <command>  the helper: called as `<command> --shot <file.png> <answer> [<argument>...]`,
+                         where the answer is ok, cancel, save, open or folder
       -shots <folder>    where the helper's screenshots go (with -answer)
       -url <address>     also open this address in the browser
 **/
@@ -116,31 +117,32 @@ class Demo {
         return FileSystem.fullPath(folder);
     }
 
+    // Shows the five dialogs in turn and prints what was chosen in each.
     static function showDialogs(files:String) {
         var text:Array<FileFilter> = [{description: "Text files", pattern: "*.txt"}];
-        var documents:Array<FileFilter> = text.concat([{description: "Markdown", pattern: "*.md"}]);
+        var documents = text.concat([{description: "Markdown", pattern: "*.md"}]);
 
-        var closed = dialog("message box", ["ok"], function() {
+        dialog("message box", ["ok"], function() {
             Dialogs.message("vantorel demo", "This is a message box. Press OK to go on.");
             return "closed";
         }, "closed");
-        row("message box", closed);
 
-        var confirmed = dialog("question", ["cancel"], () -> Dialogs.question("vantorel demo",
-            "This is an OK/Cancel question."), false);
-        row("question", confirmed ? "OK" : "Cancel");
+        dialog("question", ["cancel"],
+            () -> Dialogs.question("vantorel demo", "This is an OK/Cancel question."), false);
 
-        var saved = dialog("save file", ["save", "report"], () -> Dialogs.saveFile("Save the report",
-            "Choose a name for the report", files, text), '$files/report.txt');
-        row("save file", saved == null ? "cancelled" : saved);
+        var title = "Save the report";
+        dialog("save file", ["save", title, "report"],
+            () -> Dialogs.saveFile(title, "Choose a name for the report", files, text),
+            '$files/report.txt');
 
-        var opened = dialog("open file", ["open", files, "notes"], () -> Dialogs.openFile("Open a document",
-            "Text and Markdown files only", documents), ['$files/notes.txt']);
-        row("open file", opened == null ? "cancelled" : opened.join(", "));
+        var title = "Open a document";
+        dialog("open file", ["open", title, files, "notes"],
+            () -> Dialogs.openFile(title, "Text and Markdown files only", documents),
+            ['$files/notes.txt']);
 
-        var folder = dialog("folder", ["folder", files], () -> Dialogs.folder("Choose a folder",
-            "Any folder will do"), files);
-        row("folder", folder == null ? "cancelled" : folder);
+        var title = "Choose a folder";
+        dialog("folder", ["folder", title, files], () -> Dialogs.folder(title, "Any folder will do"),
+            files);
     }
 
     /**
@@ -148,12 +150,16 @@ class Demo {
         first, told how to answer (`how`), and `expected` is what that answer should give.
     **/
     static function dialog<T>(name:String, how:Array<String>, show:Void->T, expected:T):T {
-        if (answer == null)
-            return show();
+        if (answer == null) {
+            var result = show();
+            row(name, describe(result));
+            return result;
+        }
         step++;
         var shot = '$shots/$step-${StringTools.replace(name, " ", "-")}.png';
-        var helper = new Process(answer, [shot].concat(how));
+        var helper = new Process(answer, ["--shot", shot].concat(how));
         var result = show();
+        row(name, describe(result));
         var output = helper.stderr.readAll().toString() + helper.stdout.readAll().toString();
         var code = helper.exitCode();
         helper.close();
@@ -165,6 +171,17 @@ class Demo {
             problems++;
         }
         return result;
+    }
+
+    // What a dialog's answer reads as: null is a cancel, a Bool the question's button.
+    static function describe(result:Dynamic):String {
+        if (result == null)
+            return "cancelled";
+        if (Std.isOfType(result, Bool))
+            return result ? "OK" : "Cancel";
+        if (Std.isOfType(result, Array))
+            return (result : Array<Dynamic>).join(", ");
+        return Std.string(result);
     }
 
     static function same(a:Dynamic, b:Dynamic):Bool {

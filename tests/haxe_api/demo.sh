@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The demo end to end on the platform of this build: compiled with -lib vantorel, run in a
+# private X session where a helper answers each dialog as a person would. The demo itself
+# checks that every answer came back as the helper gave it; here each dialog must also have
+# left its screenshot.
+# Usage: demo.sh <checkout> <ndll folder holding <bin>/vantorel-debug.ndll> <work folder>
+set -euo pipefail
+src=$1 ndll=$2 work=$3
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work"
+source "$here/package_env.sh"
+cd "$work"
+haxe -lib vantorel -cp "$src/demo" -main Demo -neko demo.n
+
+status=0
+bash "$src/demo/run.sh" --headless "$work" || status=$?
+shots=$(find "$work/shots" -name '*.png' -size +1k 2>/dev/null | wc -l)
+failed=0
+[ "$status" -eq 0 ] || { echo "FAIL the demo ended with status $status"; failed=$((failed + 1)); }
+[ "$shots" -eq 5 ] || { echo "FAIL $shots screenshots, not 5"; failed=$((failed + 1)); }
+echo "$((2 - failed)) passed, $failed failed"
+[ "$failed" -eq 0 ]
