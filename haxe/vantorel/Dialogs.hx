@@ -39,7 +39,15 @@ class Dialogs {
     **/
     public static function openFile(title:String, text:String,
             ?filters:Array<FileFilter>):Null<Array<String>> {
-        return openFilePrimitive.get()(title, text, filterObject(filters));
+        var paths:Dynamic = openFilePrimitive.get()(title, text, filterObject(filters));
+        #if cpp
+        // hxcpp's CFFI makes an Array<Dynamic>; copy it into the Array<String> promised here.
+        if (paths != null) {
+            var all:Array<Dynamic> = paths;
+            return [for (path in all) (path : String)];
+        }
+        #end
+        return paths;
     }
 
     /** Asks for a folder. Returns its path, or null when the user cancelled. **/
