@@ -35,6 +35,8 @@ start() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     local gnustep=$dir/GNUstep
+    # A fresh start: nothing of an earlier session's defaults or name server survives.
+    rm -rf "$gnustep" "$dir/tmp"
     mkdir -p "$gnustep/Defaults" "$gnustep/Library" "$dir/tmp"
     chmod 700 "$dir/tmp"
     # Only the user's folders are redirected; the system's stay where GNUstep was built to look.
@@ -113,7 +115,7 @@ stop() {
 }
 
 run() {
-    local dir=$1
+    session_dir=$1
     shift
     local screen=
     if [ "${1:-}" != "--" ]; then
@@ -123,11 +125,11 @@ run() {
     [ "${1:-}" = "--" ] || usage
     shift
     [ $# -gt 0 ] || usage
-    start "$dir" $screen
-    trap 'stop "$dir"' EXIT
+    start "$session_dir" $screen
+    trap 'stop "$session_dir"' EXIT
     local status=0
     (
-        . "$dir/env"
+        . "$session_dir/env"
         exec "$@"
     ) || status=$?
     return $status

@@ -1,0 +1,523 @@
+/* The dialogs and the browser with their modal loops scripted. The methods that would wait for
+   a person or hand a URL to the system (runModal, URL, URLs, openURL:) are replaced through the
+   Objective-C runtime, so that each case reads what the library configured on GNUstep's real
+   alert or panel and answers in the user's place. Panels are real windows, so this needs a
+   display (an Xvfb session), but nobody to answer them.
+
+   Usage: modal_test            the library makes the application object itself
+          modal_test own-app    the program makes its own first, which must stay untouched */
+#include "browser.h"
+#include "dialogs.h"
+
+#import <AppKit/AppKit.h>
+
+#include <objc/runtime.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int failures;
+
+#define CHECK(condition, ...)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            failures++;                                                                            \
+            fprintf(stderr, "%s:%d: failed: %s: ", __FILE__, __LINE__, #condition);                \
+            fprintf(stderr, __VA_ARGS__);                                                          \
+            fputc('\n', stderr);                                                                   \
+        }                                                                                          \
+    } while (0)
+
+/* What the last dialog held when its modal loop was entered, and what else reached AppKit. */
+static struct {
+    int runs;
+    NSString *message_text, *informative_text, *title, *message, *directory;
+    NSArray *buttons, *allowed_types;
+    int allowed_types_sent, urls_asked, finish_launching, alerts_freed, open_panels_freed;
+    BOOL can_choose_files, can_choose_directories;
+    int open_url_calls;
+    NSString *opened;
+} seen;
+
+/* What the scripted user answers. */
+static struct {
+    NSInteger modal;
+    NSURL *url;
+    NSArray *urls;
+    BOOL open_url;
+} answer;
+
+/* Methods' bodies as plain function pointers, cast to their real types where they are called. */
+typedef void (*function)(void);
+
+static function original_save_panel, original_set_message, original_set_allowed_types,
+    original_finish_launching, original_alert_dealloc, original_open_panel_dealloc;
+
+/* Forgets what the previous case saw. */
+static void reset_seen(void) {
+    NSString **texts[] = {&seen.message_text, &seen.informative_text, &seen.title,
+                          &seen.message,      &seen.directory,        &seen.opened};
+    for (size_t i = 0; i < sizeof texts / sizeof *texts; i++) {
+        [*texts[i] release];
+        *texts[i] = nil;
+    }
+    [seen.buttons release];
+    [seen.allowed_types release];
+    seen.buttons = seen.allowed_types = nil;
+    seen.runs = seen.allowed_types_sent = seen.urls_asked = seen.open_url_calls = 0;
+    seen.can_choose_files = seen.can_choose_directories = NO;
+}
+
+static NSInteger alert_run_modal(NSAlert *self, SEL command) {
+    (void)command;
+    seen.runs++;
+    seen.message_text = [[self messageText] copy];
+    seen.informative_text = [[self informativeText] copy];
+    NSMutableArray *titles = [NSMutableArray array];
+    for (NSButton *button in [self buttons])
+        [titles addObject:[button title]];
+    seen.buttons = [titles copy];
+    return answer.modal;
+}
+
+/* Reads what every panel shows: its title and the folder it starts in. */
+static void record_panel(NSSavePanel *panel) {
+    seen.runs++;
+    seen.title = [[panel title] copy];
+    seen.directory = [[[panel directoryURL] path] copy];
+}
+
+static NSInteger save_run_modal(NSSavePanel *self, SEL command) {
+    (void)command;
+    record_panel(self);
+    return answer.modal;
+}
+
+static NSInteger open_run_modal(NSOpenPanel *self, SEL command) {
+    (void)command;
+    record_panel(self);
+    seen.can_choose_files = [self canChooseFiles];
+    seen.can_choose_directories = [self canChooseDirectories];
+    return answer.modal;
+}
+
+static NSURL *save_url(id self, SEL command) {
+    (void)self;
+    (void)command;
+    return answer.url;
+}
+
+static NSArray *open_urls(id self, SEL command) {
+    (void)self;
+    (void)command;
+    seen.urls_asked++;
+    return answer.urls;
+}
+
+/* GNUstep keeps no message it does not show, so the message is read as it is set. */
+static void set_message(NSSavePanel *self, SEL command, NSString *message) {
+    [seen.message release];
+    seen.message = [message copy];
+    ((void (*)(id, SEL, NSString *))original_set_message)(self, command, message);
+}
+
+static void set_allowed_types(NSSavePanel *self, SEL command, NSArray *types) {
+    seen.allowed_types_sent++;
+    [seen.allowed_types release];
+    seen.allowed_types = [types copy];
+    ((void (*)(id, SEL, NSArray *))original_set_allowed_types)(self, command, types);
+}
+
+/* GNUstep's savePanel sets the allowed types of the panel it hands out itself: only what is sent
+   after it has answered counts. */
+static NSSavePanel *save_panel(id self, SEL command) {
+    NSSavePanel *panel = ((NSSavePanel * (*)(id, SEL)) original_save_panel)(self, command);
+    seen.allowed_types_sent = 0;
+    [seen.allowed_types release];
+    seen.allowed_types = nil;
+    return panel;
+}
+
+static BOOL open_url(id self, SEL command, NSURL *url) {
+    (void)self;
+    (void)command;
+    seen.open_url_calls++;
+    seen.opened = [[url absoluteString] copy];
+    return answer.open_url;
+}
+
+static void finish_launching(id self, SEL command) {
+    seen.finish_launching++;
+    ((void (*)(id, SEL))original_finish_launching)(self, command);
+}
+
+static void alert_dealloc(id self, SEL command) {
+    seen.alerts_freed++;
+    ((void (*)(id, SEL))original_alert_dealloc)(self, command);
+}
+
+/* Open panels have no dealloc of their own: the save panel's serves them. */
+static void open_panel_dealloc(id self, SEL command) {
+    if ([self isKindOfClass:[NSOpenPanel class]])
+        seen.open_panels_freed++;
+    ((void (*)(id, SEL))original_open_panel_dealloc)(self, command);
+}
+
+/* Replaces a method that the class itself defines (replacing an inherited one would replace the
+   superclass's, for every class); answers the method it replaced. */
+static function replace(Class class, SEL selector, function body) {
+    Method method = class_getInstanceMethod(class, selector);
+    Method inherited = class_getInstanceMethod(class_getSuperclass(class), selector);
+    if (method == NULL || method == inherited) {
+        fprintf(stderr, "%s does not define %s itself\n", class_getName(class),
+                sel_getName(selector));
+        exit(2);
+    }
+    return (function)class_replaceMethod(class, selector, (IMP)body,
+                                         method_getTypeEncoding(method));
+}
+
+static void script_appkit(void) {
+    /* +initialize runs before the methods are swapped. */
+    [NSAlert class];
+    [NSSavePanel class];
+    [NSOpenPanel class];
+    [NSWorkspace class];
+    [NSApplication class];
+    replace([NSAlert class], @selector(runModal), (function)alert_run_modal);
+    original_alert_dealloc = replace([NSAlert class], @selector(dealloc), (function)alert_dealloc);
+    original_save_panel =
+        replace(object_getClass([NSSavePanel class]), @selector(savePanel), (function)save_panel);
+    replace([NSSavePanel class], @selector(runModal), (function)save_run_modal);
+    replace([NSSavePanel class], @selector(URL), (function)save_url);
+    original_set_message =
+        replace([NSSavePanel class], @selector(setMessage:), (function)set_message);
+    original_set_allowed_types =
+        replace([NSSavePanel class], @selector(setAllowedFileTypes:), (function)set_allowed_types);
+    replace([NSOpenPanel class], @selector(runModal), (function)open_run_modal);
+    replace([NSOpenPanel class], @selector(URLs), (function)open_urls);
+    original_open_panel_dealloc =
+        replace([NSSavePanel class], @selector(dealloc), (function)open_panel_dealloc);
+    replace([NSWorkspace class], @selector(openURL:), (function)open_url);
+    original_finish_launching =
+        replace([NSApplication class], @selector(finishLaunching), (function)finish_launching);
+}
+
+/* The UTF-8 text of an object, for messages ("(nil)" for none). */
+static const char *text(NSString *string) {
+    return string ? [string UTF8String] : "(nil)";
+}
+
+/* True when string holds exactly the UTF-8 text expected. */
+static BOOL same(NSString *string, const char *expected) {
+    return string != nil && strcmp([string UTF8String], expected) == 0;
+}
+
+/* The elements of an array of strings joined by commas, with their count in front: "2:png,txt". */
+static NSString *listed(NSArray *array) {
+    if (array == nil)
+        return @"(nil)";
+    return [NSString stringWithFormat:@"%lu:%@", (unsigned long)[array count],
+                                      [array componentsJoinedByString:@","]];
+}
+
+static NSURL *file_url(const char *path) {
+    return [NSURL fileURLWithPath:[NSString stringWithUTF8String:path]];
+}
+
+/* No URL of this kind has a file-system path. */
+static NSURL *url_without_path(void) {
+    return [NSURL URLWithString:@"mailto:someone@example.org"];
+}
+
+/* The application object: made by the library on first need and launched so that its windows
+   take keys, or the host's own, which the library must neither replace nor launch. */
+static void check_application(BOOL own_app) {
+    NSApplication *host_app = nil;
+    if (own_app) {
+        host_app = [NSApplication sharedApplication];
+        CHECK(seen.finish_launching == 0, "the program did not launch its application");
+    } else {
+        CHECK(NSApp == nil, "no application object before the first dialog");
+    }
+    answer.modal = NSAlertFirstButtonReturn;
+    vantorel_dialogs_message_box("first", "dialog", 0);
+    CHECK(NSApp != nil, "a dialog leaves an application object behind");
+    if (own_app) {
+        CHECK(NSApp == host_app, "the host's application object is still the one");
+        CHECK(seen.finish_launching == 0, "launched the host's application %d times",
+              seen.finish_launching);
+    } else {
+        CHECK(seen.finish_launching == 1, "launched its application %d times",
+              seen.finish_launching);
+    }
+    NSApplication *first = NSApp;
+    int launches = seen.finish_launching;
+    vantorel_dialogs_dialog_box("second", "dialog", 0);
+    CHECK(NSApp == first && seen.finish_launching == launches,
+          "the second dialog reuses the application as it is");
+    reset_seen();
+}
+
+static void check_message_box(void) {
+    for (int flag = 0; flag <= 1; flag++) {
+        int freed = seen.alerts_freed;
+        answer.modal = NSAlertFirstButtonReturn;
+        vantorel_dialogs_message_box("Saved", "Your file is safe — ✓", flag);
+        CHECK(seen.runs == 1, "flag %d: ran %d alerts", flag, seen.runs);
+        CHECK(same(seen.message_text, "Saved"), "flag %d: main text %s", flag,
+              text(seen.message_text));
+        CHECK(same(seen.informative_text, "Your file is safe — ✓"), "flag %d: informative %s", flag,
+              text(seen.informative_text));
+        CHECK([seen.buttons count] == 0, "flag %d: the library added buttons %s", flag,
+              text(listed(seen.buttons)));
+        CHECK(seen.alerts_freed == freed + 1, "flag %d: the alert was released", flag);
+        reset_seen();
+    }
+}
+
+static void check_dialog_box(void) {
+    static const struct {
+        NSInteger modal;
+        int result;
+    } cases[] = {{1000, 1}, {1001, 0}, {1002, 0}, {0, 0}, {1, 0}, {-1000, 0}};
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
+        int freed = seen.alerts_freed;
+        answer.modal = cases[i].modal;
+        int result = vantorel_dialogs_dialog_box("Delete it?", "This cannot be undone.", 1);
+        CHECK(result == cases[i].result, "answer %ld gave %d", (long)cases[i].modal, result);
+        CHECK(seen.runs == 1 && same(seen.message_text, "Delete it?") &&
+                  same(seen.informative_text, "This cannot be undone."),
+              "answer %ld: texts %s / %s", (long)cases[i].modal, text(seen.message_text),
+              text(seen.informative_text));
+        CHECK([listed(seen.buttons) isEqualToString:@"2:OK,Cancel"], "buttons %s",
+              text(listed(seen.buttons)));
+        CHECK(seen.alerts_freed == freed + 1, "answer %ld: the alert was released",
+              (long)cases[i].modal);
+        reset_seen();
+    }
+}
+
+/* Allowed file types made from the extensions entries; the descriptions array is null, so a
+   library that read it would crash here. */
+static struct {
+    const char *name;
+    int count;
+    const char *extensions[3];
+    NSString *types;
+} type_cases[] = {
+    /* not const: the records point into it */
+    {"wildcard pattern", 1, {"*.png"}, @"1:png"},
+    {"no full stop", 1, {"txt"}, @"1:"},
+    {"several patterns", 1, {"*.jpg;*.jpeg"}, @"1:jpeg"},
+    {"filter order", 3, {"*.png", "archive.tar.gz", "docs/*.md"}, @"3:png,gz,md"},
+    {"entry not UTF-8 left out", 3, {"*.png", "*.\xff", "*.txt"}, @"2:png,txt"},
+};
+
+static void check_save_file(const char *folder) {
+    answer.modal = NSFileHandlingPanelOKButton;
+    answer.url = file_url("/tmp/a report — ü.txt");
+    char *path = vantorel_dialogs_save_file("Save the report", "Where should it go?", folder, NULL);
+    CHECK(path != NULL && strcmp(path, "/tmp/a report — ü.txt") == 0, "saved under %s",
+          path ? path : "(null)");
+    free(path);
+    CHECK(same(seen.title, "Save the report"), "title %s", text(seen.title));
+    CHECK(same(seen.message, "Where should it go?"), "message %s", text(seen.message));
+    CHECK(seen.directory != nil && strcmp([seen.directory fileSystemRepresentation], folder) == 0,
+          "starts in %s, not %s", text(seen.directory), folder);
+    CHECK(seen.allowed_types_sent == 0, "no filters, yet allowed types were set to %s",
+          text(listed(seen.allowed_types)));
+    reset_seen();
+
+    for (size_t i = 0; i < sizeof type_cases / sizeof *type_cases; i++) {
+        struct dialog_filters filters = {type_cases[i].count, NULL, type_cases[i].extensions};
+        vantorel_dialogs_save_file("t", "m", folder, &filters);
+        CHECK(seen.allowed_types_sent == 1 &&
+                  [listed(seen.allowed_types) isEqualToString:type_cases[i].types],
+              "%s: allowed types %s", type_cases[i].name, text(listed(seen.allowed_types)));
+        reset_seen();
+    }
+
+    static const struct {
+        const char *name;
+        NSInteger modal;
+        BOOL has_path;
+    } not_saved[] = {{"cancelled", 0, YES},
+                     {"answer 2", 2, YES},
+                     {"answer -1", -1, YES},
+                     {"URL without a path", 1, NO}};
+    for (size_t i = 0; i < sizeof not_saved / sizeof *not_saved; i++) {
+        answer.modal = not_saved[i].modal;
+        answer.url = not_saved[i].has_path ? file_url("/tmp/x") : url_without_path();
+        path = vantorel_dialogs_save_file("t", "m", folder, NULL);
+        CHECK(path == NULL, "%s: gave %s", not_saved[i].name, path);
+        free(path);
+        reset_seen();
+    }
+
+    /* Texts that are not UTF-8 still show, read as Latin-1; a folder the file system cannot
+       represent leaves the panel where it starts. */
+    answer.modal = NSFileHandlingPanelOKButton;
+    answer.url = file_url("/tmp/y");
+    path = vantorel_dialogs_save_file("Caf\xe9", "ok\xff", "/tmp/\xff", NULL);
+    CHECK(path != NULL && strcmp(path, "/tmp/y") == 0, "not UTF-8: gave %s",
+          path ? path : "(null)");
+    free(path);
+    CHECK(same(seen.title, "Café") && same(seen.message, "okÿ"), "not UTF-8: texts %s / %s",
+          text(seen.title), text(seen.message));
+    reset_seen();
+}
+
+/* Fills chosen as a caller finds it: a count and a pointer that must stay as they are unless
+   something was chosen. */
+static char *untouched[1];
+
+static void check_open_file(void) {
+    struct dialog_paths chosen = {-7, untouched};
+    answer.modal = NSFileHandlingPanelOKButton;
+    answer.urls = [NSArray arrayWithObjects:file_url("/srv/one.txt"), url_without_path(),
+                                            file_url("/srv/three é.txt"), nil];
+    int freed = seen.open_panels_freed;
+    vantorel_dialogs_open_file("Open a log", "Pick any number", NULL, &chosen);
+    CHECK(same(seen.title, "Open a log") && same(seen.message, "Pick any number"), "texts %s / %s",
+          text(seen.title), text(seen.message));
+    CHECK(seen.allowed_types_sent == 0, "no filters, yet allowed types %s",
+          text(listed(seen.allowed_types)));
+    CHECK(chosen.count == 3 && chosen.paths != untouched, "count %d", chosen.count);
+    if (chosen.count == 3 && chosen.paths != untouched) {
+        CHECK(chosen.paths[0] && strcmp(chosen.paths[0], "/srv/one.txt") == 0, "entry 0 %s",
+              chosen.paths[0]);
+        CHECK(chosen.paths[1] == NULL, "entry 1 (no path) %s", chosen.paths[1]);
+        CHECK(chosen.paths[2] && strcmp(chosen.paths[2], "/srv/three é.txt") == 0, "entry 2 %s",
+              chosen.paths[2]);
+        for (int i = 0; i < chosen.count; i++)
+            free(chosen.paths[i]);
+        free(chosen.paths);
+    }
+    CHECK(seen.open_panels_freed == freed + 1, "the open panel was released");
+    reset_seen();
+
+    for (size_t i = 0; i < sizeof type_cases / sizeof *type_cases; i++) {
+        struct dialog_filters filters = {type_cases[i].count, NULL, type_cases[i].extensions};
+        answer.modal = 0;
+        chosen = (struct dialog_paths){-7, untouched};
+        vantorel_dialogs_open_file("t", "m", &filters, &chosen);
+        CHECK(seen.allowed_types_sent == 1 &&
+                  [listed(seen.allowed_types) isEqualToString:type_cases[i].types],
+              "%s: allowed types %s", type_cases[i].name, text(listed(seen.allowed_types)));
+        reset_seen();
+    }
+
+    static const struct {
+        const char *name;
+        NSInteger modal;
+        int url_count;
+    } nothing[] = {{"cancelled", 0, 1}, {"answer 2", 2, 1}, {"confirmed without URLs", 1, 0}};
+    for (size_t i = 0; i < sizeof nothing / sizeof *nothing; i++) {
+        answer.modal = nothing[i].modal;
+        answer.urls = nothing[i].url_count ? [NSArray arrayWithObject:file_url("/srv/one.txt")]
+                                           : [NSArray array];
+        chosen = (struct dialog_paths){-7, untouched};
+        vantorel_dialogs_open_file("t", "m", NULL, &chosen);
+        CHECK(chosen.count == 0 && chosen.paths == untouched, "%s: count %d, paths %s",
+              nothing[i].name, chosen.count, chosen.paths == untouched ? "untouched" : "set");
+        reset_seen();
+    }
+}
+
+static void check_folder(void) {
+    answer.modal = NSFileHandlingPanelOKButton;
+    answer.urls = [NSArray arrayWithObjects:file_url("/srv/first"), file_url("/srv/second"), nil];
+    int freed = seen.open_panels_freed;
+    char *path = vantorel_dialogs_folder("Choose a folder", "For the exports");
+    CHECK(path != NULL && strcmp(path, "/srv/first") == 0, "chose %s", path ? path : "(null)");
+    free(path);
+    CHECK(same(seen.title, "Choose a folder") && same(seen.message, "For the exports"),
+          "texts %s / %s", text(seen.title), text(seen.message));
+    CHECK(!seen.can_choose_files && seen.can_choose_directories,
+          "files %d, folders %d can be chosen", seen.can_choose_files, seen.can_choose_directories);
+    CHECK(seen.open_panels_freed == freed + 1, "the panel was released");
+    reset_seen();
+
+    static const struct {
+        const char *name;
+        NSInteger modal;
+        int first_has_path, url_count;
+    } nothing[] = {{"cancelled", 0, 1, 1},
+                   {"answer -1", -1, 1, 1},
+                   {"first URL without a path", 1, 0, 2},
+                   {"confirmed without URLs", 1, 1, 0}};
+    for (size_t i = 0; i < sizeof nothing / sizeof *nothing; i++) {
+        answer.modal = nothing[i].modal;
+        NSURL *first = nothing[i].first_has_path ? file_url("/srv/a") : url_without_path();
+        answer.urls = [[NSArray arrayWithObjects:first, file_url("/srv/b"), nil]
+            subarrayWithRange:NSMakeRange(0, (NSUInteger)nothing[i].url_count)];
+        path = vantorel_dialogs_folder("t", "m");
+        CHECK(path == NULL, "%s: gave %s", nothing[i].name, path);
+        free(path);
+        reset_seen();
+    }
+}
+
+static void check_browser(void) {
+    static const struct {
+        const char *url;
+        BOOL answer;
+        int result;
+        const char *opened; /* null: the workspace is not asked */
+    } cases[] = {
+        {"https://example.org/a?q=1#top", YES, 1, "https://example.org/a?q=1#top"},
+        {"example.org", YES, 1, "example.org"},               /* no scheme added */
+        {"/var/tmp/page.html", YES, 1, "/var/tmp/page.html"}, /* not read as a file path */
+        {"https://example.org/", NO, 0, "https://example.org/"},
+        {"https://example.org/", 2, 1, "https://example.org/"}, /* any YES is 1 */
+        {"not a url", YES, 0, NULL},
+        {"https://example.org/\xff", YES, 0, NULL},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
+        answer.open_url = cases[i].answer;
+        int result = vantorel_browser_launch(cases[i].url);
+        CHECK(result == cases[i].result, "%s: gave %d", cases[i].url, result);
+        if (cases[i].opened)
+            CHECK(seen.open_url_calls == 1 && same(seen.opened, cases[i].opened),
+                  "%s: opened %d times, %s", cases[i].url, seen.open_url_calls, text(seen.opened));
+        else
+            CHECK(seen.open_url_calls == 0, "%s: the workspace was asked", cases[i].url);
+        reset_seen();
+    }
+}
+
+int main(int argc, char **argv) {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    BOOL own_app = argc > 1 && strcmp(argv[1], "own-app") == 0;
+    script_appkit();
+    check_application(own_app);
+    if (!own_app) {
+        /* A folder whose name needs more than ASCII, for the save panel to start in. */
+        char folder[] = "/tmp/vantorel-modal-XXXXXX";
+        if (mkdtemp(folder) == NULL) {
+            perror("mkdtemp");
+            return 2;
+        }
+        char start[sizeof folder + 32];
+        snprintf(start, sizeof start, "%s/Dossier été", folder);
+        mkdir(start, 0700);
+        check_message_box();
+        check_dialog_box();
+        check_save_file(start);
+        check_open_file();
+        check_folder();
+        check_browser();
+        rmdir(start);
+        rmdir(folder);
+    }
+    [pool drain];
+    if (failures) {
+        fprintf(stderr, "%d checks failed\n", failures);
+        return 1;
+    }
+    puts("all checks passed");
+    return 0;
+}
