@@ -15,9 +15,10 @@ import vantorel.TempFolder;
     answered by the person at the display, or, with `-answer <command>`, by a helper that waits
     for each dialog, takes a screenshot of it and answers it as a person would.
 
-    Options (each starts with "-", as the first argument after the program must):
-      -files <folder>    where the sample files for the file dialogs go (default: in the temp folder)
-      -answer <command>  the helper: called as `<command> --shot <file.png> <answer> [<argument>...]`,
+    Options:
+      -files <folder>    where the sample files for the file dialogs go (default: a folder in
+                         the temp folder)
+      -answer <command>  the helper, called as `<command> --shot <file.png> <answer> [<arg>...]`
                          where the answer is ok, cancel, save, open or folder
       -shots <folder>    where the helper's screenshots go (with -answer)
       -url <address>     also open this address in the browser
@@ -41,7 +42,8 @@ class Demo {
                 case "-shots" if (value != null): shots = value;
                 case "-url" if (value != null): url = value;
                 default:
-                    Sys.println("usage: neko demo.n [-files <folder>] [-answer <command> -shots <folder>] [-url <address>]");
+                    Sys.println("usage: neko demo.n [-files <folder>] "
+                        + "[-answer <command> -shots <folder>] [-url <address>]");
                     Sys.exit(2);
             }
             i += 2;
@@ -68,7 +70,7 @@ class Demo {
         if (url == null)
             row("browser", "not opened (run with -url <address> to open one)");
         else
-            row("browser", '${url} ${Browser.launch(url) ? "handed to the browser" : "not opened"}');
+            row("browser", url + (Browser.launch(url) ? " handed to the browser" : " not opened"));
 
         if (shots != null)
             Sys.println('screenshots of the dialogs: ${FileSystem.fullPath(shots)}');
@@ -84,8 +86,7 @@ class Demo {
         var text = "vantorel demo ✓ " + Date.now().toString();
         var status = Clipboard.setText(text);
         var back = Clipboard.getText();
-        row("clipboard", 'wrote "$text" (status $status), read back ${quote(back)}: '
-            + (back == text ? "round trip ok" : "round trip FAILED"));
+        row("clipboard", 'set ${quote(text)} (status $status), ' + roundTrip(back, text));
         if (before != null)
             Clipboard.setText(before);
         else
@@ -100,11 +101,11 @@ class Demo {
         var text = "hello at " + Date.now().toString();
         Settings.set(root, key, name, text);
         var back = Settings.get(root, key, name);
-        row("settings", 'stored $name = "$text", read back ${quote(back)}: '
-            + (back == text ? "round trip ok" : "round trip FAILED"));
+        row("settings", 'stored $name = ${quote(text)}, ' + roundTrip(back, text));
         Settings.deleteKey(root, key);
         var after = Settings.get(root, key, name);
-        row("", 'after deleteKey it reads ${quote(after)}' + (after == text ? " (deletion is not supported on macOS)" : ""));
+        row("", 'after deleteKey it reads ${quote(after)}'
+            + (after == text ? " (deletion is not supported on macOS)" : ""));
         if (back != text)
             problems++;
     }
@@ -141,8 +142,8 @@ class Demo {
             ['$files/notes.txt']);
 
         var title = "Choose a folder";
-        dialog("folder", ["folder", title, files], () -> Dialogs.folder(title, "Any folder will do"),
-            files);
+        dialog("folder", ["folder", title, files],
+            () -> Dialogs.folder(title, "Any folder will do"), files);
     }
 
     /**
@@ -188,6 +189,10 @@ class Demo {
         if (Std.isOfType(a, Array) && Std.isOfType(b, Array))
             return (a : Array<Dynamic>).join("\n") == (b : Array<Dynamic>).join("\n");
         return a == b;
+    }
+
+    static function roundTrip(back:Null<String>, sent:String):String {
+        return back == sent ? "read it back: round trip ok" : 'read back ${quote(back)}: FAILED';
     }
 
     static function quote(text:Null<String>):String {
