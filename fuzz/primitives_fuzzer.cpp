@@ -1,0 +1,638 @@
+// Drives every primitive through the stand-in hxcpp host with host values decoded from the
+// fuzzer's bytes, against the scripted platform, and checks each call against what its arguments
+// imply: either the first failing argument test, with its message and line, and nothing reaching
+// the platform; or exactly one platform call with exactly the arguments given, and the result that
+// the scripted answers imply. Any difference aborts with both sides printed.
+//
+// Input layout (every byte string decodes; reads past the end give 0):
+//   answers   one mask byte, then the scripted answers it selects (see decode_answers)
+//   calls     up to 16 times: a primitive index byte, then one host value per argument
+// Host values (decode_value): null, bools, ints, floats, short and very long strings of any bytes
+// (embedded NULs, invalid UTF-8), arrays of mixed elements, objects, class instances and enum
+// values with fields, functions. Filter arguments usually decode as filter-like objects whose
+// count is anything (negative, zero, huge, past the arrays, not an int) and whose arrays are of any
+// length and mix strings with other values (decode_filters).
+#include "standin.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+using standin::value;
+
+namespace {
+
+// The fuzzer's bytes, read front to back.
+class Bytes {
+  public:
+    Bytes(const uint8_t *data, size_t size) : data_(data), size_(size) {}
+    bool empty() const { return size_ == 0; }
+    unsigned byte() {
+        if (!size_)
+            return 0;
+        size_--;
+        return *data_++;
+    }
+    unsigned short16() { return byte() << 8 | byte(); }
+    int word() {
+        uint32_t w = 0;
+        for (int i = 0; i < 4; i++)
+            w = w << 8 | byte();
+        return static_cast<int>(w);
+    }
+    std::string text(size_t n) {
+        n = n < size_ ? n : size_;
+        std::string s(reinterpret_cast<const char *>(data_), n);
+        data_ += n;
+        size_ -= n;
+        return s;
+    }
+
+  private:
+    const uint8_t *data_;
+    size_t size_;
+};
+
+// --- host values ---------------------------------------------------------------------------
+
+const size_t long_text_limit = 200000;
+
+value decode_value(Bytes &in, int depth);
+
+std::string decode_long_text(Bytes &in) {
+    std::string chunk = in.text(in.byte() % 8 + 1);
+    size_t repeats = in.short16();
+    std::string s;
+    while (repeats-- && s.size() < long_text_limit)
+        s += chunk;
+    return s;
+}
+
+value decode_object(Bytes &in, int depth, standin::Type type) {
+    std::vector<std::pair<std::string, value>> fields;
+    static const char *const names[] = {"count", "descriptions", "extensions", "w", "__s", ""};
+    for (unsigned n = in.byte() % 5; n > 0; n--) {
+        unsigned pick = in.byte() % 7;
+        std::string name = pick < 6 ? names[pick] : in.text(in.byte() % 8);
+        fields.emplace_back(name, decode_value(in, depth + 1));
+    }
+    value v = standin::object(fields);
+    v->type = type;
+    return v;
+}
+
+value decode_value(Bytes &in, int depth) {
+    switch (in.byte() % 12) {
+    case 0:
+        return standin::null();
+    case 1:
+        return standin::boolean(in.byte() & 1);
+    case 2:
+        return standin::integer(in.word());
+    case 3:
+        return standin::integer(static_cast<int>(in.byte() % 7) - 3);
+    case 4: {
+        // Integral floats in -1..255 become ints, as hxcpp stores them; others stay floats.
+        static const double floats[] = {3.0, 0.5, -1.0, 255.0, 256.0, -2.0, 1e300};
+        unsigned pick = in.byte() % 8;
+        return standin::number(pick < 7 ? floats[pick] : in.word() / 16.0);
+    }
+    case 5:
+        return standin::string(in.text(in.byte() % 40));
+    case 6:
+        return standin::string(decode_long_text(in));
+    case 7: {
+        std::vector<value> elements;
+        if (depth < 3)
+            for (unsigned n = in.byte() % 6; n > 0; n--)
+                elements.push_back(decode_value(in, depth + 1));
+        return standin::array(elements);
+    }
+    case 8:
+        return decode_object(in, depth < 3 ? depth : 3, standin::type_object);
+    case 9:
+        return decode_object(in, depth < 3 ? depth : 3, standin::type_class);
+    case 10:
+        return decode_object(in, depth < 3 ? depth : 3, standin::type_enum);
+    default:
+        return standin::function();
+    }
+}
+
+value decode_count(Bytes &in) {
+    switch (in.byte() % 8) {
+    case 0:
+        return standin::integer(0);
+    case 1:
+        return standin::integer(-1 - static_cast<int>(in.byte()));
+    case 2:
+        return standin::integer(INT_MIN);
+    case 3:
+        return standin::integer(INT_MAX);
+    case 4:
+        return standin::integer(static_cast<int>(in.byte() % 12));
+    case 5:
+        return standin::integer(in.word());
+    case 6:
+        return standin::integer(1 << 30);
+    default:
+        return decode_value(in, 1);
+    }
+}
+
+// A filter array: mostly strings, sometimes other values, sometimes long, sometimes no array.
+value decode_filter_array(Bytes &in) {
+    unsigned kind = in.byte() % 8;
+    if (kind == 7)
+        return decode_value(in, 1);
+    std::vector<value> elements;
+    if (kind == 6) {
+        value shared = standin::string(in.text(in.byte() % 8));
+        elements.assign(in.short16() % 3000, shared);
+    } else {
+        for (unsigned n = in.byte() % 10; n > 0; n--)
+            elements.push_back(in.byte() % 8 < 7 ? standin::string(in.text(in.byte() % 24))
+                                                 : decode_value(in, 2));
+    }
+    return standin::array(elements);
+}
+
+value decode_filters(Bytes &in) {
+    unsigned kind = in.byte();
+    if (kind % 4 == 3)
+        return decode_value(in, 0);
+    unsigned mask = in.byte();
+    std::vector<std::pair<std::string, value>> fields;
+    if (mask & 8)
+        fields.emplace_back("label", decode_value(in, 1));
+    if (mask & 1)
+        fields.emplace_back("count", decode_count(in));
+    if (mask & 2)
+        fields.emplace_back("descriptions", decode_filter_array(in));
+    if (mask & 4)
+        fields.emplace_back("extensions", decode_filter_array(in));
+    if (mask & 16)
+        fields.emplace_back("count", decode_count(in)); // a second field of the same name
+    value v = standin::object(fields);
+    static const standin::Type types[] = {standin::type_object, standin::type_object,
+                                          standin::type_class, standin::type_enum};
+    v->type = types[(mask >> 5) & 3];
+    return v;
+}
+
+// --- the scripted answers -------------------------------------------------------------------
+
+// Quotes bytes as the scripted platform writes and reads them.
+std::string quoted(const std::string &text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        }
+    }
+    return out + "\"";
+}
+
+// A heap string holds the bytes up to its first NUL; so does a text borrowed with val_string.
+std::string c_text(const std::string &bytes) {
+    return std::string(bytes.c_str());
+}
+
+typedef std::optional<std::string> Text; // nullopt: null
+
+const char *const text_functions[] = {"dialogs_save_file", "dialogs_folder", "clipboard_get_text",
+                                      "fileutils_get_temp_folder", "registry_get_value"};
+const char *const int_functions[] = {"dialogs_dialog_box", "clipboard_set_text",
+                                     "misc_get_key_state", "browser_launch"};
+
+// What the scripted platform answers for this input, and the file lines that script it.
+struct Answers {
+    std::map<std::string, Text> texts;
+    std::map<std::string, int> ints;
+    int width = 0, height = 0;
+    std::vector<Text> paths;
+    std::string file;
+
+    Text text(const std::string &name) const {
+        auto found = texts.find(name);
+        return found == texts.end() ? std::nullopt : found->second;
+    }
+    int integer(const std::string &name) const {
+        auto found = ints.find(name);
+        return found == ints.end() ? 0 : found->second;
+    }
+};
+
+Answers decode_answers(Bytes &in) {
+    Answers a;
+    std::ostringstream file;
+    unsigned mask = in.byte();
+    if (mask & 1)
+        for (const char *name : text_functions) {
+            unsigned pick = in.byte() % 4;
+            if (pick == 1) {
+                file << name << " null\n";
+            } else if (pick >= 2) {
+                std::string bytes = pick == 2 ? "" : in.text(in.byte() % 16);
+                file << name << " " << quoted(bytes) << "\n";
+                a.texts[name] = c_text(bytes);
+            }
+        }
+    if (mask & 2)
+        for (const char *name : int_functions) {
+            unsigned pick = in.byte() % 3;
+            if (pick) {
+                a.ints[name] = pick == 1 ? static_cast<int>(in.byte()) - 128 : in.word();
+                file << name << " " << a.ints[name] << "\n";
+            }
+        }
+    if (mask & 4) {
+        a.width = in.word();
+        a.height = in.word();
+        file << "display_get_screen_size " << a.width << " " << a.height << "\n";
+    }
+    if (mask & 8) {
+        unsigned pick = in.byte();
+        if (pick == 255) {
+            // Entries not given are generated by the platform.
+            a.paths.resize(2000);
+            for (size_t i = 0; i < a.paths.size(); i++)
+                a.paths[i] = "/scripted/" + std::to_string(i);
+            file << "dialogs_open_file 2000\n";
+        } else {
+            file << "dialogs_open_file " << pick % 6;
+            for (unsigned i = 0; i < pick % 6; i++) {
+                unsigned entry = in.byte() % 3;
+                std::string bytes = entry == 1 ? in.text(in.byte() % 16) : "";
+                a.paths.push_back(entry == 0 ? Text() : Text(c_text(bytes)));
+                file << " " << (entry == 0 ? "null" : quoted(bytes));
+            }
+            file << "\n";
+        }
+    }
+    a.file = file.str();
+    return a;
+}
+
+// --- what each primitive must do ------------------------------------------------------------
+
+enum Arg { text_arg, int_arg, bool_arg, filters_arg };
+
+struct Primitive {
+    const char *name;
+    const char *platform; // the platform function it calls, as the scripted log names it
+    std::vector<Arg> args;
+    std::vector<int> lines; // of each argument's test; for filters: count, descriptions, extensions
+};
+
+const Primitive primitives[] = {
+    {"vantorel_init", "misc_initialize", {}, {}},
+    {"dialogs_message_box", "dialogs_message_box", {text_arg, text_arg, bool_arg}, {57, 58, 59}},
+    {"dialogs_dialog_box", "dialogs_dialog_box", {text_arg, text_arg, bool_arg}, {68, 69, 70}},
+    {"dialogs_save_file",
+     "dialogs_save_file",
+     {text_arg, text_arg, text_arg, filters_arg},
+     {81, 82, 83, 90, 91, 92}},
+    {"dialogs_open_file",
+     "dialogs_open_file",
+     {text_arg, text_arg, filters_arg},
+     {130, 131, 138, 139, 140}},
+    {"dialogs_folder", "dialogs_folder", {text_arg, text_arg}, {179, 180}},
+    {"clipboard_set_text", "clipboard_set_text", {text_arg}, {197}},
+    {"clipboard_get_text", "clipboard_get_text", {}, {}},
+    {"clipboard_clear", "clipboard_clear", {}, {}},
+    {"misc_get_key_state", "misc_get_key_state", {int_arg}, {227}},
+    {"browser_launch", "browser_launch", {text_arg}, {238}},
+    {"fileutils_get_temp_folder", "fileutils_get_temp_folder", {}, {}},
+    {"display_get_screen_size", "display_get_screen_size", {}, {}},
+    {"registry_set_value",
+     "registry_set_value",
+     {int_arg, text_arg, text_arg, text_arg},
+     {289, 290, 291, 292}},
+    {"registry_get_value", "registry_get_value", {int_arg, text_arg, text_arg}, {301, 302, 303}},
+    {"registry_delete_key", "registry_delete_key", {int_arg, text_arg}, {315, 316}},
+};
+
+bool is(value v, standin::Type type) {
+    return v && v->type == type;
+}
+bool is_objectlike(value v) {
+    return is(v, standin::type_object) || is(v, standin::type_class) || is(v, standin::type_enum);
+}
+
+// What a call must give: a failure, or one platform call with these arguments.
+struct Expected {
+    bool fails = false;
+    std::string message;
+    int line = 0;
+    std::string platform_call;
+    // The filter arrays and how many of their elements may be read (the count held to them).
+    value descriptions = nullptr, extensions = nullptr;
+    long readable = 0;
+};
+
+Expected failing(const char *message, int line) {
+    Expected e;
+    e.fails = true;
+    e.message = message;
+    e.line = line;
+    return e;
+}
+
+// The filter record the platform must see, as the scripted log writes it, or the failure that
+// reading the filter argument must raise. Elements of the arrays are read only below the count,
+// which is held to the shorter array; they are tested from the last index down, descriptions
+// before extensions at each index.
+Expected expect_filters(value filters, const int *lines) {
+    Expected e;
+    if (!is_objectlike(filters)) {
+        e.platform_call = " null";
+        return e;
+    }
+    value count = standin::field(filters, "count");
+    value descriptions = standin::field(filters, "descriptions");
+    value extensions = standin::field(filters, "extensions");
+    if (!is(count, standin::type_int))
+        return failing("type not int", lines[0]);
+    if (!is(descriptions, standin::type_array))
+        return failing("type not array", lines[1]);
+    if (!is(extensions, standin::type_array))
+        return failing("type not array", lines[2]);
+    long n = count->int_value;
+    n = std::min<long>(n, static_cast<long>(descriptions->elements.size()));
+    n = std::min<long>(n, static_cast<long>(extensions->elements.size()));
+    e.descriptions = descriptions;
+    e.extensions = extensions;
+    e.readable = n;
+    if (n <= 0) {
+        e.platform_call = " null";
+        return e;
+    }
+    for (long i = n - 1; i >= 0; i--) {
+        Expected failure;
+        if (!is(descriptions->elements[i], standin::type_string))
+            failure = failing("type not string", lines[1]);
+        else if (!is(extensions->elements[i], standin::type_string))
+            failure = failing("type not string", lines[2]);
+        if (failure.fails) {
+            failure.descriptions = descriptions;
+            failure.extensions = extensions;
+            failure.readable = n;
+            return failure;
+        }
+    }
+    e.platform_call = " {" + std::to_string(n);
+    for (long i = 0; i < n; i++)
+        e.platform_call += " " + quoted(c_text(descriptions->elements[i]->bytes)) + ":" +
+                           quoted(c_text(extensions->elements[i]->bytes));
+    e.platform_call += "}";
+    return e;
+}
+
+Expected expect(const Primitive &p, const std::vector<value> &args) {
+    // The plain arguments first, in order; the filter argument is never reported itself.
+    for (size_t i = 0; i < args.size(); i++) {
+        value v = args[i];
+        switch (p.args[i]) {
+        case text_arg:
+            if (!is(v, standin::type_string))
+                return failing("type not string", p.lines[i]);
+            break;
+        case int_arg:
+            if (!is(v, standin::type_int))
+                return failing("type not int", p.lines[i]);
+            break;
+        case bool_arg:
+            if (!is(v, standin::type_bool))
+                return failing("type not bool", p.lines[i]);
+            break;
+        case filters_arg:
+            break;
+        }
+    }
+    Expected e;
+    e.platform_call = p.platform;
+    for (size_t i = 0; i < args.size(); i++) {
+        value v = args[i];
+        switch (p.args[i]) {
+        case text_arg:
+            e.platform_call += " " + quoted(c_text(v->bytes));
+            break;
+        case int_arg:
+            e.platform_call += " " + std::to_string(v->int_value);
+            break;
+        case bool_arg:
+            e.platform_call += v->bool_value ? " 1" : " 0";
+            break;
+        case filters_arg: {
+            Expected filters = expect_filters(v, &p.lines[i]);
+            if (filters.fails)
+                return filters;
+            e.platform_call += filters.platform_call;
+            e.descriptions = filters.descriptions;
+            e.extensions = filters.extensions;
+            e.readable = filters.readable;
+            break;
+        }
+        }
+    }
+    return e;
+}
+
+// --- checking results -----------------------------------------------------------------------
+
+std::string describe(value v) {
+    if (!v)
+        return "null";
+    switch (v->type) {
+    case standin::type_bool:
+        return v->bool_value ? "true" : "false";
+    case standin::type_int:
+        return std::to_string(v->int_value);
+    case standin::type_string:
+        return quoted(v->bytes);
+    case standin::type_array: {
+        std::string s = "[";
+        for (value e : v->elements)
+            s += (s.size() > 1 ? "," : "") + describe(e);
+        return s + "]";
+    }
+    case standin::type_object: {
+        std::string s = "{";
+        for (auto &name : standin::field_names(v))
+            s += (s.size() > 1 ? "," : "") + name + ":" + describe(standin::field(v, name));
+        return s + "}";
+    }
+    default:
+        return "<value of type " + std::to_string(v->type) + ">";
+    }
+}
+
+value make_text(const Text &t) {
+    return t ? standin::string(*t) : standin::null();
+}
+
+// The result the scripted answers imply, described as describe() writes it.
+std::string expected_result(const std::string &name, const Answers &a) {
+    for (const char *f : text_functions)
+        if (name == f)
+            return describe(make_text(a.text(name)));
+    if (name == "dialogs_dialog_box" || name == "browser_launch")
+        return a.integer(name) ? "true" : "false";
+    if (name == "clipboard_set_text" || name == "misc_get_key_state")
+        return std::to_string(a.integer(name));
+    if (name == "display_get_screen_size")
+        return "{w:" + std::to_string(a.width) + ",h:" + std::to_string(a.height) + "}";
+    if (name == "dialogs_open_file") {
+        if (a.paths.empty())
+            return "null";
+        std::vector<value> elements;
+        for (auto &p : a.paths)
+            elements.push_back(make_text(p));
+        return describe(standin::array(elements));
+    }
+    return "null";
+}
+
+// --- the target -----------------------------------------------------------------------------
+
+std::string folder;
+const standin::Library *library;
+
+std::string answers_path() {
+    return folder + "/answers";
+}
+std::string log_path() {
+    return folder + "/log";
+}
+
+std::string read_file(const std::string &path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+[[noreturn]] void mismatch(const Primitive &p, const std::vector<value> &args, const char *what,
+                           const std::string &expected, const std::string &actual) {
+    fprintf(stderr, "\n%s(", p.name);
+    for (size_t i = 0; i < args.size(); i++) {
+        std::string d = describe(args[i]);
+        if (d.size() > 300)
+            d = d.substr(0, 300) + "...";
+        fprintf(stderr, "%s%s", i ? ", " : "", d.c_str());
+    }
+    fprintf(stderr, "): %s\n  expected: %s\n  actual:   %s\n", what, expected.c_str(),
+            actual.c_str());
+    abort();
+}
+
+void check_call(const Primitive &p, const std::vector<value> &args, const Answers &answers) {
+    Expected expected = expect(p, args);
+    unlink(log_path().c_str());
+    value result = nullptr;
+    std::optional<standin::Failure> failure;
+    try {
+        switch (args.size()) {
+        case 0:
+            result = library->call(p.name);
+            break;
+        case 1:
+            result = library->call(p.name, args[0]);
+            break;
+        case 2:
+            result = library->call(p.name, args[0], args[1]);
+            break;
+        case 3:
+            result = library->call(p.name, args[0], args[1], args[2]);
+            break;
+        default:
+            result = library->call(p.name, args[0], args[1], args[2], args[3]);
+            break;
+        }
+    } catch (const standin::Failure &f) {
+        failure = f;
+    }
+    std::string calls = read_file(log_path());
+    if (standin::misuse_count())
+        mismatch(p, args, "the library misused the host", "no misuse", standin::misuse_log());
+
+    for (auto &read : standin::array_reads()) {
+        bool filter_array =
+            read.first == expected.descriptions || read.first == expected.extensions;
+        if (!filter_array || read.second < 0 || read.second >= expected.readable)
+            mismatch(p, args, "array element read",
+                     "only filter elements below " + std::to_string(expected.readable),
+                     "index " + std::to_string(read.second) +
+                         (filter_array ? " of a filter array" : " of another array"));
+    }
+
+    std::string expected_failure =
+        expected.fails ? expected.message + " ./src/api:" + std::to_string(expected.line) : "none";
+    std::string actual_failure =
+        failure ? failure->message + " " + failure->source + ":" + std::to_string(failure->line)
+                : "none";
+    if (expected_failure != actual_failure)
+        mismatch(p, args, "failure report", expected_failure, actual_failure);
+    std::string expected_calls = expected.fails ? "" : expected.platform_call + "\n";
+    if (calls != expected_calls)
+        mismatch(p, args, "what reached the platform", expected_calls, calls);
+    if (!failure) {
+        std::string wanted = expected_result(p.name, answers), got = describe(result);
+        if (wanted != got)
+            mismatch(p, args, "result", wanted, got);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+    char pattern[] = "/tmp/vantorel-fuzz-XXXXXX";
+    if (!mkdtemp(pattern)) {
+        perror("mkdtemp");
+        exit(1);
+    }
+    folder = pattern;
+    setenv("VANTOREL_SCRIPTED_ANSWERS", answers_path().c_str(), 1);
+    setenv("VANTOREL_SCRIPTED_LOG", log_path().c_str(), 1);
+    library = new standin::Library(VANTOREL_NDLL);
+    atexit([] {
+        unlink(answers_path().c_str());
+        unlink(log_path().c_str());
+        rmdir(folder.c_str());
+    });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    Bytes in(data, size);
+    Answers answers = decode_answers(in);
+    {
+        std::ofstream file(answers_path(), std::ios::binary | std::ios::trunc);
+        file << answers.file;
+    }
+    for (int calls = 0; calls < 16 && !in.empty(); calls++) {
+        const Primitive &p = primitives[in.byte() % (sizeof primitives / sizeof primitives[0])];
+        std::vector<value> args;
+        for (Arg kind : p.args)
+            args.push_back(kind == filters_arg ? decode_filters(in) : decode_value(in, 0));
+        check_call(p, args, answers);
+        standin::collect(); // also forgets the array reads and misuses of this call
+    }
+    return 0;
+}
