@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -21,14 +22,19 @@ std::set<std::string> withheld;
 int misuses = 0;
 std::vector<std::pair<value, int>> reads;
 std::ostringstream misuse_text;
+// Guards the host's own state above, as a real host's allocator and tables are safe to use from
+// several threads at once.
+std::mutex state_mutex;
 
 value make(Type type) {
+    std::lock_guard<std::mutex> lock(state_mutex);
     pool.push_back(std::make_unique<HxValue>());
     pool.back()->type = type;
     return pool.back().get();
 }
 
 void misuse(const std::string &what) {
+    std::lock_guard<std::mutex> lock(state_mutex);
     misuses++;
     misuse_text << what << "\n";
 }
@@ -38,6 +44,7 @@ bool is_objectlike(value v) {
 }
 
 int intern(const char *name) {
+    std::lock_guard<std::mutex> lock(state_mutex);
     auto found = field_ids.find(name);
     if (found != field_ids.end())
         return found->second;
@@ -107,7 +114,10 @@ int api_val_array_size(value array) {
 }
 
 value api_val_array_i(value array, int index) {
-    reads.emplace_back(array, index);
+    {
+        std::lock_guard<std::mutex> lock(state_mutex);
+        reads.emplace_back(array, index);
+    }
     if (!array || array->type != type_array) {
         misuse("val_array_i of a non-array");
         return nullptr;
@@ -263,6 +273,7 @@ value field(value object, const std::string &name) {
 
 std::vector<std::string> field_names(value object) {
     std::vector<std::string> names;
+    std::lock_guard<std::mutex> lock(state_mutex);
     if (is_objectlike(object))
         for (auto &f : object->fields)
             names.push_back(field_id_names[f.first]);
@@ -270,6 +281,7 @@ std::vector<std::string> field_names(value object) {
 }
 
 void collect() {
+    std::lock_guard<std::mutex> lock(state_mutex);
     pool.clear();
     misuses = 0;
     misuse_text.str("");
@@ -277,16 +289,20 @@ void collect() {
 }
 
 void withhold(const std::string &name) {
+    std::lock_guard<std::mutex> lock(state_mutex);
     withheld.insert(name);
 }
 
 int misuse_count() {
+    std::lock_guard<std::mutex> lock(state_mutex);
     return misuses;
 }
 std::string misuse_log() {
+    std::lock_guard<std::mutex> lock(state_mutex);
     return misuse_text.str();
 }
 std::vector<std::pair<value, int>> array_reads() {
+    std::lock_guard<std::mutex> lock(state_mutex);
     return reads;
 }
 
@@ -345,8 +361,11 @@ value Library::call(const std::string &name, value a, value b, value c, value d,
 
 // The resolver an hxcpp executable exports for its ndlls.
 extern "C" __attribute__((visibility("default"))) void *hx_cffi(const char *name) {
-    if (standin::withheld.count(name))
-        return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(standin::state_mutex);
+        if (standin::withheld.count(name))
+            return nullptr;
+    }
     auto &table = standin::api();
     auto found = table.find(name);
     return found == table.end() ? nullptr : found->second;

@@ -59,7 +59,7 @@ value function();
 value field(value object, const std::string &name);
 std::vector<std::string> field_names(value object); // in the order they were added
 
-// Frees every value made so far.
+// Frees every value made so far. Everything else here may be used from several threads at once.
 void collect();
 
 // Names a test can withhold from the resolver, to play a host that lacks them.

@@ -1,0 +1,181 @@
+// The non-dialog primitives called from several threads at once in the stand-in hxcpp host. The
+// scripted platform answers from each call's own arguments, so a result handed to the wrong
+// caller, or an argument that reached the platform changed, shows.
+#include "fixture.h"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+using namespace standin;
+
+namespace {
+
+const int thread_count = 8;
+
+// The answers computed from the arguments, and the fixed ones.
+const std::vector<std::string> echo_answers = {
+    "misc_get_key_state echo",
+    "clipboard_set_text echo",
+    "browser_launch echo",
+    "registry_get_value echo",
+    "clipboard_get_text \"clip\"",
+    "fileutils_get_temp_folder \"/var/tmp/\"",
+    "display_get_screen_size 1280 1024",
+};
+
+std::string in_quotes(const std::string &text) {
+    return "\"" + text + "\"";
+}
+
+// Starts every thread at once, so that their calls overlap from the first one on.
+template <typename Body> void run_together(Body body) {
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; t++)
+        threads.emplace_back([&, t] {
+            while (!go)
+                std::this_thread::yield();
+            body(t);
+        });
+    go = true;
+    for (auto &thread : threads)
+        thread.join();
+}
+
+// What went wrong in one thread, and the platform calls it expects to have made.
+struct ThreadRecord {
+    std::vector<std::string> errors;
+    std::vector<std::string> calls;
+
+    void expect(bool ok, const std::string &what) {
+        if (!ok && errors.size() < 20)
+            errors.push_back(what);
+    }
+};
+
+// One thread's share of a round: every non-dialog primitive, with arguments of its own.
+void exercise(const Library &lib, int t, int first, int count, ThreadRecord &record) {
+    for (int n = first; n < first + count; n++) {
+        std::string id = std::to_string(t) + "." + std::to_string(n);
+
+        int key = t * 1000000 + n;
+        value state = lib.call("misc_get_key_state", integer(key));
+        record.expect(state && state->type == type_int && state->int_value == key,
+                      "key state of " + std::to_string(key) + ": " + std::to_string(key));
+        record.calls.push_back("misc_get_key_state " + std::to_string(key));
+
+        std::string text = "text " + id + std::string(n % 5, 'x');
+        value status = lib.call("clipboard_set_text", string(text));
+        record.expect(status && status->type == type_int &&
+                          status->int_value == static_cast<int>(text.size()),
+                      "clipboard status for " + text);
+        record.calls.push_back("clipboard_set_text " + in_quotes(text));
+
+        std::string url = "http://localhost/" + id;
+        value launched = lib.call("browser_launch", string(url));
+        record.expect(launched && launched->type == type_bool &&
+                          launched->bool_value == (url.size() % 2 == 1),
+                      "launch answer for " + url);
+        record.calls.push_back("browser_launch " + in_quotes(url));
+
+        value stored =
+            lib.call("registry_get_value", integer(t), string("sub" + id), string("name" + id));
+        std::string wanted = std::to_string(t) + ":sub" + id + ":name" + id;
+        record.expect(text_of(stored) == wanted, "setting " + wanted + ": " + text_of(stored));
+        record.calls.push_back("registry_get_value " + std::to_string(t) + " " +
+                               in_quotes("sub" + id) + " " + in_quotes("name" + id));
+
+        value none = lib.call("registry_set_value", integer(t), string("sub" + id), string("name"),
+                              string("data" + id));
+        record.expect(!none, "registry_set_value gives null");
+        record.calls.push_back("registry_set_value " + std::to_string(t) + " " +
+                               in_quotes("sub" + id) + " \"name\" " + in_quotes("data" + id));
+
+        none = lib.call("registry_delete_key", integer(-t), string("key" + id));
+        record.expect(!none, "registry_delete_key gives null");
+        record.calls.push_back("registry_delete_key " + std::to_string(-t) + " " +
+                               in_quotes("key" + id));
+
+        record.expect(text_of(lib.call("clipboard_get_text")) == "clip", "clipboard text");
+        record.calls.push_back("clipboard_get_text");
+        record.expect(text_of(lib.call("fileutils_get_temp_folder")) == "/var/tmp/", "temp folder");
+        record.calls.push_back("fileutils_get_temp_folder");
+
+        value size = lib.call("display_get_screen_size");
+        value w = field(size, "w"), h = field(size, "h");
+        record.expect(field_names(size) == std::vector<std::string>{"w", "h"} && w &&
+                          w->int_value == 1280 && h && h->int_value == 1024,
+                      "screen size");
+        record.calls.push_back("display_get_screen_size");
+
+        record.expect(!lib.call("clipboard_clear"), "clipboard_clear gives null");
+        record.calls.push_back("clipboard_clear");
+        record.expect(!lib.call("vantorel_init"), "vantorel_init gives null");
+        record.calls.push_back("misc_initialize");
+
+        // Failures unwind through the library on several threads at once, and reach nothing.
+        try {
+            lib.call("registry_set_value", integer(t), string("s"), string("n"), integer(n));
+            record.expect(false, "registry_set_value with an int data raised no failure");
+        } catch (const Failure &f) {
+            record.expect(f.message == "type not string" && f.line == 292,
+                          "failure " + f.message + " at " + std::to_string(f.line));
+        }
+    }
+}
+
+class Threads : public ScriptedTest {};
+
+TEST_F(Threads, NonDialogPrimitivesAtOnceGetTheirOwnAnswers) {
+    answer(echo_answers);
+    const int rounds = 8, per_round = 60;
+    std::vector<std::string> expected;
+    for (int round = 0; round < rounds; round++) {
+        std::vector<ThreadRecord> records(thread_count);
+        run_together(
+            [&](int t) { exercise(library(), t, round * per_round, per_round, records[t]); });
+        for (int t = 0; t < thread_count; t++) {
+            for (auto &error : records[t].errors)
+                ADD_FAILURE() << "thread " << t << ", round " << round << ": " << error;
+            expected.insert(expected.end(), records[t].calls.begin(), records[t].calls.end());
+        }
+        // Values live until collected, so each round ends with every thread joined.
+        ASSERT_EQ(misuse_count(), 0) << misuse_log();
+        collect();
+    }
+    std::vector<std::string> actual = platform_calls();
+    ASSERT_EQ(actual.size(), expected.size());
+    std::sort(actual.begin(), actual.end());
+    std::sort(expected.begin(), expected.end());
+    for (size_t i = 0; i < actual.size(); i++)
+        ASSERT_EQ(actual[i], expected[i]) << "the first line of the platform log that differs";
+}
+
+// The CFFI layer binds itself at its first use; here that first use is made by every thread at
+// once, in a copy of the library that no host has entered yet.
+TEST_F(Threads, FirstUseFromManyThreadsAtOnce) {
+    answer(echo_answers);
+    void *handle = dlopen(VANTOREL_NDLL_UNENTERED, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto getter = reinterpret_cast<void *(*)()>(dlsym(handle, "registry_get_value__3"));
+    ASSERT_NE(getter, nullptr);
+    auto get_value = reinterpret_cast<value (*)(value, value, value)>(getter());
+    std::vector<value> sub_keys, names;
+    for (int t = 0; t < thread_count; t++) {
+        sub_keys.push_back(string("sub" + std::to_string(t)));
+        names.push_back(string("name" + std::to_string(t)));
+    }
+    std::vector<std::string> results(thread_count);
+    run_together(
+        [&](int t) { results[t] = text_of(get_value(integer(t), sub_keys[t], names[t])); });
+    for (int t = 0; t < thread_count; t++)
+        EXPECT_EQ(results[t],
+                  std::to_string(t) + ":sub" + std::to_string(t) + ":name" + std::to_string(t));
+    EXPECT_EQ(platform_calls().size(), static_cast<size_t>(thread_count));
+    dlclose(handle);
+}
+
+} // namespace
