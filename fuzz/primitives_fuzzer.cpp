@@ -602,8 +602,9 @@ void check_call(const Primitive &p, const std::vector<value> &args, const Answer
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    char pattern[] = "/tmp/vantorel-fuzz-XXXXXX";
-    if (!mkdtemp(pattern)) {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/vantorel-fuzz-XXXXXX";
+    if (!mkdtemp(&pattern[0])) {
         perror("mkdtemp");
         exit(1);
     }

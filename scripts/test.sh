@@ -5,6 +5,8 @@
 #             and in the Neko VM
 #   sanitize  the same with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
 #             in the stand-in hxcpp host
+#   fuzz      the same built by clang, with a minute of the libFuzzer target from its seeds
+#   m32       the stand-in hxcpp host suite and the thread test, built for 32-bit x86
 # Ends with the pass/fail counts of all of them together.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +50,26 @@ run product
 run scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_NDLL_DIR="$root/build/scripted/ndll"
 run sanitize -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON \
   -DVANTOREL_NDLL_DIR="$root/build/sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+
+run fuzz -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON -DVANTOREL_FUZZ=ON \
+  -DVANTOREL_NDLL_DIR="$root/build/fuzz/ndll" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+
+# Debian's GoogleTest library is 64-bit only: the 32-bit build gets one compiled from its sources.
+# The -m32 flags are given at configure time too, so that CMake sees 4-byte pointers and takes it.
+gtest_m32=build/gtest-m32
+if [ -f "$gtest_m32/install/lib/cmake/GTest/GTestConfig.cmake" ] ||
+   { cmake -S /usr/src/googletest -B "$gtest_m32" -DBUILD_GMOCK=OFF -DCMAKE_C_FLAGS=-m32 \
+       -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_INSTALL_PREFIX="$root/$gtest_m32/install" &&
+     cmake --build "$gtest_m32" -j"$jobs" && cmake --install "$gtest_m32"; } >"$gtest_m32.log" 2>&1
+then
+  run m32 -DVANTOREL_PLATFORM=scripted -DVANTOREL_M32=ON -DCMAKE_C_FLAGS=-m32 \
+    -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_PREFIX_PATH="$root/$gtest_m32/install" \
+    -DVANTOREL_NDLL_DIR="$root/build/m32/ndll"
+else
+  tail -20 "$gtest_m32.log"
+  echo "m32: GoogleTest for 32-bit x86 did not build"
+  failed=$((failed + 1)) status=1
+fi
 
 echo "$passed passed, $failed failed"
 exit $status
