@@ -1,0 +1,131 @@
+// The benchmark program, run by run.sh on the Neko VM, natively for wall time and under callgrind
+// for instruction counts (the marks library zeroes callgrind's counters before each measured
+// stretch and dumps them, named "<case> <units>", after it).
+//   neko Bench.n calls <calls> <repeats>       one call of a bridged primitive and of a raw one
+//   neko Bench.n load <bridged|raw>            loading a library and binding one primitive
+//   neko Bench.n paths <budget> <N>...         open-file with N chosen paths (no filters)
+//   neko Bench.n filters <budget> <F>...       open-file with F filters (nothing chosen)
+// Each measured stretch prints "time <case> <units> <seconds>"; with repeats, the fastest.
+class Bench {
+	static var zero:Dynamic;
+	static var dump:Dynamic;
+
+	static function main() {
+		zero = neko.Lib.load("callgrind_marks", "marks_zero", 0);
+		dump = neko.Lib.load("callgrind_marks", "marks_dump", 1);
+		var args = Sys.args();
+		switch (args[0]) {
+			case "calls":
+				calls(Std.parseInt(args[1]), Std.parseInt(args[2]));
+			case "load":
+				load(args[1]);
+			case "paths":
+				paths(Std.parseInt(args[1]), [for (a in args.slice(2)) Std.parseInt(a)]);
+			case "filters":
+				filters(Std.parseInt(args[1]), [for (a in args.slice(2)) Std.parseInt(a)]);
+			default:
+				throw "unknown mode " + args[0];
+		}
+	}
+
+	// Runs loop(units) between the marks and prints its time.
+	static function measure(name:String, units:Int, loop:Int->Void):Float {
+		zero();
+		var started = Sys.time();
+		loop(units);
+		var seconds = Sys.time() - started;
+		dump(name + " " + units);
+		return seconds;
+	}
+
+	static function report(name:String, units:Int, seconds:Float) {
+		Sys.println('time $name $units $seconds');
+	}
+
+	// The call a Haxe library makes once, so that the library makes real Haxe Strings and Arrays.
+	static function nekoInit() {
+		var init:Dynamic = neko.Lib.load("vantorel-debug", "neko_init", 5);
+		init(function(s) return new String(s), function(len:Int) {
+			var r = [];
+			if (len > 0)
+				r[len - 1] = null;
+			return r;
+		}, null, true, false);
+	}
+
+	static function calls(n:Int, repeats:Int) {
+		nekoInit();
+		var keyState:Dynamic = neko.Lib.load("vantorel-debug", "misc_get_key_state", 1);
+		var setText:Dynamic = neko.Lib.load("vantorel-debug", "clipboard_set_text", 1);
+		var screenSize:Dynamic = neko.Lib.load("vantorel-debug", "display_get_screen_size", 0);
+		var nothing:Dynamic = neko.Lib.load("rawneko", "raw_nothing", 0);
+		var rawKeyState:Dynamic = neko.Lib.load("rawneko", "raw_get_key_state", 1);
+		var rawSetText:Dynamic = neko.Lib.load("rawneko", "raw_set_text", 1);
+		var rawScreenSize:Dynamic = neko.Lib.load("rawneko", "raw_get_screen_size", 0);
+		var text = "short";
+
+		// Bridged and raw alternate, so that both see the same state of the machine.
+		var cases:Array<{name:String, loop:Int->Void}> = [
+			{name: "empty_raw", loop: function(n) for (i in 0...n) nothing()},
+			{name: "key_state_bridged", loop: function(n) for (i in 0...n) keyState(65)},
+			{name: "key_state_raw", loop: function(n) for (i in 0...n) rawKeyState(65)},
+			{name: "set_text_bridged", loop: function(n) for (i in 0...n) setText(text)},
+			{name: "set_text_raw", loop: function(n) for (i in 0...n) rawSetText(text)},
+			{name: "screen_size_bridged", loop: function(n) for (i in 0...n) screenSize()},
+			{name: "screen_size_raw", loop: function(n) for (i in 0...n) rawScreenSize()},
+		];
+		var best = [for (c in cases) Math.POSITIVE_INFINITY];
+		for (r in 0...repeats)
+			for (i in 0...cases.length)
+				best[i] = Math.min(best[i], measure(cases[i].name, n, cases[i].loop));
+		for (i in 0...cases.length)
+			report(cases[i].name, n, best[i]);
+	}
+
+	static function load(which:String) {
+		var seconds = if (which == "bridged")
+			measure("load_bridged", 1, function(_) neko.Lib.load("vantorel-debug", "misc_get_key_state", 1));
+		else
+			measure("load_raw", 1, function(_) neko.Lib.load("rawneko", "raw_get_key_state", 1));
+		report("load_" + which, 1, seconds);
+	}
+
+	// Cases are sized so that each handles about budget units (a case of none counts as one), and
+	// makes one call at least.
+	static function callsFor(budget:Int, units:Int):Int {
+		return budget <= units ? 1 : Std.int(budget / (units > 0 ? units : 1));
+	}
+
+	static function paths(budget:Int, counts:Array<Int>) {
+		nekoInit();
+		var openFile:Dynamic = neko.Lib.load("vantorel-debug", "dialogs_open_file", 3);
+		var title = "title", message = "message"; // a literal would make a String at every call
+		for (n in [0].concat(counts)) {
+			// The platform generates the n paths itself ("/scripted/<index>").
+			Sys.putEnv("VANTOREL_SCRIPTED_ANSWER_TEXT", n > 0 ? 'dialogs_open_file $n' : "");
+			var calls = callsFor(budget, n);
+			var seconds = measure('paths_$n', calls, function(calls) for (i in 0...calls) openFile(title, message, null));
+			report('paths_$n', calls, seconds);
+			var chosen:Array<String> = openFile("title", "message", null);
+			if ((n == 0 && chosen != null) || (n > 0 && (chosen.length != n || chosen[n - 1] != '/scripted/${n - 1}')))
+				throw 'open-file with $n paths answered wrongly';
+		}
+	}
+
+	static function filters(budget:Int, counts:Array<Int>) {
+		nekoInit();
+		var openFile:Dynamic = neko.Lib.load("vantorel-debug", "dialogs_open_file", 3);
+		Sys.putEnv("VANTOREL_SCRIPTED_ANSWER_TEXT", ""); // nothing chosen
+		var title = "title", message = "message";
+		for (f in [0].concat(counts)) {
+			var filters:Dynamic = f == 0 ? null : {
+				count: f,
+				descriptions: [for (i in 0...f) 'Files of kind $i'],
+				extensions: [for (i in 0...f) '*.k$i']
+			};
+			var calls = callsFor(budget, f);
+			var seconds = measure('filters_$f', calls, function(calls) for (i in 0...calls) openFile(title, message, filters));
+			report('filters_$f', calls, seconds);
+		}
+	}
+}
