@@ -5,6 +5,9 @@
 //   neko Bench.n load <bridged|raw>            loading a library and binding one primitive
 //   neko Bench.n paths <budget> <N>...         open-file with N chosen paths (no filters)
 //   neko Bench.n filters <budget> <F>...       open-file with F filters (nothing chosen)
+//   neko Bench.n panel-paths|panel-filters ... the same through mac/, the open panel's answers
+//                                              scripted by the panel_answers library
+
 // Each measured stretch prints "time <case> <units> <seconds>"; with repeats, the fastest.
 class Bench {
 	static var zero:Dynamic;
@@ -19,10 +22,10 @@ class Bench {
 				calls(Std.parseInt(args[1]), Std.parseInt(args[2]));
 			case "load":
 				load(args[1]);
-			case "paths":
-				paths(Std.parseInt(args[1]), [for (a in args.slice(2)) Std.parseInt(a)]);
-			case "filters":
-				filters(Std.parseInt(args[1]), [for (a in args.slice(2)) Std.parseInt(a)]);
+			case "paths" | "panel-paths":
+				paths(answerer(args[0]), Std.parseInt(args[1]), [for (a in args.slice(2)) Std.parseInt(a)]);
+			case "filters" | "panel-filters":
+				filters(answerer(args[0]), Std.parseInt(args[1]), [for (a in args.slice(2)) Std.parseInt(a)]);
 			default:
 				throw "unknown mode " + args[0];
 		}
@@ -96,27 +99,48 @@ class Bench {
 		return budget <= units ? 1 : Std.int(budget / (units > 0 ? units : 1));
 	}
 
-	static function paths(budget:Int, counts:Array<Int>) {
+	// What makes the next open-file choose n paths ("<folder>/<index>") or cancel (0): the
+	// scripted platform's answers, or the scripted open panel's.
+	static function answerer(mode:String):{choose:Int->Void, folder:String} {
+		if (StringTools.startsWith(mode, "panel-")) {
+			var answer:Dynamic = neko.Lib.load("panel_answers", "panel_answer", 1);
+			return {choose: function(n) answer(n), folder: "/chosen"};
+		}
+		// The platform generates the n paths itself.
+		return {
+			choose: function(n) Sys.putEnv("VANTOREL_SCRIPTED_ANSWER_TEXT", n > 0 ? 'dialogs_open_file $n' : ""),
+			folder: "/scripted"
+		};
+	}
+
+	// The first dialog through mac/ also starts the application and its window-server connection.
+	static function warmUp(answers:{choose:Int->Void, folder:String}, openFile:Dynamic) {
+		answers.choose(0);
+		openFile("title", "message", null);
+	}
+
+	static function paths(answers:{choose:Int->Void, folder:String}, budget:Int, counts:Array<Int>) {
 		nekoInit();
 		var openFile:Dynamic = neko.Lib.load("vantorel-debug", "dialogs_open_file", 3);
 		var title = "title", message = "message"; // a literal would make a String at every call
+		warmUp(answers, openFile);
 		for (n in [0].concat(counts)) {
-			// The platform generates the n paths itself ("/scripted/<index>").
-			Sys.putEnv("VANTOREL_SCRIPTED_ANSWER_TEXT", n > 0 ? 'dialogs_open_file $n' : "");
+			answers.choose(n);
 			var calls = callsFor(budget, n);
 			var seconds = measure('paths_$n', calls, function(calls) for (i in 0...calls) openFile(title, message, null));
 			report('paths_$n', calls, seconds);
 			var chosen:Array<String> = openFile("title", "message", null);
-			if ((n == 0 && chosen != null) || (n > 0 && (chosen.length != n || chosen[n - 1] != '/scripted/${n - 1}')))
+			if ((n == 0 && chosen != null) || (n > 0 && (chosen.length != n || chosen[n - 1] != '${answers.folder}/${n - 1}')))
 				throw 'open-file with $n paths answered wrongly';
 		}
 	}
 
-	static function filters(budget:Int, counts:Array<Int>) {
+	static function filters(answers:{choose:Int->Void, folder:String}, budget:Int, counts:Array<Int>) {
 		nekoInit();
 		var openFile:Dynamic = neko.Lib.load("vantorel-debug", "dialogs_open_file", 3);
-		Sys.putEnv("VANTOREL_SCRIPTED_ANSWER_TEXT", ""); // nothing chosen
+		answers.choose(0); // nothing chosen
 		var title = "title", message = "message";
+		warmUp(answers, openFile);
 		for (f in [0].concat(counts)) {
 			var filters:Dynamic = f == 0 ? null : {
 				count: f,

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints their table: the cost of one call from Neko of bridged
 # primitives against raw Neko primitives doing the same work, of loading the library against
-# loading a raw Neko library, and of open-file per chosen path and per filter. Instructions are
-# counted by callgrind (the same on a busy machine); wall times are the fastest of a few runs.
+# loading a raw Neko library, and of open-file per chosen path and per filter, against the
+# scripted platform and then through mac/ on GNUstep with the open panel's answers scripted (in a
+# private headless session). Instructions are counted by callgrind (the same on a busy machine);
+# wall times are the fastest of a few runs.
 #   bash bench/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,9 +14,14 @@ build=$root/build/bench
 cmake -S . -B "$build" -DVANTOREL_PLATFORM=scripted -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$build/ndll" >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
+mac_build=$root/build/bench-mac
+cmake -S . -B "$mac_build" -DVANTOREL_PLATFORM=mac -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$mac_build/ndll" >/dev/null
+cmake --build "$mac_build" -j"$(nproc)" >/dev/null
 std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+session=$work/session
+trap 'bash scripts/headless/session.sh stop "$session" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
 
 # The scripted platform looks its variables up on every call: a small fixed environment keeps
 # that cost small and the same from one machine to the next.
@@ -33,7 +40,7 @@ counted() {
        /^totals:/ && name { print name, units, $2; name = "" }' "$out".*
 }
 
-echo "Running the benchmarks (a few minutes)..." >&2
+echo "Running the benchmarks (about three minutes)..." >&2
 counted calls calls 100000 1 >"$work/calls.ir"
 timed calls 2000000 5 >"$work/calls.time"
 for which in bridged raw; do
@@ -47,6 +54,19 @@ timed paths 1000000 $paths >"$work/paths.time"
 counted filters filters 20000 $filters >"$work/filters.ir"
 timed filters 1000000 $filters >"$work/filters.time"
 
+# Through mac/: the product library and the scripted open panel in a headless session. Each
+# chosen path costs more the more there are, so the counts stop sooner.
+bash scripts/headless/session.sh start "$session" >/dev/null
+# shellcheck disable=SC1091
+. "$session/env"
+bench_env=(env -i PATH="$PATH" NEKOPATH="$mac_build/ndll/Linux64:$mac_build/bench/ndll:$std"
+  DISPLAY="$DISPLAY" GNUSTEP_CONFIG_FILE="$GNUSTEP_CONFIG_FILE" TMP="$TMP")
+program=$mac_build/bench/Bench.n
+counted mac_paths panel-paths 20 1 10 100 >"$work/mac_paths.ir"
+timed panel-paths 100 1 10 100 1000 >"$work/mac_paths.time"
+counted mac_filters panel-filters 100 $filters >"$work/mac_filters.ir"
+timed panel-filters 1000 $filters >"$work/mac_filters.time"
+
 echo
 echo "One call from Neko (instructions under callgrind; wall time: fastest of 5 runs of 2,000,000)"
 echo
@@ -54,19 +74,19 @@ awk '
   FNR == NR { ir[$1] = $3 / $2; next }
   { ns[$2] = $4 / $3 * 1e9 }
   END {
-    printf "| %-40s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", "bridged", "raw",
+    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", "bridged", "raw",
       "ratio", "bridged", "raw", "ratio"
-    printf "| %-40s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "", "Ir/call", "Ir/call", "",
+    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "", "Ir/call", "Ir/call", "",
       "ns/call", "ns/call", ""
-    print "|------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
+    print "|-------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
     n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")|screen_size:display_get_screen_size()", rows, "|")
     for (i = 1; i <= n; i++) {
       split(rows[i], r, ":")
       b = r[1] "_bridged"; w = r[1] "_raw"
-      printf "| %-40s | %9.0f | %9.0f | %6.3f | %9.1f | %9.1f | %6.3f |\n", r[2], ir[b], ir[w],
+      printf "| %-41s | %9.0f | %9.0f | %6.3f | %9.1f | %9.1f | %6.3f |\n", r[2], ir[b], ir[w],
         ir[b] / ir[w], ns[b], ns[w], ns[b] / ns[w]
     }
-    printf "| %-40s | %9s | %9.0f | %6s | %9s | %9.1f | %6s |\n",
+    printf "| %-41s | %9s | %9.0f | %6s | %9s | %9.1f | %6s |\n",
       "(an empty raw primitive: the call itself)", "", ir["empty_raw"], "", "", ns["empty_raw"], ""
   }' "$work/calls.ir" "$work/calls.time"
 
@@ -90,31 +110,50 @@ sort -k4 -g "$work/load.time" | awk '
       us[1] / us[2]
   }' "$work/load.ir" -
 
-# per_unit <what> <ir file> <time file>: cost per unit over the cost of a call with none.
+# per_unit <what> <ir file> <time file>: the cost per unit over a call with none, and from the
+# row above (flat when the cost is linear in the count).
 per_unit() {
   awk -v what="$1" '
-    FNR == NR { split($1, k, "_"); n = k[2]; order[++count] = n; ir[n] = $3 / $2; next }
-    { split($2, k, "_"); ns[k[2]] = $4 / $3 * 1e9 }
+    FNR == NR { split($1, k, "_"); ir[k[2]] = $3 / $2; next }
+    { split($2, k, "_"); n = k[2]; order[++count] = n; ns[n] = $4 / $3 * 1e9 }
+    function cell(x, known) { return known ? sprintf("%11.0f", x) : sprintf("%11s", "-") }
     END {
-      printf "| %-12s | %9s | %9s | %12s | %12s |\n", what, "Ir/call", "ns/call", "Ir/" what,
-        "ns/" what
-      print "|--------------|-----------|-----------|--------------|--------------|"
+      printf "| %-8s | %11s | %11s | %11s | %11s | %11s | %11s |\n", what "s", "Ir/call",
+        "ns/call", "Ir/" what, "Ir/" what, "ns/" what, "ns/" what
+      printf "| %-8s | %11s | %11s | %11s | %11s | %11s | %11s |\n", "", "", "", "over none",
+        "from above", "over none", "from above"
+      print "|----------|-------------|-------------|-------------|-------------|-------------|-------------|"
+      prev = 0
       for (i = 1; i <= count; i++) {
         n = order[i]
-        if (n == 0)
-          printf "| %-12s | %9.0f | %9.1f | %12s | %12s |\n", "none", ir[0], ns[0], "", ""
-        else
-          printf "| %-12d | %9.0f | %9.1f | %12.1f | %12.2f |\n", n, ir[n], ns[n],
-            (ir[n] - ir[0]) / n, (ns[n] - ns[0]) / n
+        if (n == 0) {
+          printf "| %-8s | %11.0f | %11.0f | %11s | %11s | %11s | %11s |\n", "none", ir[0],
+            ns[0], "", "", "", ""
+          continue
+        }
+        known = n in ir
+        printf "| %-8d | %s | %11.0f | %s | %s | %11.1f | %11.1f |\n", n, cell(ir[n], known),
+          ns[n], cell((ir[n] - ir[0]) / n, known), cell((ir[n] - ir[prev]) / (n - prev), known),
+          (ns[n] - ns[0]) / n, (ns[n] - ns[prev]) / (n - prev)
+        prev = n
       }
     }' "$2" "$3"
 }
 
 echo
-echo "dialogs_open_file with N chosen paths, scripted platform (cost per path over a call with none)"
+echo "dialogs_open_file with N chosen paths, scripted platform"
 echo
 per_unit path "$work/paths.ir" "$work/paths.time"
 echo
-echo "dialogs_open_file with F filters, nothing chosen, scripted platform (cost per filter)"
+echo "dialogs_open_file with F filters, nothing chosen, scripted platform"
 echo
 per_unit filter "$work/filters.ir" "$work/filters.time"
+echo
+echo "dialogs_open_file with N chosen paths, through mac/ on GNUstep, open panel scripted"
+echo "(instructions counted up to 100 paths)"
+echo
+per_unit path "$work/mac_paths.ir" "$work/mac_paths.time"
+echo
+echo "dialogs_open_file with F filters, nothing chosen, through mac/ on GNUstep, open panel scripted"
+echo
+per_unit filter "$work/mac_filters.ir" "$work/mac_filters.time"
