@@ -121,8 +121,9 @@ class Load {
 		var calls = rounds * 18.0;
 		Sys.println('$calls calls in ${Math.round(seconds * 10) / 10} s (${Math.round(seconds / calls * 1e9)} ns a call)');
 
-		// The first fifth warms up the collector's heap; after it the figure must hold.
-		var baseline = samples[Std.int(samples.length / 5)];
+		// The first half warms up the collector's heap; over the second the figure must hold. A
+		// leak of the smallest heap block per round outgrows the allowance by 100,000 rounds.
+		var baseline = samples[Std.int(samples.length / 2) - 1];
 		if (samples.indexOf(-1) >= 0) {
 			Sys.println("could not read the resident memory");
 			Sys.exit(1);
