@@ -59,14 +59,13 @@ wait_window() {
     return 1
 }
 
-# Waits up to ten seconds for the window $1 to go.
+# Waits up to $2 seconds (default 10) for the window $1 to go. GNUstep may show the next alert
+# soon after, so the window is watched closely.
 wait_gone() {
-    for ((i = 0; i < 100; i++)); do
-        xdotool getwindowname "$1" >/dev/null 2>&1 || return 0
+    for ((i = 0; i < ${2:-10} * 20; i++)); do
         xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.1
+        sleep 0.05
     done
-    echo "answer: window $1 is still up after the answer" >&2
     return 1
 }
 
@@ -74,15 +73,32 @@ take_shot() {
     [ -z "$shot" ] || "$here/screenshot.sh" "$shot"
 }
 
+# Clicks at $1,$2 as a hand does: press, a moment, release. GNUstep can miss the release of an
+# instant click while it is busy.
+click_at() {
+    xdotool mousemove "$1" "$2" mousedown 1 sleep 0.1 mouseup 1
+}
+
+# Clicks the heading of window $1 (an alert's or a panel's title text, under its title bar), as
+# a person does to bring a window to the front: a panel shown again (GNUstep keeps one save
+# panel) does not always get the keyboard by itself. A click on the title bar would start a move.
+activate() {
+    local X Y WIDTH HEIGHT SCREEN
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    click_at $((X + WIDTH / 2)) $((Y + 45))
+    sleep 0.3
+}
+
 # Clicks the alert's button whose centre is $2 pixels left of the window's right edge, 22 above
-# its bottom (buttons sit at the lower right, "OK" rightmost). The first click, on the alert's
-# text, makes its window the active one, as a person's first click does.
+# its bottom (buttons sit at the lower right, "OK" rightmost). A click the alert still shows
+# after five seconds was lost: it is given once more.
 click_alert_button() {
     local window=$1 from_right=$2 X Y WIDTH HEIGHT SCREEN
-    eval "$(xdotool getwindowgeometry --shell "$window")"
+    activate "$window"
     take_shot
-    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1 sleep 0.3 \
-        mousemove $((X + WIDTH - from_right)) $((Y + HEIGHT - 22)) click 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    click_at $((X + WIDTH - from_right)) $((Y + HEIGHT - 22))
+    wait_gone "$window" 5 || click_at $((X + WIDTH - from_right)) $((Y + HEIGHT - 22))
 }
 
 case $action in
@@ -98,7 +114,9 @@ ok | cancel)
 save)
     [ $# -eq 2 ] || usage
     window=$(wait_window "$1")
-    # The Name field has the keyboard focus when the panel comes up.
+    activate "$window"
+    # The Name field has the keyboard focus; it may still hold the name typed the last time.
+    xdotool key End shift+Home
     xdotool type --delay 20 "$2"
     take_shot
     xdotool key Return
@@ -106,6 +124,8 @@ save)
 open)
     [ $# -eq 3 ] || usage
     window=$(wait_window "$1")
+    activate "$window"
+    xdotool key End shift+Home
     # Typing a folder's path makes the browser follow it; what is typed after it, alone in the
     # field, selects the first entry shown there that starts with it.
     xdotool type --delay 20 "${2%/}/"
@@ -119,6 +139,8 @@ open)
 folder)
     [ $# -eq 2 ] || usage
     window=$(wait_window "$1")
+    activate "$window"
+    xdotool key End shift+Home
     xdotool type --delay 20 "${2%/}/"
     sleep 0.5
     # An empty Name field leaves the folder the browser shows as the choice.
@@ -130,9 +152,13 @@ folder)
 escape)
     [ $# -eq 1 ] || usage
     window=$(wait_window "$1")
+    activate "$window"
     take_shot
     xdotool key Escape
     ;;
 *) usage ;;
 esac
-wait_gone "$window"
+wait_gone "$window" || {
+    echo "answer: window $window is still up after the answer" >&2
+    exit 1
+}

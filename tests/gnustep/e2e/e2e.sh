@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# One dialog of the product library, end to end as a user sees it: a Haxe program on the Neko VM
+# opens it, scripts/headless/answer.sh answers it as a person would (and saves a screenshot of
+# it), and what Haxe got back must be the host value that answer means. Runs inside a session
+# of scripts/headless/session.sh.
+#
+# Usage: e2e.sh <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll> <screenshot.png>
+#               message | question-ok | question-cancel | save | save-cancel | open | folder
+set -euo pipefail
+program=$1 ndll_dir=$2 neko_std_dir=$3 shot=$4 case=$5
+headless=$(cd "$(dirname "$0")/../../../scripts/headless" && pwd)
+
+fixture=$(mktemp -d)
+trap 'rm -rf "$fixture"' EXIT
+mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports"
+# With the filter, the first file offered that starts with "report" is report2.png; without it,
+# it would be report.txt.
+touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" "$fixture/pictures/zebra.png"
+
+case $case in
+message) dialog=(message) answer=(ok) expected=null ;;
+question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
+question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+# The filter's type is appended to the typed name.
+save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes")
+    expected="String \"$fixture/reports/q3 notes.txt\"" ;;
+save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report") expected=null ;;
+open) dialog=(open) answer=(open "Open a picture" "$fixture/pictures" report)
+    expected="Array [String \"$fixture/pictures/report2.png\"]" ;;
+folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
+    expected="String \"$fixture/exports\"" ;;
+*) echo "e2e: unknown case $case" >&2; exit 2 ;;
+esac
+
+export NEKOPATH="$ndll_dir:$neko_std_dir"
+timeout -s KILL 60 neko "$program" "${dialog[@]}" >"$fixture/result" 2>"$fixture/log" &
+runner=$!
+if ! "$headless/answer.sh" --shot "$shot" "${answer[@]}"; then
+    "$headless/screenshot.sh" "${shot%.png}-failed.png" || true
+    # The program would wait for an answer until its timeout: stop it now.
+    pkill -KILL -P "$runner" || true
+fi
+status=0
+wait "$runner" || status=$?
+result=$(cat "$fixture/result")
+if [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
+    echo "e2e $case: exit status $status"
+    echo "  expected: $expected"
+    echo "  got:      $result"
+    sed 's/^/  log: /' "$fixture/log"
+    exit 1
+fi
+echo "e2e $case: $result"
