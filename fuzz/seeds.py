@@ -40,8 +40,8 @@ def string(b):
     return bytes([5, len(b)]) + b
 
 
-def long_string(chunk, repeats):
-    return bytes([6, len(chunk) - 1]) + chunk + struct.pack(">H", repeats)
+def long_string(chunk, log2_repeats):  # the text repeated 2**log2_repeats times, up to 70000 bytes
+    return bytes([6, len(chunk) - 1]) + chunk + bytes([log2_repeats])
 
 
 def array(*elements):
@@ -94,8 +94,8 @@ def mixed(*elements):  # each a bytes string (a text) or ("value", encoded value
     return out
 
 
-def long_strings(text, n):
-    return bytes([6, len(text)]) + text + struct.pack(">H", n)
+def long_strings(text, log2_n):  # 2**log2_n elements, all the same text
+    return bytes([6, len(text)]) + text + bytes([log2_n])
 
 
 def filters(cnt=None, descriptions=None, extensions=None, label=None, second_count=None, kind=0):
@@ -197,7 +197,7 @@ SEEDS = {
          filters(count(2), strings(b"a", b"b"), mixed(("v", null()), b"y"))),
     "filters_long_arrays": b"\x00" + call(
         "dialogs_open_file", T, M,
-        filters(b"\x05" + word(2500), long_strings(b"d", 2999), long_strings(b"*.e", 2600))),
+        filters(b"\x05" + word(1000), long_strings(b"d", 10), long_strings(b"*.e", 9))),
     "filters_objectlike": b"\x00" + call(
         "dialogs_open_file", T, M, filters(count(1), strings(b"d"), strings(b"e"), kind=2)) +
     call("dialogs_open_file", T, M, filters(count(1), strings(b"d"), strings(b"e"), kind=3)) +
@@ -207,8 +207,8 @@ SEEDS = {
     call("dialogs_open_file", T, M, any_filters(instance(("count", integer(1))))),
     "odd_texts": b"\x00" + call("clipboard_set_text", string(b"a\x00b")) +
     call("clipboard_set_text", string(b"\xff\xfe\xc3\x28\xe2\x82")) +
-    call("browser_launch", long_string(b"abc\\\"", 40000)) +
-    call("dialogs_message_box", string(b""), long_string(b"\xe2\x82\xac", 20000), boolean(1)) +
+    call("browser_launch", long_string(b"abc\\\"", 16)) +
+    call("dialogs_message_box", string(b""), long_string(b"\xe2\x82\xac", 12), boolean(1)) +
     call("registry_set_value", integer(-2147483648), string(b"\x01\x1f"), string(b"\x7f"),
          string(b"\"q\"")),
     "wrong_types": b"\x00" + b"".join([

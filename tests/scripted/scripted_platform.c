@@ -73,7 +73,11 @@ static void buffer_quoted(struct buffer *b, const char *text) {
         } else if (*p >= 0x20 && *p < 0x7f) {
             buffer_add(b, (const char *)p, 1);
         } else {
-            snprintf(escaped, sizeof escaped, "\\x%02x", *p);
+            static const char hex[] = "0123456789abcdef";
+            escaped[0] = '\\';
+            escaped[1] = 'x';
+            escaped[2] = hex[*p >> 4];
+            escaped[3] = hex[*p & 15];
             buffer_add(b, escaped, 4);
         }
     }
