@@ -104,7 +104,7 @@ char *vantorel_dialogs_save_file(const char *title, const char *message, const c
             [panel setDirectoryURL:folder];
         if (filters != NULL)
             set_allowed_types(panel, filters);
-        if ([panel runModal] == NSFileHandlingPanelOKButton)
+        if ([panel runModal] == NSModalResponseOK)
             path = heap_copy([[panel URL] path]);
     } @catch (NSException *exception) {
         path = NULL;
@@ -127,7 +127,7 @@ void vantorel_dialogs_open_file(const char *title, const char *message,
         [panel setMessage:shown_text(message)];
         if (filters != NULL)
             set_allowed_types(panel, filters);
-        if ([panel runModal] == NSFileHandlingPanelOKButton)
+        if ([panel runModal] == NSModalResponseOK)
             copy_chosen(panel, chosen);
     } @catch (NSException *exception) {
         /* No window server: nothing chosen. */
@@ -148,7 +148,7 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
         [panel setMessage:shown_text(message)];
         [panel setCanChooseFiles:NO];
         [panel setCanChooseDirectories:YES];
-        if ([panel runModal] == NSFileHandlingPanelOKButton && [[panel URLs] count] != 0)
+        if ([panel runModal] == NSModalResponseOK && [[panel URLs] count] != 0)
             path = heap_copy([[[panel URLs] objectAtIndex:0] path]);
     } @catch (NSException *exception) {
         path = NULL;

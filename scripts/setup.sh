@@ -7,7 +7,7 @@ packages=(
   gcc-multilib g++-multilib valgrind binutils
   neko neko-dev haxe
   gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29
-  xvfb xdotool x11-utils imagemagick xclip
+  xvfb xdotool x11-utils imagemagick xclip procps
 )
 
 missing=()

@@ -13,7 +13,8 @@
 #   folder <title> <path>            chooses the folder <path> in the panel titled <title>
 #   escape <title>                   closes the window titled <title> with the Escape key
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
-# bounds the wait for it to come.
+# bounds the wait for it to come. For a program that shows several dialogs, run it once per
+# dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
 usage() {
@@ -35,11 +36,12 @@ done
 action=$1
 shift
 
-# The first visible window whose name is exactly $1, or nothing.
+# The newest visible window whose name is exactly $1 (an alert just closed may linger a moment
+# beside the next one), or nothing.
 find_window() {
     local pattern
     pattern=$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')
-    xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | head -n 1 || true
+    xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | sort -n | tail -n 1 || true
 }
 
 # Waits for the window named $1 and prints its id.

@@ -301,14 +301,13 @@ static void check_dialog_box(void) {
 }
 
 /* Allowed file types made from the extensions entries; the descriptions array is null, so a
-   library that read it would crash here. */
+   library that read it would crash here. Not const: the filter records point into it. */
 static struct {
     const char *name;
     int count;
     const char *extensions[3];
     NSString *types;
 } type_cases[] = {
-    /* not const: the records point into it */
     {"wildcard pattern", 1, {"*.png"}, @"1:png"},
     {"no full stop", 1, {"txt"}, @"1:"},
     {"several patterns", 1, {"*.jpg;*.jpeg"}, @"1:jpeg"},
@@ -317,7 +316,7 @@ static struct {
 };
 
 static void check_save_file(const char *folder) {
-    answer.modal = NSFileHandlingPanelOKButton;
+    answer.modal = NSModalResponseOK;
     answer.url = file_url("/tmp/a report — ü.txt");
     char *path = vantorel_dialogs_save_file("Save the report", "Where should it go?", folder, NULL);
     CHECK(path != NULL && strcmp(path, "/tmp/a report — ü.txt") == 0, "saved under %s",
@@ -359,7 +358,7 @@ static void check_save_file(const char *folder) {
 
     /* Texts that are not UTF-8 still show, read as Latin-1; a folder the file system cannot
        represent leaves the panel where it starts. */
-    answer.modal = NSFileHandlingPanelOKButton;
+    answer.modal = NSModalResponseOK;
     answer.url = file_url("/tmp/y");
     path = vantorel_dialogs_save_file("Caf\xe9", "ok\xff", "/tmp/\xff", NULL);
     CHECK(path != NULL && strcmp(path, "/tmp/y") == 0, "not UTF-8: gave %s",
@@ -376,7 +375,7 @@ static char *untouched[1];
 
 static void check_open_file(void) {
     struct dialog_paths chosen = {-7, untouched};
-    answer.modal = NSFileHandlingPanelOKButton;
+    answer.modal = NSModalResponseOK;
     answer.urls = [NSArray arrayWithObjects:file_url("/srv/one.txt"), url_without_path(),
                                             file_url("/srv/three é.txt"), nil];
     int freed = seen.open_panels_freed;
@@ -428,7 +427,7 @@ static void check_open_file(void) {
 }
 
 static void check_folder(void) {
-    answer.modal = NSFileHandlingPanelOKButton;
+    answer.modal = NSModalResponseOK;
     answer.urls = [NSArray arrayWithObjects:file_url("/srv/first"), file_url("/srv/second"), nil];
     int freed = seen.open_panels_freed;
     char *path = vantorel_dialogs_folder("Choose a folder", "For the exports");

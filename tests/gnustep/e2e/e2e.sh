@@ -10,6 +10,7 @@ set -euo pipefail
 program=$1 ndll_dir=$2 neko_std_dir=$3 shot=$4 case=$5
 headless=$(cd "$(dirname "$0")/../../../scripts/headless" && pwd)
 
+rm -f "$shot" "${shot%.png}-failed.png"
 fixture=$(mktemp -d)
 trap 'rm -rf "$fixture"' EXIT
 mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports"
