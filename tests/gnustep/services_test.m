@@ -292,8 +292,8 @@ static void check_utilities(void) {
     }
 }
 
-/* Without any window server every dialog gives its empty answer and the screen is 0 by 0, as
-   often as asked, and the process goes on. */
+/* Without a window server (none named, or none at the display named) every dialog gives its empty
+   answer and the screen is 0 by 0, as often as asked, and the process goes on. */
 static void check_no_display(void) {
     for (int round = 0; round < 2; round++) {
         struct screen_size size = {-1, -1};
