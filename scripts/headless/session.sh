@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # A private GNUstep desktop without a screen, for tests and demos: an Xvfb server on a display
-# number it picks itself, GNUstep state (defaults, user library, name server) in a folder of its
-# own, and the pasteboard server gpbs. Nothing of the user's own desktop or defaults is touched.
+# number it picks itself, GNUstep defaults and user library in <dir>, its name server in a new
+# folder under /tmp, and the pasteboard server gpbs. Nothing of the user's own desktop or
+# defaults is touched.
 #
 # Usage:
 #   session.sh start <dir> [WIDTHxHEIGHT]
 #       Starts the session (screen 1280x1024 unless given) and writes <dir>/env, which a shell
 #       sources to use it: it exports DISPLAY, GNUSTEP_CONFIG_FILE and TMP. <dir> is created.
 #   session.sh stop <dir>
-#       Stops what start started, each by the process id it recorded.
+#       Stops what start started, each by the process id it recorded, and removes its folder
+#       under /tmp.
 #   session.sh run <dir> [WIDTHxHEIGHT] -- <command> [argument ...]
 #       Starts, runs the command inside the session, stops; exits with the command's status.
 #
@@ -35,10 +37,14 @@ start() {
     mkdir -p "$dir"
     dir=$(cd "$dir" && pwd)
     local gnustep=$dir/GNUstep
-    # A fresh start: nothing of an earlier session's defaults or name server survives.
-    rm -rf "$gnustep" "$dir/tmp"
-    mkdir -p "$gnustep/Defaults" "$gnustep/Library" "$dir/tmp"
-    chmod 700 "$dir/tmp"
+    # A fresh start: nothing of an earlier session's defaults survives.
+    rm -rf "$gnustep"
+    mkdir -p "$gnustep/Defaults" "$gnustep/Library"
+    # GNUstep's name server keeps its sockets under TMP, and a socket's path may not exceed 107
+    # bytes: a folder deep in a build tree is too long, so TMP is a short new folder in /tmp.
+    local tmp
+    tmp=$(mktemp -d /tmp/vantorel-session.XXXXXX)
+    echo "$tmp" >"$dir/tmp.path"
     # Only the user's folders are redirected; the system's stay where GNUstep was built to look.
     cat >"$gnustep/GNUstep.conf" <<EOF
 GNUSTEP_USER_CONFIG_FILE=
@@ -74,7 +80,7 @@ EOF
     cat >"$dir/env" <<EOF
 export DISPLAY=$display
 export GNUSTEP_CONFIG_FILE=$gnustep/GNUstep.conf
-export TMP=$dir/tmp
+export TMP=$tmp
 EOF
     # The pasteboard server of this session: GNUstep clients find it through the name server
     # files under TMP, so its registration there says it is ready.
@@ -84,7 +90,7 @@ EOF
     ) &
     echo $! >"$dir/gpbs.pid"
     for ((i = 0; i < 100; i++)); do
-        [ -n "$(find "$dir/tmp" -path '*/names/*' -type f 2>/dev/null)" ] && return 0
+        [ -n "$(find "$tmp" -path '*/names/*' -type f 2>/dev/null)" ] && return 0
         kill -0 "$(cat "$dir/gpbs.pid")" 2>/dev/null || break
         sleep 0.1
     done
@@ -112,6 +118,10 @@ stop() {
     local dir=$1
     stop_pid_file "$dir/gpbs.pid"
     stop_pid_file "$dir/xvfb.pid"
+    if [ -f "$dir/tmp.path" ]; then
+        rm -rf "$(cat "$dir/tmp.path")"
+        rm -f "$dir/tmp.path"
+    fi
 }
 
 run() {
