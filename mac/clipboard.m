@@ -23,11 +23,12 @@ int vantorel_clipboard_set_text(const char *text) {
 /* Returns the first string on the pasteboard as a heap string, or null when it holds none. */
 char *vantorel_clipboard_get_text(void) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSArray *classes = [[NSArray alloc] initWithObjects:[NSString class], nil];
+    NSArray *classes = nil;
     char *text = NULL;
     @try {
-        NSArray *strings = [[NSPasteboard generalPasteboard] readObjectsForClasses:classes
-                                                                           options:nil];
+        NSPasteboard *pasteboard = [NSPasteboard generalPasteboard];
+        classes = [[NSArray alloc] initWithObjects:[NSString class], nil];
+        NSArray *strings = [pasteboard readObjectsForClasses:classes options:nil];
         if ([strings count] != 0)
             text = heap_copy([strings objectAtIndex:0]);
     } @catch (NSException *exception) {
