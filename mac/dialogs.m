@@ -30,19 +30,20 @@ static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *f
 }
 
 /* Fills chosen from a confirmed open panel: entry i is a heap copy of the path of URL i, or null
-   for a URL without one. Filled from the last entry to the first. Without memory for the array
-   nothing is chosen. */
+   for a URL without one, filled from the last entry to the first. The array is handed over
+   before it is filled (all entries null), so that nothing is lost should AppKit raise midway.
+   Without memory for the array nothing is chosen. */
 static void copy_chosen(NSOpenPanel *panel, struct dialog_paths *chosen) {
     NSUInteger count = [[panel URLs] count];
     if (count == 0 || count > INT_MAX)
         return;
-    char **paths = malloc(count * sizeof *paths);
+    char **paths = calloc(count, sizeof *paths);
     if (paths == NULL)
         return;
-    for (NSUInteger i = count; i-- > 0;)
-        paths[i] = heap_copy([[[panel URLs] objectAtIndex:i] path]);
     chosen->paths = paths;
     chosen->count = (int)count;
+    for (NSUInteger i = count; i-- > 0;)
+        paths[i] = heap_copy([[[panel URLs] objectAtIndex:i] path]);
 }
 
 /* Shows title and message with the one button an alert has when none is added. */
