@@ -61,35 +61,40 @@ void *hx_require(void *(*resolve)(const char *), const char *name) {
     return address;
 }
 
+// Publishes a bound operation; see cffi.h for why the store is atomic.
+template <typename F> void publish(F &slot, F function) {
+    __atomic_store_n(&slot, function, __ATOMIC_RELEASE);
+}
+
 template <typename F> void hx_bind(void *(*resolve)(const char *), F &slot, const char *name) {
-    slot = reinterpret_cast<F>(hx_require(resolve, name));
+    publish(slot, reinterpret_cast<F>(hx_require(resolve, name)));
 }
 
 void bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_val_type, "val_type");
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
-    hx_bind(resolve, hx_fail, "hx_fail");
-    hx_bind(resolve, val_string, "val_string");
-    hx_bind(resolve, val_int, "val_int");
-    hx_bind(resolve, val_bool, "val_bool");
-    hx_bind(resolve, val_id, "val_id");
-    hx_bind(resolve, val_field, "val_field");
-    hx_bind(resolve, val_array_size, "val_array_size");
-    hx_bind(resolve, val_array_i, "val_array_i");
-    hx_bind(resolve, alloc_null, "alloc_null");
-    hx_bind(resolve, alloc_bool, "alloc_bool");
-    hx_bind(resolve, alloc_int, "alloc_int");
-    hx_bind(resolve, alloc_array, "alloc_array");
-    hx_bind(resolve, val_array_set_i, "val_array_set_i");
-    hx_bind(resolve, alloc_empty_object, "alloc_empty_object");
-    hx_bind(resolve, alloc_field, "alloc_field");
-    val_is_null = hx_is_null;
-    val_is_string = hx_is_string;
-    val_is_int = hx_is_int;
-    val_is_bool = hx_is_bool;
-    val_is_array = hx_is_array;
-    val_is_object = hx_is_object;
-    alloc_string = hx_alloc_string;
+    hx_bind(resolve, hx_fail_bound, "hx_fail");
+    hx_bind(resolve, val_string_bound, "val_string");
+    hx_bind(resolve, val_int_bound, "val_int");
+    hx_bind(resolve, val_bool_bound, "val_bool");
+    hx_bind(resolve, val_id_bound, "val_id");
+    hx_bind(resolve, val_field_bound, "val_field");
+    hx_bind(resolve, val_array_size_bound, "val_array_size");
+    hx_bind(resolve, val_array_i_bound, "val_array_i");
+    hx_bind(resolve, alloc_null_bound, "alloc_null");
+    hx_bind(resolve, alloc_bool_bound, "alloc_bool");
+    hx_bind(resolve, alloc_int_bound, "alloc_int");
+    hx_bind(resolve, alloc_array_bound, "alloc_array");
+    hx_bind(resolve, val_array_set_i_bound, "val_array_set_i");
+    hx_bind(resolve, alloc_empty_object_bound, "alloc_empty_object");
+    hx_bind(resolve, alloc_field_bound, "alloc_field");
+    publish(val_is_null_bound, hx_is_null);
+    publish(val_is_string_bound, hx_is_string);
+    publish(val_is_int_bound, hx_is_int);
+    publish(val_is_bool_bound, hx_is_bool);
+    publish(val_is_array_bound, hx_is_array);
+    publish(val_is_object_bound, hx_is_object);
+    publish(alloc_string_bound, hx_alloc_string);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -326,28 +331,28 @@ void bind_neko(void *library) {
     nk_id_a = neko_val_id("__a");
     nk_id_length = neko_val_id("length");
 
-    val_is_null = nk_is_null;
-    val_is_string = nk_is_string;
-    val_is_int = nk_is_int;
-    val_is_bool = nk_is_bool;
-    val_is_array = nk_is_array;
-    val_is_object = nk_is_object;
-    hx_fail = nk_fail;
-    val_string = nk_val_string;
-    val_int = nk_val_int;
-    val_bool = nk_val_bool;
-    val_id = neko_val_id;
-    val_field = nk_field;
-    val_array_size = nk_array_size;
-    val_array_i = nk_array_i;
-    alloc_null = nk_alloc_null;
-    alloc_bool = nk_alloc_bool;
-    alloc_int = nk_alloc_int;
-    alloc_string = nk_alloc_string;
-    alloc_array = nk_alloc_array;
-    val_array_set_i = nk_array_set_i;
-    alloc_empty_object = nk_alloc_empty_object;
-    alloc_field = nk_alloc_field_checked;
+    publish(val_is_null_bound, nk_is_null);
+    publish(val_is_string_bound, nk_is_string);
+    publish(val_is_int_bound, nk_is_int);
+    publish(val_is_bool_bound, nk_is_bool);
+    publish(val_is_array_bound, nk_is_array);
+    publish(val_is_object_bound, nk_is_object);
+    publish(hx_fail_bound, nk_fail);
+    publish(val_string_bound, nk_val_string);
+    publish(val_int_bound, nk_val_int);
+    publish(val_bool_bound, nk_val_bool);
+    publish(val_id_bound, neko_val_id);
+    publish(val_field_bound, nk_field);
+    publish(val_array_size_bound, nk_array_size);
+    publish(val_array_i_bound, nk_array_i);
+    publish(alloc_null_bound, nk_alloc_null);
+    publish(alloc_bool_bound, nk_alloc_bool);
+    publish(alloc_int_bound, nk_alloc_int);
+    publish(alloc_string_bound, nk_alloc_string);
+    publish(alloc_array_bound, nk_alloc_array);
+    publish(val_array_set_i_bound, nk_array_set_i);
+    publish(alloc_empty_object_bound, nk_alloc_empty_object);
+    publish(alloc_field_bound, nk_alloc_field_checked);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -426,28 +431,28 @@ value neko_init(value new_string, value new_array, value, value, value) {
 
 } // namespace
 
-bool (*val_is_null)(value) = stub_val_is_null;
-bool (*val_is_string)(value) = stub_val_is_string;
-bool (*val_is_int)(value) = stub_val_is_int;
-bool (*val_is_bool)(value) = stub_val_is_bool;
-bool (*val_is_array)(value) = stub_val_is_array;
-bool (*val_is_object)(value) = stub_val_is_object;
-void (*hx_fail)(const char *, const char *, int) = stub_hx_fail;
-const char *(*val_string)(value) = stub_val_string;
-int (*val_int)(value) = stub_val_int;
-bool (*val_bool)(value) = stub_val_bool;
-field (*val_id)(const char *) = stub_val_id;
-value (*val_field)(value, field) = stub_val_field;
-int (*val_array_size)(value) = stub_val_array_size;
-value (*val_array_i)(value, int) = stub_val_array_i;
-value (*alloc_null)() = stub_alloc_null;
-value (*alloc_bool)(bool) = stub_alloc_bool;
-value (*alloc_int)(int) = stub_alloc_int;
-value (*alloc_string)(const char *) = stub_alloc_string;
-value (*alloc_array)(int) = stub_alloc_array;
-void (*val_array_set_i)(value, int, value) = stub_val_array_set_i;
-value (*alloc_empty_object)() = stub_alloc_empty_object;
-void (*alloc_field)(value, field, value) = stub_alloc_field;
+bool (*val_is_null_bound)(value) = stub_val_is_null;
+bool (*val_is_string_bound)(value) = stub_val_is_string;
+bool (*val_is_int_bound)(value) = stub_val_is_int;
+bool (*val_is_bool_bound)(value) = stub_val_is_bool;
+bool (*val_is_array_bound)(value) = stub_val_is_array;
+bool (*val_is_object_bound)(value) = stub_val_is_object;
+void (*hx_fail_bound)(const char *, const char *, int) = stub_hx_fail;
+const char *(*val_string_bound)(value) = stub_val_string;
+int (*val_int_bound)(value) = stub_val_int;
+bool (*val_bool_bound)(value) = stub_val_bool;
+field (*val_id_bound)(const char *) = stub_val_id;
+value (*val_field_bound)(value, field) = stub_val_field;
+int (*val_array_size_bound)(value) = stub_val_array_size;
+value (*val_array_i_bound)(value, int) = stub_val_array_i;
+value (*alloc_null_bound)() = stub_alloc_null;
+value (*alloc_bool_bound)(bool) = stub_alloc_bool;
+value (*alloc_int_bound)(int) = stub_alloc_int;
+value (*alloc_string_bound)(const char *) = stub_alloc_string;
+value (*alloc_array_bound)(int) = stub_alloc_array;
+void (*val_array_set_i_bound)(value, int, value) = stub_val_array_set_i;
+value (*alloc_empty_object_bound)() = stub_alloc_empty_object;
+void (*alloc_field_bound)(value, field, value) = stub_alloc_field;
 
 extern "C" __attribute__((visibility("default"))) void *neko_init__5() {
     return reinterpret_cast<void *>(neko_init);

@@ -8,36 +8,50 @@
 typedef struct _value *value; // opaque host value
 typedef int field;            // field id from val_id
 
-#define VANTOREL_CFFI extern __attribute__((visibility("hidden")))
+// Declares an operation: the pointer name##_bound, written once when the layer binds, and the
+// function the primitive layer calls. The pointer is read with acquire ordering, so a thread that
+// makes its first call while another thread binds finds either the stub or the bound function.
+#define VANTOREL_CFFI_OPERATION(result, name, params, args)                                        \
+    extern __attribute__((visibility("hidden"))) result(*name##_bound) params;                     \
+    inline result name params {                                                                    \
+        return __atomic_load_n(&name##_bound, __ATOMIC_ACQUIRE) args;                              \
+    }
 
-// Type tests: true exactly for values of that host type; host null passes none of them.
-VANTOREL_CFFI bool (*val_is_null)(value);
-VANTOREL_CFFI bool (*val_is_string)(value);
-VANTOREL_CFFI bool (*val_is_int)(value);
-VANTOREL_CFFI bool (*val_is_bool)(value);
-VANTOREL_CFFI bool (*val_is_array)(value);
-VANTOREL_CFFI bool (*val_is_object)(value); // anonymous object, class instance or enum value
+// Type tests: true exactly for values of that host type; host null passes none of them. An
+// object is an anonymous object, a class instance or an enum value.
+VANTOREL_CFFI_OPERATION(bool, val_is_null, (value v), (v))
+VANTOREL_CFFI_OPERATION(bool, val_is_string, (value v), (v))
+VANTOREL_CFFI_OPERATION(bool, val_is_int, (value v), (v))
+VANTOREL_CFFI_OPERATION(bool, val_is_bool, (value v), (v))
+VANTOREL_CFFI_OPERATION(bool, val_is_array, (value v), (v))
+VANTOREL_CFFI_OPERATION(bool, val_is_object, (value v), (v))
 
 // Raises a failure in the calling Haxe code; never returns.
-VANTOREL_CFFI void (*hx_fail)(const char *message, const char *source, int line);
+VANTOREL_CFFI_OPERATION(void, hx_fail, (const char *message, const char *source, int line),
+                        (message, source, line))
 
-// Readers. val_string's bytes are borrowed from the host and stay valid while the primitive runs.
-VANTOREL_CFFI const char *(*val_string)(value);
-VANTOREL_CFFI int (*val_int)(value);
-VANTOREL_CFFI bool (*val_bool)(value);
-VANTOREL_CFFI field (*val_id)(const char *name);
-VANTOREL_CFFI value (*val_field)(value object, field id); // host null for a missing field
-VANTOREL_CFFI int (*val_array_size)(value array);
-VANTOREL_CFFI value (*val_array_i)(value array, int index);
+// Readers. val_string's bytes are borrowed from the host and stay valid while the primitive runs;
+// val_field gives host null for a missing field.
+VANTOREL_CFFI_OPERATION(const char *, val_string, (value v), (v))
+VANTOREL_CFFI_OPERATION(int, val_int, (value v), (v))
+VANTOREL_CFFI_OPERATION(bool, val_bool, (value v), (v))
+VANTOREL_CFFI_OPERATION(field, val_id, (const char *name), (name))
+VANTOREL_CFFI_OPERATION(value, val_field, (value object, field id), (object, id))
+VANTOREL_CFFI_OPERATION(int, val_array_size, (value array), (array))
+VANTOREL_CFFI_OPERATION(value, val_array_i, (value array, int index), (array, index))
 
-// Makers and writers.
-VANTOREL_CFFI value (*alloc_null)();
-VANTOREL_CFFI value (*alloc_bool)(bool);
-VANTOREL_CFFI value (*alloc_int)(int);
-VANTOREL_CFFI value (*alloc_string)(const char *text); // copies the bytes up to the terminator
-VANTOREL_CFFI value (*alloc_array)(int length);
-VANTOREL_CFFI void (*val_array_set_i)(value array, int index, value element);
-VANTOREL_CFFI value (*alloc_empty_object)();
-VANTOREL_CFFI void (*alloc_field)(value object, field id, value element);
+// Makers and writers. alloc_string copies the bytes up to the terminator.
+VANTOREL_CFFI_OPERATION(value, alloc_null, (), ())
+VANTOREL_CFFI_OPERATION(value, alloc_bool, (bool b), (b))
+VANTOREL_CFFI_OPERATION(value, alloc_int, (int i), (i))
+VANTOREL_CFFI_OPERATION(value, alloc_string, (const char *text), (text))
+VANTOREL_CFFI_OPERATION(value, alloc_array, (int length), (length))
+VANTOREL_CFFI_OPERATION(void, val_array_set_i, (value array, int index, value element),
+                        (array, index, element))
+VANTOREL_CFFI_OPERATION(value, alloc_empty_object, (), ())
+VANTOREL_CFFI_OPERATION(void, alloc_field, (value object, field id, value element),
+                        (object, id, element))
+
+#undef VANTOREL_CFFI_OPERATION
 
 #endif

@@ -34,7 +34,10 @@ static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *f
    before it is filled (all entries null), so that nothing is lost should AppKit raise midway.
    Without memory for the array nothing is chosen. */
 static void copy_chosen(NSOpenPanel *panel, struct dialog_paths *chosen) {
-    NSUInteger count = [[panel URLs] count];
+    /* The panel may build its URLs anew each time it is asked (GNUstep does), so they are asked
+       for once: asking again for each path made a large choice cost the square of its size. */
+    NSArray *urls = [panel URLs];
+    NSUInteger count = [urls count];
     if (count == 0 || count > INT_MAX)
         return;
     char **paths = calloc(count, sizeof *paths);
@@ -43,7 +46,7 @@ static void copy_chosen(NSOpenPanel *panel, struct dialog_paths *chosen) {
     chosen->paths = paths;
     chosen->count = (int)count;
     for (NSUInteger i = count; i-- > 0;)
-        paths[i] = heap_copy([[[panel URLs] objectAtIndex:i] path]);
+        paths[i] = heap_copy([[urls objectAtIndex:i] path]);
 }
 
 /* Shows title and message with the one button an alert has when none is added. */
