@@ -54,8 +54,8 @@ timed paths 1000000 $paths >"$work/paths.time"
 counted filters filters 20000 $filters >"$work/filters.ir"
 timed filters 1000000 $filters >"$work/filters.time"
 
-# Through mac/: the product library and the scripted open panel in a headless session. Each
-# chosen path costs more the more there are, so the counts stop sooner.
+# Through mac/: the product library and the scripted open panel in a headless session. GNUstep's
+# panel is slow to count under callgrind, so instructions stop at 100 paths; times go on.
 bash scripts/headless/session.sh start "$session" >/dev/null
 # shellcheck disable=SC1091
 . "$session/env"
@@ -63,7 +63,10 @@ bench_env=(env -i PATH="$PATH" NEKOPATH="$mac_build/ndll/Linux64:$mac_build/benc
   DISPLAY="$DISPLAY" GNUSTEP_CONFIG_FILE="$GNUSTEP_CONFIG_FILE" TMP="$TMP")
 program=$mac_build/bench/Bench.n
 counted mac_paths panel-paths 20 1 10 100 >"$work/mac_paths.ir"
-timed panel-paths 100 1 10 100 1000 >"$work/mac_paths.time"
+{
+  timed panel-paths 100 1 10 100 1000
+  timed panel-paths 100000 10000 100000
+} >"$work/mac_paths.time"
 counted mac_filters panel-filters 100 $filters >"$work/mac_filters.ir"
 timed panel-filters 1000 $filters >"$work/mac_filters.time"
 
@@ -127,6 +130,8 @@ per_unit() {
       for (i = 1; i <= count; i++) {
         n = order[i]
         if (n == 0) {
+          if (none_shown++)
+            continue
           printf "| %-8s | %11.0f | %11.0f | %11s | %11s | %11s | %11s |\n", "none", ir[0],
             ns[0], "", "", "", ""
           continue
