@@ -2,7 +2,7 @@
 # Fuzzes the primitives for longer than the suite does: builds the libFuzzer target (clang, ASan,
 # UBSan) in build/fuzz and runs it on every core from the checked-in seeds.
 #   bash fuzz/fuzz.sh [seconds, default 3600] [workers, default all cores]
-# New inputs go to build/fuzz/fuzz/work/corpus, findings to build/fuzz/fuzz/work/artifacts; a
+# New inputs go to the corpus folder under build/fuzz/fuzz, findings to its artifacts folder; a
 # finding is replayed with: build/fuzz/fuzz/primitives_fuzzer <file>
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -30,7 +30,7 @@
 #define CHECK_BOOL(v, line) CHECK(val_is_bool, "type not bool", v, line)
 #define CHECK_ARRAY(v, line) CHECK(val_is_array, "type not array", v, line)
 
-static void read_filters(dialog_filters *record, value count, value descriptions, value extensions,
+static void read_filters(dialog_filters *record, value filters, int count_line,
                          int descriptions_line, int extensions_line);
 static value host_string(char *heap_string);
 
@@ -69,17 +69,8 @@ static value dialogs_save_file(value title, value message, value initial_folder,
     CHECK_STRING(title, 81);
     CHECK_STRING(message, 82);
     CHECK_STRING(initial_folder, 83);
-    if (val_is_object(filters)) {
-        // All three fields are fetched before any is tested; a missing one reads as host null
-        // and fails its test. The array tests run whatever the count.
-        value count = val_field(filters, val_id("count"));
-        value descriptions = val_field(filters, val_id("descriptions"));
-        value extensions = val_field(filters, val_id("extensions"));
-        CHECK_INT(count, 90);
-        CHECK_ARRAY(descriptions, 91);
-        CHECK_ARRAY(extensions, 92);
-        read_filters(&record, count, descriptions, extensions, 91, 92);
-    }
+    if (val_is_object(filters))
+        read_filters(&record, filters, 90, 91, 92);
     const char *title_text = val_string(title);
     const char *message_text = val_string(message);
     const char *folder_text = val_string(initial_folder);
@@ -101,17 +92,8 @@ static value dialogs_open_file(value title, value message, value filters) {
     dialog_filters record = {};
     CHECK_STRING(title, 130);
     CHECK_STRING(message, 131);
-    if (val_is_object(filters)) {
-        value count = val_field(filters, val_id("count"));
-        value descriptions = val_field(filters, val_id("descriptions"));
-        value extensions = val_field(filters, val_id("extensions"));
-        // Tested only now that all three have been fetched.
-        // A missing field reads as host null and fails.
-        CHECK_INT(count, 138);
-        CHECK_ARRAY(descriptions, 139);
-        CHECK_ARRAY(extensions, 140);
-        read_filters(&record, count, descriptions, extensions, 139, 140);
-    }
+    if (val_is_object(filters))
+        read_filters(&record, filters, 138, 139, 140);
     const char *title_text = val_string(title);
     const char *message_text = val_string(message);
     dialog_paths chosen; // the platform sets count in every case, and paths when count is not 0
@@ -242,7 +224,10 @@ static value registry_delete_key(value root_key, value sub_key) {
     return alloc_null();
 }
 
-// Reads a checked filter object into record, borrowing its texts from the host arrays.
+// Reads a filter object into record, borrowing its texts from the host arrays. Its fields are
+// tested like arguments, each failure reported with the line the primitive gives for it: all
+// three are fetched before any is tested, a missing one reads as host null and fails, and the
+// array tests run whatever the count.
 //
 // A count of 0 leaves the record empty. The count is also held to what the host arrays can give:
 // a negative count means no filters, and a count beyond the shorter array is cut to its length,
@@ -252,8 +237,14 @@ static value registry_delete_key(value root_key, value sub_key) {
 //
 // Entries are filled from the last index down to the first, both arrays at the same index in
 // each step.
-static void read_filters(dialog_filters *record, value count, value descriptions, value extensions,
+static void read_filters(dialog_filters *record, value filters, int count_line,
                          int descriptions_line, int extensions_line) {
+    value count = val_field(filters, val_id("count"));
+    value descriptions = val_field(filters, val_id("descriptions"));
+    value extensions = val_field(filters, val_id("extensions"));
+    CHECK_INT(count, count_line);
+    CHECK_ARRAY(descriptions, descriptions_line);
+    CHECK_ARRAY(extensions, extensions_line);
     int wanted = val_int(count);
     int available = val_array_size(descriptions);
     if (val_array_size(extensions) < available)
