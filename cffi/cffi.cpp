@@ -381,12 +381,32 @@ void bind() {
     pthread_once(&bind_once, bind_host);
 }
 
-// Every operation starts at a stub that binds all of them, then forwards to the bound one.
+// Gives the library Haxe's String and Array constructors, so that strings and arrays it makes on
+// Neko are ones Haxe code can use. A Haxe program calls it once, before other primitives.
+value neko_init(value new_string, value new_array, value, value, value) {
+    if (bound_host == Host::none)
+        bind();
+    if (bound_host != Host::neko)
+        return alloc_null();
+    if (nk_is_raw(new_string, nk_function) && nk_is_raw(new_array, nk_function)) {
+        if (!nk_constructors)
+            nk_constructors = neko_alloc_root(2); // kept alive for the life of the process
+        nk_constructors[0] = new_string;
+        nk_constructors[1] = new_array;
+    }
+    return alloc_null();
+}
+
+} // namespace
+
+// Every operation's pointer starts at a stub that binds all of them, then forwards to the bound
+// one.
 #define STUB(result, name, params, args)                                                           \
-    result stub_##name params {                                                                    \
+    static result stub_##name params {                                                             \
         bind();                                                                                    \
         return name args;                                                                          \
-    }
+    }                                                                                              \
+    result(*name##_bound) params = stub_##name;
 
 STUB(bool, val_is_null, (value v), (v))
 STUB(bool, val_is_string, (value v), (v))
@@ -412,47 +432,6 @@ STUB(value, alloc_empty_object, (), ())
 STUB(void, alloc_field, (value o, field id, value e), (o, id, e))
 
 #undef STUB
-
-// Gives the library Haxe's String and Array constructors, so that strings and arrays it makes on
-// Neko are ones Haxe code can use. A Haxe program calls it once, before other primitives.
-value neko_init(value new_string, value new_array, value, value, value) {
-    if (bound_host == Host::none)
-        bind();
-    if (bound_host != Host::neko)
-        return alloc_null();
-    if (nk_is_raw(new_string, nk_function) && nk_is_raw(new_array, nk_function)) {
-        if (!nk_constructors)
-            nk_constructors = neko_alloc_root(2); // kept alive for the life of the process
-        nk_constructors[0] = new_string;
-        nk_constructors[1] = new_array;
-    }
-    return alloc_null();
-}
-
-} // namespace
-
-bool (*val_is_null_bound)(value) = stub_val_is_null;
-bool (*val_is_string_bound)(value) = stub_val_is_string;
-bool (*val_is_int_bound)(value) = stub_val_is_int;
-bool (*val_is_bool_bound)(value) = stub_val_is_bool;
-bool (*val_is_array_bound)(value) = stub_val_is_array;
-bool (*val_is_object_bound)(value) = stub_val_is_object;
-void (*hx_fail_bound)(const char *, const char *, int) = stub_hx_fail;
-const char *(*val_string_bound)(value) = stub_val_string;
-int (*val_int_bound)(value) = stub_val_int;
-bool (*val_bool_bound)(value) = stub_val_bool;
-field (*val_id_bound)(const char *) = stub_val_id;
-value (*val_field_bound)(value, field) = stub_val_field;
-int (*val_array_size_bound)(value) = stub_val_array_size;
-value (*val_array_i_bound)(value, int) = stub_val_array_i;
-value (*alloc_null_bound)() = stub_alloc_null;
-value (*alloc_bool_bound)(bool) = stub_alloc_bool;
-value (*alloc_int_bound)(int) = stub_alloc_int;
-value (*alloc_string_bound)(const char *) = stub_alloc_string;
-value (*alloc_array_bound)(int) = stub_alloc_array;
-void (*val_array_set_i_bound)(value, int, value) = stub_val_array_set_i;
-value (*alloc_empty_object_bound)() = stub_alloc_empty_object;
-void (*alloc_field_bound)(value, field, value) = stub_alloc_field;
 
 extern "C" __attribute__((visibility("default"))) void *neko_init__5() {
     return reinterpret_cast<void *>(neko_init);
