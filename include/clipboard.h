@@ -6,7 +6,8 @@
 
 VANTOREL_SEAM_BEGIN
 
-/* Replaces the clipboard's contents with text (borrowed); the status goes to the host unchanged. */
+/* Replaces the clipboard's contents with text (borrowed). Returns 0 when the clipboard holds
+   text afterwards, -1 when it does not; the status goes to the host unchanged. */
 VANTOREL_HIDDEN int vantorel_clipboard_set_text(const char *text);
 
 /* Returns the clipboard's text as a heap string the caller frees, or null when it holds none. */

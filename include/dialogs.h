@@ -30,8 +30,9 @@ VANTOREL_HIDDEN void vantorel_dialogs_message_box(const char *title, const char 
 /* Asks an OK/Cancel question; non-zero when the user confirmed. */
 VANTOREL_HIDDEN int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag);
 
-/* Asks for a file name to save under, starting in initial_folder; filters may be null. Returns
-   the chosen path as a heap string the caller frees, or null when none was chosen. */
+/* Asks for a file name to save under, starting in initial_folder (an empty text: where the
+   dialog starts by itself); filters may be null. Returns the chosen path as a heap string the
+   caller frees, or null when none was chosen. */
 VANTOREL_HIDDEN char *vantorel_dialogs_save_file(const char *title, const char *message,
                                                  const char *initial_folder,
                                                  const struct dialog_filters *filters);

@@ -6,8 +6,11 @@
 
 VANTOREL_SEAM_BEGIN
 
-/* Stores data under (root_key, sub_key, value_name); all texts borrowed. */
-VANTOREL_HIDDEN void vantorel_registry_set_value(int root_key, const char *sub_key,
+/* Stores data under (root_key, sub_key, value_name); all texts borrowed. Returns non-zero when
+   data is stored where a later process reads it, 0 when it is not; a failed store changes
+   nothing that was stored before, and a later read does not find the value it failed to
+   store. */
+VANTOREL_HIDDEN int vantorel_registry_set_value(int root_key, const char *sub_key,
                                                  const char *value_name, const char *data);
 
 /* Returns the stored value as a heap string the caller frees, or null when there is none. */

@@ -1,7 +1,7 @@
 # The macOS backend: the mac/ sources on AppKit and Foundation. A Mac compiles them against its
 # frameworks (the top-level file links Cocoa, Carbon and IOKit). Linux compiles the very same
-# files against GNUstep, with linux/gnustep_compat.h force-included and gnustep_compat.m added
-# for what GNUstep lacks.
+# files against GNUstep, with gnustep_compat/compat.h force-included and gnustep_compat/compat.m
+# added for what GNUstep lacks.
 #
 # Sets VANTOREL_PLATFORM_SOURCES and VANTOREL_PLATFORM_LIBRARIES; the latter is the interface
 # target vantorel_objc, which carries the Objective-C flags to whatever links it (the library
@@ -40,10 +40,10 @@ else()
     endif()
   endforeach()
   list(FILTER gnustep_objc_flags EXCLUDE REGEX "^-I")
-  set(compat ${CMAKE_CURRENT_LIST_DIR}/../linux)
-  list(APPEND VANTOREL_PLATFORM_SOURCES ${compat}/gnustep_compat.m)
+  set(compat ${CMAKE_CURRENT_LIST_DIR}/../gnustep_compat)
+  list(APPEND VANTOREL_PLATFORM_SOURCES ${compat}/compat.m)
   target_compile_options(vantorel_objc INTERFACE
-    "$<$<COMPILE_LANGUAGE:OBJC>:${gnustep_objc_flags};-include;${compat}/gnustep_compat.h>")
+    "$<$<COMPILE_LANGUAGE:OBJC>:${gnustep_objc_flags};-include;${compat}/compat.h>")
   # Libraries go after the objects that need them; the rest are options of the link itself.
   foreach(item ${gnustep_gui_libs})
     if(item MATCHES "^-l")

@@ -391,14 +391,19 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
     return text_answer("dialogs_folder");
 }
 
-void vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
-                                 const char *data) {
+int vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
+                                const char *data) {
     struct log_line line = log_begin("registry_set_value");
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_arg_text(&line, value_name);
     log_arg_text(&line, data);
     log_end(&line);
+    /* Stored unless a test scripts otherwise. */
+    char *answer = answer_for("registry_set_value");
+    int stored = answer ? atoi(answer) : 1;
+    free(answer);
+    return stored;
 }
 
 char *vantorel_registry_get_value(int root_key, const char *sub_key, const char *value_name) {

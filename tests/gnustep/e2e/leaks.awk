@@ -9,7 +9,7 @@
 # allocate while they run a dialog are theirs. GNUstep's one-time set-up, first reached through
 # our calls, leaks the same blocks however many rounds run; a leak of ours grows with them.
 function ours(frame) {
-    return frame ~ /vantorel|\/mac\/|\/linux\/gnustep_compat|api\.cpp|cffi\.cpp/
+    return frame ~ /vantorel|\/mac\/|\/gnustep_compat\/|api\.cpp|cffi\.cpp/
 }
 function plumbing(frame) {
     return frame ~ /^(malloc|calloc|realloc|strdup|objc_malloc|objc_calloc|objc_realloc|NSAllocateObject|NSZone)/ ||

@@ -1,6 +1,6 @@
 /* What the GNUstep of a Linux build lacks of the AppKit and Foundation that mac/ is written
    against. Force-included (-include) into every mac/ source of the Linux build only, so that
-   mac/ stays exactly what a Mac compiles; the bodies are in gnustep_compat.m. */
+   mac/ stays exactly what a Mac compiles; the bodies are in compat.m. */
 #ifndef VANTOREL_GNUSTEP_COMPAT_H
 #define VANTOREL_GNUSTEP_COMPAT_H
 
@@ -21,7 +21,7 @@
 - (NSArray *)readObjectsForClasses:(NSArray *)classes options:(NSDictionary *)options;
 @end
 
-/* GNUstep has a body for this that writes nothing; gnustep_compat.m replaces it when the
+/* GNUstep has a body for this that writes nothing; compat.m replaces it when the
    library loads, so it is only declared here. */
 @interface NSPasteboard (VantorelCompatWriting)
 - (BOOL)writeObjects:(NSArray *)objects;

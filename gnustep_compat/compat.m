@@ -1,7 +1,7 @@
-/* Bodies of what gnustep_compat.h declares, and two run-time repairs made when the library
+/* Bodies of what compat.h declares, and two run-time repairs made when the library
    loads: a pasteboard write that really writes, and an application object that finishes
    launching without taking the host's command line for documents to open. */
-#include "gnustep_compat.h"
+#include "compat.h"
 
 #include <objc/runtime.h>
 #include <string.h>
