@@ -11,7 +11,7 @@ VANTOREL_SEAM_BEGIN
    nothing that was stored before, and a later read does not find the value it failed to
    store. */
 VANTOREL_HIDDEN int vantorel_registry_set_value(int root_key, const char *sub_key,
-                                                 const char *value_name, const char *data);
+                                                const char *value_name, const char *data);
 
 /* Returns the stored value as a heap string the caller frees, or null when there is none. */
 VANTOREL_HIDDEN char *vantorel_registry_get_value(int root_key, const char *sub_key,

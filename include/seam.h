@@ -31,6 +31,11 @@
 #define VANTOREL_SEAM_END
 #endif
 
+/* A PE library exports only what it marks for export, so Windows needs no attribute. */
+#if defined(_WIN32)
+#define VANTOREL_HIDDEN
+#else
 #define VANTOREL_HIDDEN __attribute__((visibility("hidden")))
+#endif
 
 #endif
