@@ -25,6 +25,8 @@ const int hx_int = 0xff;
 const int hx_bool = 2;
 
 int (*hx_val_type)(value);
+int (*hx_val_strlen)(value);
+const char *(*hx_val_string)(value);
 value (*hx_alloc_string_len)(const char *, int);
 
 bool hx_is_null(value v) {
@@ -48,6 +50,27 @@ bool hx_is_object(value v) {
 }
 value hx_alloc_string(const char *text) {
     return hx_alloc_string_len(text, (int)strlen(text));
+}
+
+// val_string gives UTF-8 that stops at an embedded NUL; for a string holding non-ASCII text it is
+// a fresh copy in collected memory that hxcpp may free at its next allocation, so it is copied at
+// once. val_strlen is the Haxe length: bytes for ASCII text, else UTF-16 code units, so the
+// string is whole when the copy, counted in the same units, is as long.
+bool hx_val_text(value v, text_store *store, host_text *text) {
+    int units = hx_val_strlen(v);
+    const char *bytes = hx_val_string(v);
+    size_t length = strlen(bytes);
+    char *copy = vantorel_text_store_alloc(store, length + 1);
+    if (!copy)
+        return false;
+    memcpy(copy, bytes, length + 1);
+    text_scan scan;
+    vantorel_text_scan(copy, length, &scan);
+    text->bytes = copy;
+    text->length = length;
+    text->whole = units >= 0 && scan.utf16_length == static_cast<size_t>(units);
+    text->valid = scan.valid;
+    return true;
 }
 
 // Looks name up with the host's resolver; a host that lacks one is unusable, as for hxcpp's own
@@ -74,7 +97,8 @@ void bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_val_type, "val_type");
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
     hx_bind(resolve, hx_fail_bound, "hx_fail");
-    hx_bind(resolve, val_string_bound, "val_string");
+    hx_bind(resolve, hx_val_strlen, "val_strlen");
+    hx_bind(resolve, hx_val_string, "val_string");
     hx_bind(resolve, val_int_bound, "val_int");
     hx_bind(resolve, val_bool_bound, "val_bool");
     hx_bind(resolve, val_id_bound, "val_id");
@@ -88,6 +112,8 @@ void bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, val_array_set_i_bound, "val_array_set_i");
     hx_bind(resolve, alloc_empty_object_bound, "alloc_empty_object");
     hx_bind(resolve, alloc_field_bound, "alloc_field");
+    hx_bind(resolve, gc_enter_blocking_bound, "gc_enter_blocking");
+    hx_bind(resolve, gc_exit_blocking_bound, "gc_exit_blocking");
     publish(val_is_null_bound, hx_is_null);
     publish(val_is_string_bound, hx_is_string);
     publish(val_is_int_bound, hx_is_int);
@@ -95,6 +121,7 @@ void bind_hxcpp(void *(*resolve)(const char *)) {
     publish(val_is_array_bound, hx_is_array);
     publish(val_is_object_bound, hx_is_object);
     publish(alloc_string_bound, hx_alloc_string);
+    publish(val_text_bound, hx_val_text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,9 +230,17 @@ bool nk_is_object(value v) {
     return nk_is_plain_object(v) && !nk_is_string(v) && !nk_is_array(v);
 }
 
-const char *nk_val_string(value v) {
+// A raw string knows its length, so one scan tells whether a NUL comes before its end.
+bool nk_val_text(value v, text_store *, host_text *text) {
     value raw = nk_raw_string(v);
-    return raw ? reinterpret_cast<NekoString *>(raw)->bytes : "";
+    const char *bytes = raw ? reinterpret_cast<NekoString *>(raw)->bytes : "";
+    text_scan scan;
+    vantorel_text_scan(bytes, raw ? nk_size(raw) : 0, &scan);
+    text->bytes = bytes;
+    text->length = scan.length;
+    text->whole = !scan.cut;
+    text->valid = scan.valid;
+    return true;
 }
 
 int nk_val_int(value v) {
@@ -291,6 +326,9 @@ void nk_fail(const char *message, const char *source, int line) {
     neko_failure(neko_alloc_string(message), source, line);
 }
 
+// Neko's collector waits for no thread.
+void nk_no_blocking_region() {}
+
 // Names libneko goes by once the VM has loaded it.
 const char *const nk_library_names[] = {"libneko.so.2", "libneko.so", "libneko.dylib",
                                         "libneko.2.dylib"};
@@ -338,7 +376,7 @@ void bind_neko(void *library) {
     publish(val_is_array_bound, nk_is_array);
     publish(val_is_object_bound, nk_is_object);
     publish(hx_fail_bound, nk_fail);
-    publish(val_string_bound, nk_val_string);
+    publish(val_text_bound, nk_val_text);
     publish(val_int_bound, nk_val_int);
     publish(val_bool_bound, nk_val_bool);
     publish(val_id_bound, neko_val_id);
@@ -353,6 +391,8 @@ void bind_neko(void *library) {
     publish(val_array_set_i_bound, nk_array_set_i);
     publish(alloc_empty_object_bound, nk_alloc_empty_object);
     publish(alloc_field_bound, nk_alloc_field_checked);
+    publish(gc_enter_blocking_bound, nk_no_blocking_region);
+    publish(gc_exit_blocking_bound, nk_no_blocking_region);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -415,7 +455,7 @@ STUB(bool, val_is_bool, (value v), (v))
 STUB(bool, val_is_array, (value v), (v))
 STUB(bool, val_is_object, (value v), (v))
 STUB(void, hx_fail, (const char *m, const char *s, int l), (m, s, l))
-STUB(const char *, val_string, (value v), (v))
+STUB(bool, val_text, (value v, text_store *store, host_text *text), (v, store, text))
 STUB(int, val_int, (value v), (v))
 STUB(bool, val_bool, (value v), (v))
 STUB(field, val_id, (const char *name), (name))
@@ -430,6 +470,8 @@ STUB(value, alloc_array, (int length), (length))
 STUB(void, val_array_set_i, (value a, int i, value e), (a, i, e))
 STUB(value, alloc_empty_object, (), ())
 STUB(void, alloc_field, (value o, field id, value e), (o, id, e))
+STUB(void, gc_enter_blocking, (), ())
+STUB(void, gc_exit_blocking, (), ())
 
 #undef STUB
 
