@@ -151,6 +151,14 @@ struct NekoInt32 {
     unsigned tag;
     int number;
 };
+struct NekoObject {
+    unsigned tag;
+    struct {
+        int count;
+        void *cells;
+    } fields;
+    NekoObject *proto;
+};
 
 // libneko's exports.
 value *nk_null_value, *nk_true_value, *nk_false_value; // data symbols
@@ -167,6 +175,9 @@ void (*neko_failure)(value, const char *, int); // longjmps back into the VM
 
 field nk_id_s, nk_id_a, nk_id_length; // fields of Haxe's String and Array
 value *nk_constructors;               // rooted newString and newArray, once neko_init has run
+// The prototype that Haxe's Strings share, once neko_init has seen it: an object with it is a
+// String without a search of its fields for __s.
+NekoObject *nk_string_proto;
 
 bool nk_is_tagged_int(value v) {
     return (reinterpret_cast<intptr_t>(v) & 1) != 0;
@@ -215,6 +226,10 @@ bool nk_is_null(value v) {
     return v == *nk_null_value;
 }
 bool nk_is_string(value v) {
+    NekoObject *string_proto = __atomic_load_n(&nk_string_proto, __ATOMIC_ACQUIRE);
+    if (string_proto && nk_is_plain_object(v) &&
+        reinterpret_cast<NekoObject *>(v)->proto == string_proto)
+        return true;
     return nk_raw_string(v) != nullptr;
 }
 bool nk_is_int(value v) {
@@ -326,9 +341,6 @@ void nk_fail(const char *message, const char *source, int line) {
     neko_failure(neko_alloc_string(message), source, line);
 }
 
-// Neko's collector waits for no thread.
-void nk_no_blocking_region() {}
-
 // Names libneko goes by once the VM has loaded it.
 const char *const nk_library_names[] = {"libneko.so.2", "libneko.so", "libneko.dylib",
                                         "libneko.2.dylib"};
@@ -391,8 +403,9 @@ void bind_neko(void *library) {
     publish(val_array_set_i_bound, nk_array_set_i);
     publish(alloc_empty_object_bound, nk_alloc_empty_object);
     publish(alloc_field_bound, nk_alloc_field_checked);
-    publish(gc_enter_blocking_bound, nk_no_blocking_region);
-    publish(gc_exit_blocking_bound, nk_no_blocking_region);
+    // Neko's collector waits for no thread.
+    publish(gc_enter_blocking_bound, static_cast<void (*)()>(nullptr));
+    publish(gc_exit_blocking_bound, static_cast<void (*)()>(nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -421,6 +434,16 @@ void bind() {
     pthread_once(&bind_once, bind_host);
 }
 
+// Takes the prototype of two Strings that newString makes, when it is theirs alike.
+void learn_string_proto() {
+    value a = nk_alloc_string("a"), b = nk_alloc_string("b");
+    if (!nk_is_plain_object(a) || !nk_is_plain_object(b) || !nk_raw_string(a) || !nk_raw_string(b))
+        return;
+    NekoObject *proto = reinterpret_cast<NekoObject *>(a)->proto;
+    if (proto && proto == reinterpret_cast<NekoObject *>(b)->proto)
+        __atomic_store_n(&nk_string_proto, proto, __ATOMIC_RELEASE);
+}
+
 // Gives the library Haxe's String and Array constructors, so that strings and arrays it makes on
 // Neko are ones Haxe code can use. A Haxe program calls it once, before other primitives.
 value neko_init(value new_string, value new_array, value, value, value) {
@@ -433,6 +456,7 @@ value neko_init(value new_string, value new_array, value, value, value) {
             nk_constructors = neko_alloc_root(2); // kept alive for the life of the process
         nk_constructors[0] = new_string;
         nk_constructors[1] = new_array;
+        learn_string_proto();
     }
     return alloc_null();
 }

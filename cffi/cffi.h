@@ -70,11 +70,20 @@ VANTOREL_CFFI_OPERATION(value, alloc_empty_object, (), ())
 VANTOREL_CFFI_OPERATION(void, alloc_field, (value object, field id, value element),
                         (object, id, element))
 
-// The host's blocking region: between the two the calling thread counts as stopped, so the host
-// collects without waiting for it, and it must not touch any host value. Nothing on Neko.
-VANTOREL_CFFI_OPERATION(void, gc_enter_blocking, (), ())
-VANTOREL_CFFI_OPERATION(void, gc_exit_blocking, (), ())
-
 #undef VANTOREL_CFFI_OPERATION
+
+// The host's blocking region: between the two the calling thread counts as stopped, so the host
+// collects without waiting for it, and it must not touch any host value. Neko has no such region:
+// there the pointers are bound to null and the calls cost a test.
+#define VANTOREL_CFFI_OPTIONAL_OPERATION(name)                                                     \
+    extern __attribute__((visibility("hidden"))) void (*name##_bound)();                           \
+    inline void name() {                                                                           \
+        if (void (*bound)() = __atomic_load_n(&name##_bound, __ATOMIC_ACQUIRE))                    \
+            bound();                                                                               \
+    }
+VANTOREL_CFFI_OPTIONAL_OPERATION(gc_enter_blocking)
+VANTOREL_CFFI_OPTIONAL_OPERATION(gc_exit_blocking)
+
+#undef VANTOREL_CFFI_OPTIONAL_OPERATION
 
 #endif

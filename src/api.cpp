@@ -93,7 +93,10 @@ class Texts {
         return static_cast<const char **>(room);
     }
 
-    void release() { vantorel_text_store_release(&store_); }
+    void release() {
+        if (store_.heap)
+            vantorel_text_store_release(&store_);
+    }
 
   private:
     host_text read(value v) {

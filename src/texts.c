@@ -42,9 +42,10 @@ void vantorel_text_scan(const char *bytes, size_t n, struct text_scan *scan) {
     size_t uncounted = 0; /* bytes that add no UTF-16 code unit of their own */
     int valid = 1;
     for (;;) {
-        while (i < n && (unsigned)(p[i] - 1) < 0x7f) /* ASCII other than NUL */
+        /* ASCII other than NUL; the terminator at n ends the run without a test of i. */
+        while ((unsigned char)(p[i] - 1) < 0x7f)
             i++;
-        if (i == n || p[i] == 0)
+        if (i >= n || p[i] == 0)
             break;
         size_t length = sequence_length(p + i, n - i);
         if (length == 0) {

@@ -19,7 +19,8 @@ struct text_scan {
     int cut;             /* a NUL came before the end */
 };
 
-/* Scans the n bytes at bytes up to the first NUL. An ASCII text costs one pass. */
+/* Scans the n bytes at bytes up to the first NUL; bytes[n] must be a NUL, as it is in every host
+   string and copy. An ASCII text costs one pass. */
 VANTOREL_HIDDEN void vantorel_text_scan(const char *bytes, size_t n, struct text_scan *scan);
 
 /* The length of the n bytes at bytes once every byte that is not part of valid UTF-8 is

@@ -130,7 +130,7 @@ struct log_line {
 /* Starts a call and its log line with the function's name. */
 static struct log_line log_begin(const char *name) {
     struct log_line line = {
-        getenv("VANTOREL_SCRIPTED_LOG"), {0}, strncmp(name, "dialogs_", 8) != 0};
+        getenv("VANTOREL_SCRIPTED_LOG"), {0}, memcmp(name, "dialogs_", 8) != 0};
     const char *problem = NULL;
     if (line.service && __atomic_fetch_add(&services_running, 1, __ATOMIC_SEQ_CST) != 0)
         problem = "ran while another platform call did";
