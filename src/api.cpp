@@ -29,6 +29,8 @@
 
 #include <stdlib.h>
 
+#include <type_traits>
+
 // Each failure reports its own fixed line with the source name "./src/api": hosts show both to
 // the user and tools match on them, so they stay the same however this file is laid out.
 #define FAIL(message, line) hx_fail(message, "./src/api", line)
@@ -56,8 +58,8 @@ namespace {
 const int out_of_memory_line = 330;
 const int not_stored_line = 293;
 
-// The texts one primitive reads, kept as its own until release(). It has no destructor: on Neko a
-// failure jumps over this frame, so release() is called on every path, before any failure.
+// The texts one primitive reads, kept as its own until release(). It has no destructor (on Neko a
+// failure jumps over this frame): release() is called on every path, before any failure.
 class Texts {
   public:
     Texts() { vantorel_text_store_init(&store_); }
@@ -120,33 +122,33 @@ class Texts {
 // for every function but the dialogs, under the services lock, taken inside the region so that a
 // thread waiting for the lock stops no one either. Nothing in it touches a host value, and
 // platform functions neither throw nor call the host.
-class PlatformCall {
-  public:
-    explicit PlatformCall(bool locked) : locked_(locked) {
-        gc_enter_blocking();
-        if (locked_)
-            vantorel_services_lock();
-    }
-    ~PlatformCall() {
-        if (locked_)
+//
+// Written without a destructor, like everything in this file: frames without cleanups need no
+// C++ runtime to unwind through, so the library loads without it.
+template <bool locked, typename Call> auto platform_call(Call call) -> decltype(call()) {
+    gc_enter_blocking();
+    if (locked)
+        vantorel_services_lock();
+    if constexpr (std::is_void_v<decltype(call())>) {
+        call();
+        if (locked)
             vantorel_services_unlock();
         gc_exit_blocking();
+    } else {
+        auto result = call();
+        if (locked)
+            vantorel_services_unlock();
+        gc_exit_blocking();
+        return result;
     }
-    PlatformCall(const PlatformCall &) = delete;
-    PlatformCall &operator=(const PlatformCall &) = delete;
-
-  private:
-    bool locked_;
-};
+}
 
 template <typename Call> auto service(Call call) -> decltype(call()) {
-    PlatformCall region(true);
-    return call();
+    return platform_call<true>(call);
 }
 
 template <typename Call> auto dialog(Call call) -> decltype(call()) {
-    PlatformCall region(false);
-    return call();
+    return platform_call<false>(call);
 }
 
 // The filter arrays of a filter object once their tests have passed, and how many of their
