@@ -202,25 +202,6 @@ value decode_filters(Bytes &in) {
 // comparisons would cost more than all the rest.
 #define NOT_TRACED __attribute__((no_sanitize("coverage")))
 
-// Quotes bytes as the scripted platform writes and reads them.
-NOT_TRACED std::string quoted(const std::string &text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out + "\"";
-}
-
 // A heap string holds the bytes up to its first NUL.
 std::string c_text(const std::string &bytes) {
     return std::string(bytes.c_str());
@@ -276,7 +257,7 @@ Answers decode_answers(Bytes &in) {
                 file << name << " null\n";
             } else if (pick >= 2) {
                 std::string bytes = pick == 2 ? "" : in.text(in.byte() % 16);
-                file << name << " " << quoted(bytes) << "\n";
+                file << name << " " << standin::logged(bytes) << "\n";
                 a.texts[name] = c_text(bytes);
             }
         }
@@ -307,7 +288,7 @@ Answers decode_answers(Bytes &in) {
                 unsigned entry = in.byte() % 3;
                 std::string bytes = entry == 1 ? in.text(in.byte() % 16) : "";
                 a.paths.push_back(entry == 0 ? Text() : Text(c_text(bytes)));
-                file << " " << (entry == 0 ? "null" : quoted(bytes));
+                file << " " << (entry == 0 ? "null" : standin::logged(bytes));
             }
             file << "\n";
         }
@@ -465,8 +446,8 @@ Expected expect_filters(value filters, const int *lines) {
         Text pattern = exact_text(extensions->elements[i]->bytes);
         if (!pattern)
             continue;
-        record +=
-            " " + quoted(shown_text(descriptions->elements[i]->bytes)) + ":" + quoted(*pattern);
+        record += " " + standin::logged(shown_text(descriptions->elements[i]->bytes)) + ":" +
+                  standin::logged(*pattern);
         kept++;
     }
     e.platform_call = kept ? " {" + std::to_string(kept) + record + "}" : " null";
@@ -503,15 +484,15 @@ Expected expect(const Primitive &p, const std::vector<value> &args, bool on_work
         value v = args[i];
         switch (p.args[i]) {
         case shown_arg:
-            e.platform_call += " " + quoted(shown_text(v->bytes));
+            e.platform_call += " " + standin::logged(shown_text(v->bytes));
             break;
         case folder_arg:
-            e.platform_call += " " + quoted(exact_text(v->bytes).value_or(""));
+            e.platform_call += " " + standin::logged(exact_text(v->bytes).value_or(""));
             break;
         case exact_arg: {
             Text text = exact_text(v->bytes);
             refused = refused || !text;
-            e.platform_call += " " + quoted(text.value_or(""));
+            e.platform_call += " " + standin::logged(text.value_or(""));
             break;
         }
         case int_arg:
@@ -564,7 +545,7 @@ NOT_TRACED std::string describe(value v) {
     case standin::type_int:
         return std::to_string(v->int_value);
     case standin::type_string:
-        return quoted(v->bytes);
+        return standin::logged(v->bytes);
     case standin::type_array: {
         std::string s = "[";
         for (value e : v->elements)

@@ -42,8 +42,6 @@ template <typename Call> standin::Failure failure_of(Call call) {
 
 std::string text_of(value v); // the bytes of a host string; "<null>" or "<not a string>"
 
-// Bytes quoted as the scripted platform's log quotes them: printable ASCII as it is, '"' and '\'
-// escaped, every other byte as \xHH.
-std::string logged(const std::string &bytes);
+using standin::logged;
 
 #endif

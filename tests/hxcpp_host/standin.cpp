@@ -376,6 +376,24 @@ std::string latin1_repaired(const std::string &bytes) {
     return out;
 }
 
+std::string logged(const std::string &bytes) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
 void set_collecting(bool on) {
     collecting_texts = on;
 }

@@ -92,6 +92,10 @@ bool valid_utf8(const std::string &bytes);
 size_t haxe_length(const std::string &bytes);
 std::string latin1_repaired(const std::string &bytes);
 
+// Bytes quoted as the scripted platform's log quotes them: printable ASCII as it is, '"' and '\'
+// escaped, every other byte as \xHH.
+std::string logged(const std::string &bytes);
+
 // Every val_array_i the library made since collect(): which array, which index.
 std::vector<std::pair<value, int>> array_reads();
 
