@@ -37,11 +37,15 @@
 #include "registry.h"
 #include "threads.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 /* A growable byte buffer for one log line or one decoded text. */
 struct buffer {
@@ -99,22 +103,39 @@ static void buffer_int(struct buffer *b, int n) {
     buffer_text(b, digits);
 }
 
-/* The host's hook for what each call reports, when the host has one. */
-static void (*host_hook)(const char *function, const char *problem);
-static pthread_once_t host_hook_found = PTHREAD_ONCE_INIT;
+typedef void (*host_hook)(const char *function, const char *problem);
 
-static void find_host_hook(void) {
-    *(void **)&host_hook = dlsym(RTLD_DEFAULT, "standin_platform_call");
-}
-
-static void report(const char *function, const char *problem) {
-    pthread_once(&host_hook_found, find_host_hook);
-    if (host_hook) {
-        host_hook(function, problem);
-    } else if (problem) {
+/* In a host without the hook, a problem ends the process, so that the test that caused it fails. */
+static void no_host_hook(const char *function, const char *problem) {
+    if (problem) {
         fprintf(stderr, "scripted platform: %s: %s\n", function, problem);
         abort();
     }
+}
+
+/* The host's hook, looked up in the executable, or no_host_hook. */
+static host_hook find_host_hook(void) {
+#if defined(_WIN32)
+    FARPROC found = GetProcAddress(GetModuleHandle(NULL), "standin_platform_call");
+#else
+    void *found = dlsym(RTLD_DEFAULT, "standin_platform_call");
+#endif
+    host_hook hook = no_host_hook;
+    if (found)
+        memcpy(&hook, &found, sizeof hook);
+    return hook;
+}
+
+/* Tells the host of a call, and of a problem with it when there is one. The hook is looked up at
+   the first call; threads racing to it find the same one. */
+static void report(const char *function, const char *problem) {
+    static host_hook found;
+    host_hook hook = __atomic_load_n(&found, __ATOMIC_ACQUIRE);
+    if (!hook) {
+        hook = find_host_hook();
+        __atomic_store_n(&found, hook, __ATOMIC_RELEASE);
+    }
+    hook(function, problem);
 }
 
 /* How many functions other than the dialogs are running now: never more than one. */
@@ -129,8 +150,7 @@ struct log_line {
 
 /* Starts a call and its log line with the function's name. */
 static struct log_line log_begin(const char *name) {
-    struct log_line line = {
-        getenv("VANTOREL_SCRIPTED_LOG"), {0}, memcmp(name, "dialogs_", 8) != 0};
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, memcmp(name, "dialogs_", 8) != 0};
     const char *problem = NULL;
     if (line.service && __atomic_fetch_add(&services_running, 1, __ATOMIC_SEQ_CST) != 0)
         problem = "ran while another platform call did";
