@@ -59,6 +59,8 @@ value hx_alloc_string(const char *text) {
 bool hx_val_text(value v, text_store *store, host_text *text) {
     int units = hx_val_strlen(v);
     const char *bytes = hx_val_string(v);
+    if (!bytes)
+        bytes = "";
     size_t length = strlen(bytes);
     char *copy = vantorel_text_store_alloc(store, length + 1);
     if (!copy)

@@ -27,6 +27,7 @@
 #include "misc.h"
 #include "registry.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <type_traits>
@@ -88,6 +89,8 @@ class Texts {
 
     // Room for count text pointers, released with the texts.
     const char **pointers(int count) {
+        if (static_cast<size_t>(count) > SIZE_MAX / sizeof(char *))
+            out_of_memory();
         void *room =
             vantorel_text_store_alloc(&store_, static_cast<size_t>(count) * sizeof(char *));
         if (!room)

@@ -110,7 +110,7 @@ char *vantorel_text_store_alloc(struct text_store *store, size_t size) {
     if ((size_t)(store->end - store->next) < size) {
         /* Each heap block is at least twice the last, so many texts take few blocks. */
         size_t capacity = store->heap ? store->heap->capacity * 2 : 4096;
-        if (size > SIZE_MAX / 4)
+        if (size > SIZE_MAX / 4 || capacity > SIZE_MAX / 4)
             return NULL;
         while (capacity < size)
             capacity *= 2;
