@@ -6,9 +6,6 @@
 
 using namespace standin;
 
-extern "C" void *hx_cffi(const char *name);
-extern "C" void standin_platform_call(const char *function, const char *problem);
-
 namespace {
 
 template <typename F> F api(const char *name) {

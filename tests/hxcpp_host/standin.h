@@ -125,4 +125,12 @@ class Library {
 
 } // namespace standin
 
+// The resolver an hxcpp executable exports for its ndlls.
+extern "C" void *hx_cffi(const char *name);
+
+// What a platform under test reports of each of its calls; the scripted platform finds it with
+// dlsym. A call outside a blocking region, or with a problem the platform saw (problem not null),
+// counts as misuse.
+extern "C" void standin_platform_call(const char *function, const char *problem);
+
 #endif
