@@ -10,7 +10,7 @@
 // other text must be exactly what the caller gave, or the primitive does nothing with it.
 //
 // Platform calls run in the host's blocking region, the dialogs on the main thread only and
-// everything else under the services lock (PlatformCall).
+// everything else under the services lock (platform_call).
 //
 // Failures go through hx_fail, which never returns: the host unwinds (hxcpp) or jumps (Neko)
 // straight back into Haxe. Nothing is allocated before the last argument test, and the text store
@@ -45,9 +45,9 @@
 #define CHECK_BOOL(v, line) CHECK(val_is_bool, "type not bool", v, line)
 #define CHECK_ARRAY(v, line) CHECK(val_is_array, "type not array", v, line)
 
-// Windows may be run on the process's main thread only: elsewhere some platforms hang waiting
-// for the main run loop and others forbid it. Made after the argument tests, before any text is
-// read.
+// A dialog's window may be run on the process's main thread only: elsewhere some platforms hang
+// waiting for the main run loop and others forbid it. Made after the argument tests, before any
+// text is read.
 #define CHECK_MAIN_THREAD(line)                                                                    \
     do {                                                                                           \
         if (!vantorel_on_main_thread())                                                            \
