@@ -7,6 +7,7 @@
 #             in the stand-in hxcpp host
 #   fuzz      the same built by clang, with a minute of the libFuzzer target from its seeds
 #   m32       the stand-in hxcpp host suite and the thread test, built for 32-bit x86
+#   zip       the release zip of scripts/package.sh as a user installs and uses it
 # Ends with the pass/fail counts of all of them together.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -15,12 +16,13 @@ jobs=$(nproc)
 root=$PWD
 passed=0 failed=0 status=0
 
-# configure_and_test <name> <cmake options...>
+# run <name> <cmake options...>: configures, builds and tests build/<name> from the checkout, or
+# from the folder in $srcdir.
 run() {
   local name=$1
   shift
   echo "=== $name"
-  if ! cmake -S . -B "build/$name" "$@" >"build/$name.configure.log" 2>&1 ||
+  if ! cmake -S "${srcdir:-.}" -B "build/$name" "$@" >"build/$name.configure.log" 2>&1 ||
      ! cmake --build "build/$name" -j"$jobs" >"build/$name.build.log" 2>&1; then
     cat "build/$name.configure.log" "build/$name.build.log" 2>/dev/null | tail -40
     echo "$name: build failed"
@@ -68,6 +70,17 @@ then
 else
   tail -20 "$gtest_m32.log"
   echo "m32: GoogleTest for 32-bit x86 did not build"
+  failed=$((failed + 1)) status=1
+fi
+
+# The zip is made in build/package/ and tested from a fresh home folder outside the checkout.
+echo "=== package"
+version=$(haxe -cp scripts --run HaxelibField haxelib.json version)
+if bash scripts/package.sh >build/package.log 2>&1; then
+  srcdir=tests/package run zip -DVANTOREL_ZIP="$root/build/vantorel-$version.zip"
+else
+  tail -30 build/package.log
+  echo "package: scripts/package.sh failed"
   failed=$((failed + 1)) status=1
 fi
 

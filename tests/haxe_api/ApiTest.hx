@@ -1,4 +1,6 @@
 import sys.io.File;
+import sys.thread.Deque;
+import sys.thread.Thread;
 import vantorel.Browser;
 import vantorel.Clipboard;
 import vantorel.Dialogs;
@@ -36,6 +38,9 @@ class ApiTest {
         group("cancel", cancelGivesNull);
         group("results", resultsAreHaxeValues);
         group("failures", wrongTypesFailAsTheLibraryReports);
+        group("refused texts", refusedTextsReachNoPlatform);
+        group("stores", aSettingNotStoredRaises);
+        group("threads", dialogsOffTheMainThreadRaise);
         group("search folders", searchFoldersOfAnExecutable);
 
         Sys.println('$passed passed, $failed failed');
@@ -224,6 +229,68 @@ class ApiTest {
             }
             check(c.name + " failure", report, failure(c.message, c.line));
             check(c.name + " reaches no platform", logLines().length, before);
+        }
+    }
+
+    // A clipboard text the library cannot hand over whole is refused: -1, and no platform call.
+    static function refusedTextsReachNoPlatform() {
+        var texts = [{name: "a NUL", text: "a\x00b"}];
+        #if neko
+        // Neko strings are bytes, so one can hold bytes that are not UTF-8.
+        texts.push({name: "bytes that are not UTF-8", text: haxe.io.Bytes.ofHex("61ff62").toString()});
+        #end
+        script("clipboard_set_text 0");
+        for (t in texts) {
+            var before = logLines().length;
+            check("clipboard text holding " + t.name + " is refused", Clipboard.setText(t.text), -1);
+            check("clipboard text holding " + t.name + " reaches no platform", logLines().length, before);
+        }
+        check("a whole text then reaches the clipboard", Clipboard.setText("ab"), 0);
+        check("and the platform", lastLogLine(), 'clipboard_set_text "ab"');
+    }
+
+    // A setting the platform did not store raises; the next store works.
+    static function aSettingNotStoredRaises() {
+        script("registry_set_value 0");
+        var report = "no failure";
+        try {
+            Settings.set(0, "Software\\Demo", "colour", "blue");
+        } catch (e:Dynamic) {
+            report = Std.string(e);
+        }
+        check("a store the platform refused raises", report, failure("setting not stored", 293));
+        check("the store was asked", lastLogLine(), 'registry_set_value 0 "Software\\\\Demo" "colour" "blue"');
+        script("registry_set_value 1");
+        Settings.set(0, "Software\\Demo", "colour", "green");
+        check("the next store works", lastLogLine(), 'registry_set_value 0 "Software\\\\Demo" "colour" "green"');
+    }
+
+    // Each dialog called from a thread of the program's raises, showing nothing; the same call on
+    // the main thread then works.
+    static function dialogsOffTheMainThreadRaise() {
+        var cases:Array<{name:String, call:Void->Void, line:Int}> = [
+            {name: "message", call: () -> Dialogs.message("t", "m"), line: 56},
+            {name: "question", call: () -> Dialogs.question("t", "m"), line: 67},
+            {name: "saveFile", call: () -> Dialogs.saveFile("t", "m", "/"), line: 80},
+            {name: "openFile", call: () -> Dialogs.openFile("t", "m"), line: 129},
+            {name: "folder", call: () -> Dialogs.folder("t", "m"), line: 178},
+        ];
+        script("");
+        for (c in cases) {
+            var before = logLines().length;
+            var report = new Deque<String>();
+            Thread.create(() -> {
+                try {
+                    c.call();
+                    report.add("no failure");
+                } catch (e:Dynamic) {
+                    report.add(Std.string(e));
+                }
+            });
+            check(c.name + " on a thread raises", report.pop(true), failure("dialogs run on the main thread", c.line));
+            check(c.name + " on a thread shows nothing", logLines().length, before);
+            c.call();
+            check(c.name + " on the main thread reaches the platform", logLines().length, before + 1);
         }
     }
 

@@ -1,5 +1,11 @@
 /* A complete platform that answers what a test scripts and records what reached it.
 
+   It never shows anything: no dialog, no window; it touches no clipboard, browser, settings store
+   or screen. It reads its answers and writes its log, nothing else. Besides serving this
+   repository's tests it ships in the package as the test backend (test-backend/<bin>/), for
+   users' unattended tests; docs/test-backend.md documents its answers file and its log for them,
+   and both formats stay as they are.
+
    Answers come from the file named by VANTOREL_SCRIPTED_ANSWERS, read afresh at every call, one
    line per function: "<name> <answer>", the name without its "vantorel_" prefix. Answers:
      heap-string functions    null | "text"          (escapes: \\ \" \n \t \xHH)

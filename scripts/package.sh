@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Makes build/vantorel-<version>.zip, the haxelib package users install with
+# `haxelib install vantorel-<version>.zip`. It holds haxelib.json, the typed API (haxe/), the
+# README, the licence, the release notes, the guides (docs/), the library built for every system
+# this machine can build it for (ndll/<bin>/vantorel-debug.ndll) and the test backend, the same
+# library on the scripted platform (test-backend/<bin>/vantorel-debug.ndll). The version is
+# haxelib.json's.
+#
+# Each library is built alone (no tests) in its own folder under build/package/, in release
+# form, stripped, with this checkout's path mapped away, so that nothing in the zip depends on
+# the machine that made it.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+bash scripts/setup.sh
+
+version=$(haxe -cp scripts --run HaxelibField haxelib.json version)
+work=build/package
+stage=$work/stage
+zip=build/vantorel-$version.zip
+jobs=$(nproc)
+mkdir -p "$work"
+rm -rf "$stage" "$zip"
+mkdir -p "$stage"
+
+# build <name> <folder in the zip> <compiler flag or ""> <cmake options...>: builds the library
+# in build/package/<name> and copies it to <folder in the zip>/<bin>/.
+build() {
+    local name=$1 folder=$2 arch=$3
+    shift 3
+    local out=$work/$name
+    local flags="$arch -ffile-prefix-map=$root=."
+    echo "package: building $folder for $name"
+    if ! cmake -S . -B "$out" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+        -DVANTOREL_NDLL_DIR="$root/$out/ndll" -DCMAKE_C_FLAGS="$flags" \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_OBJC_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS=-s \
+        "$@" >"$out.log" 2>&1 || ! cmake --build "$out" -j"$jobs" >>"$out.log" 2>&1; then
+        tail -30 "$out.log"
+        echo "package: the $name build failed (log: $out.log)"
+        exit 1
+    fi
+    local built=("$out"/ndll/*/vantorel-debug.ndll)
+    [ "${#built[@]}" -eq 1 ] && [ -f "${built[0]}" ] ||
+        { echo "package: the $name build made ${#built[@]} libraries, not one"; exit 1; }
+    local bin
+    bin=$(basename "$(dirname "${built[0]}")")
+    mkdir -p "$stage/$folder/$bin"
+    cp "${built[0]}" "$stage/$folder/$bin/"
+}
+
+build product ndll ""
+build scripted test-backend "" -DVANTOREL_PLATFORM=scripted
+build scripted-m32 test-backend -m32 -DVANTOREL_PLATFORM=scripted -DVANTOREL_M32=ON
+
+cp haxelib.json README.md LICENSE.txt CHANGES.md "$stage/"
+mkdir -p "$stage/docs"
+cp docs/haxe.md docs/test-backend.md "$stage/docs/"
+cp -r haxe "$stage/haxe"
+
+(cd "$stage" && zip -q -X -r "$root/$zip" haxelib.json README.md LICENSE.txt CHANGES.md docs haxe \
+    ndll test-backend)
+
+echo "package: $zip, $(stat -c %s "$zip") bytes:"
+unzip -l "$zip" | sed -n '4,$p'
+cat <<'NOTE'
+package: not built on this machine: Mac, Mac64 and MacArm64 (they need a Mac: AppKit and
+  Apple's toolchain); the Linux (32-bit x86) product (no 32-bit GTK 3 or GNUstep libraries here);
+  LinuxArm64 (no cross toolchain here).
+NOTE

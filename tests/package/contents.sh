@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# What the zip holds: exactly the package's files and libraries, named after haxelib.json's
+# version; the texts and the typed API as they are in the checkout; each library built for the
+# system of its folder, exporting the library's entry points only, and loading on this machine;
+# and nothing, library or text, that names a path of the machine that made it.
+# Usage: contents.sh <zip> <checkout> <loader for 64-bit x86 Linux> <loader for 32-bit x86 Linux>
+zip=$1 checkout=$2 load64=$3 load32=$4
+source "$(dirname "$0")/user.sh"
+
+expect "the zip is named after the version" "$(basename "$zip")" "vantorel-$version.zip"
+
+texts=(haxelib.json README.md LICENSE.txt CHANGES.md docs/haxe.md docs/test-backend.md)
+# <folder in the zip>/<bin> | objdump's name for its format
+libraries='ndll/Linux64 elf64-x86-64
+test-backend/Linux64 elf64-x86-64
+test-backend/Linux elf32-i386'
+
+wanted=$( {
+    printf '%s\n' "${texts[@]}"
+    (cd "$checkout" && find haxe -type f)
+    while read -r folder _; do echo "$folder/vantorel-debug.ndll"; done <<<"$libraries"
+} | sort)
+expect "the zip holds the package and nothing else" "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" "$wanted"
+
+pkg=$home/pkg
+mkdir -p "$pkg"
+(cd "$pkg" && unzip -q "$zip")
+for file in "${texts[@]}" $(cd "$checkout" && find haxe -type f); do
+    expect "$file as in the checkout" "$(cmp "$pkg/$file" "$checkout/$file" 2>&1 && echo same)" same
+done
+expect "the release notes open with this version" "$(grep -m 1 '^## ' "$pkg/CHANGES.md")" "## $version"
+
+while read -r folder format; do
+    library=$pkg/$folder/vantorel-debug.ndll
+    [ -f "$library" ] || continue
+    expect "$folder: built for its system" "$(objdump -f "$library" | sed -n 's/.*file format //p')" "$format"
+    expect "$folder: its exports" "$(bash "$checkout/tests/exports.sh" "$library" "$checkout/src/exports.map")" \
+        "exports: the 18 expected names, nothing else"
+    case $format in
+    elf64-x86-64) loader=$load64 ;;
+    elf32-i386) loader=$load32 ;;
+    esac
+    expect "$folder: loads here" "$("$loader" "$library" 2>&1)" loaded
+done <<<"$libraries"
+
+# The build folders lie inside the checkout, so one search finds both.
+expect "no file names the checkout's path" "$(grep -rlaF "$checkout" "$pkg" | sed "s|^$pkg/||" || true)" ""
+summary

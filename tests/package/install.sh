@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The zip as a user installs it: `haxelib install` into a fresh repository, then programs
+# compiled with -lib vantorel for Neko and run from folders outside the checkout, against the
+# installed package: the test backend from the working folder, the product from the package's
+# own ndll/Linux64/, and the two search paths that NEKOPATH does and does not reach.
+# Usage: install.sh <zip> <checkout>
+zip=$1 checkout=$2
+source "$(dirname "$0")/user.sh"
+neko_std=/usr/lib/x86_64-linux-gnu/neko
+[ -f "$neko_std/std.ndll" ] || { echo "no std.ndll in $neko_std"; exit 1; }
+
+expect "haxelib lists the installed version, not a dev folder" "$(as_user haxelib list)" "vantorel: [$version]"
+expect "the package's folder is in the fresh repository" "$installed" "$repo/vantorel/${version//./,}/"
+
+mkdir -p "$home/src"
+cat >"$home/src/Main.hx" <<'HX'
+import sys.io.File;
+import vantorel.Clipboard;
+import vantorel.Dialogs;
+import vantorel.Native;
+import vantorel.TempFolder;
+
+class Main {
+    static function main() {
+        Sys.println("temp " + TempFolder.path());
+        if (Sys.args()[0] == "dialogs") {
+            var paths = Dialogs.openFile("Open", "Pick", [{description: "Text", pattern: "*.txt"}]);
+            Sys.println("paths " + paths.join(","));
+            Sys.println("refused text " + Clipboard.setText("a\x00b"));
+        }
+        Sys.println("package ndll " + Native.PACKAGE_NDLL);
+        // /proc files report no size, so they are read as a stream.
+        for (line in File.read("/proc/self/maps").readAll().toString().split("\n"))
+            if (StringTools.endsWith(line, "/vantorel-debug.ndll")) {
+                Sys.println("loaded " + line.substr(line.indexOf("/")));
+                break;
+            }
+    }
+}
+HX
+compile() {
+    local out
+    if ! out=$(cd "$home/src" && as_user haxe "$@" -main Main -neko main.n 2>&1) || [ -n "$out" ]; then
+        echo "haxe $* did not compile cleanly:"
+        echo "$out"
+        exit 1
+    fi
+}
+
+# run <folder> <program arguments...>: runs the program with the scripted platform's files in
+# <folder>, prints its output and then its log.
+run() {
+    local folder=$1
+    shift
+    (cd "$folder" && as_user VANTOREL_SCRIPTED_ANSWERS=answers.txt VANTOREL_SCRIPTED_LOG=calls.log \
+        "${extra_env[@]}" timeout -s KILL 30 neko "$home/src/main.n" "$@" 2>&1) || echo "status $?"
+    echo "-- log"
+    cat "$folder/calls.log" 2>/dev/null || true
+}
+answers() {
+    mkdir -p "$1"
+    printf '%s\n' 'fileutils_get_temp_folder "/scripted/tmp/"' 'dialogs_open_file 2 "/x/a.txt" "/x/b.txt"' \
+        >"$1/answers.txt"
+}
+
+compile -lib vantorel
+extra_env=()
+
+# CI: the test backend copied into the folder the test runs from.
+ci=$home/ci
+answers "$ci"
+cp "$installed/test-backend/Linux64/vantorel-debug.ndll" "$ci/"
+expect "the test backend from the working folder" "$(run "$ci" dialogs)" "temp /scripted/tmp/
+paths /x/a.txt,/x/b.txt
+refused text -1
+package ndll ${installed}ndll/
+loaded $ci/vantorel-debug.ndll
+-- log
+misc_initialize
+fileutils_get_temp_folder
+dialogs_open_file \"Open\" \"Pick\" {1 \"Text\":\"*.txt\"}"
+
+# Without it the product answers from the package's ndll/Linux64/; without a display it shows
+# nothing, and it keeps no log.
+product=$home/product
+answers "$product"
+got=$(run "$product")
+expect "the product from the installed package" "$(sed 's/^temp .*\/$/temp <a folder>/' <<<"$got")" \
+    "temp <a folder>
+package ndll ${installed}ndll/
+loaded ${installed}ndll/Linux64/vantorel-debug.ndll
+-- log"
+
+# NEKOPATH comes after the folder -lib vantorel compiles in: it does not reach the test backend.
+extra_env=(NEKOPATH="${installed}test-backend/Linux64:$neko_std")
+expect "NEKOPATH under -lib vantorel still loads the product" \
+    "$(run "$product" | grep '^loaded\|^-- log' | tr '\n' ' ')" \
+    "loaded ${installed}ndll/Linux64/vantorel-debug.ndll -- log "
+
+# Compiled with the package's class path instead, the program follows NEKOPATH.
+compile -cp "${installed}haxe"
+plain=$home/plain
+answers "$plain"
+expect "NEKOPATH without -lib vantorel loads the test backend" \
+    "$(run "$plain" | grep '^temp\|^loaded\|^misc' | tr '\n' ' ')" \
+    "temp /scripted/tmp/ loaded ${installed}test-backend/Linux64/vantorel-debug.ndll misc_initialize "
+
+expect "nothing ran from the checkout" "$(grep -rlF "$checkout" "$home" || true)" ""
+summary
