@@ -64,14 +64,33 @@ int vantorel_clipboard_set_text(const char *text) {
 
 static void get_text(void *data) {
     char **text = data;
-    /* Asking another program waits, in a loop of GTK's own, for its answer. */
-    gchar *received = gtk_clipboard_wait_for_text(clipboard());
-    *text = vantorel_heap_utf8(received);
-    g_free(received);
+    /* The program's own text comes back exactly as it was set. */
+    if (owned_text != NULL) {
+        *text = vantorel_heap_copy(owned_text);
+        return;
+    }
+    /* Another program's UTF-8 text is taken as it is, its stray bytes repaired here: GTK's own
+       conversion would warn on stderr about them. Asking waits, in a loop of GTK's own, for
+       the other program's answer. */
+    GtkSelectionData *selection =
+        gtk_clipboard_wait_for_contents(clipboard(), gdk_atom_intern_static_string("UTF8_STRING"));
+    if (selection != NULL && gtk_selection_data_get_length(selection) >= 0) {
+        int length = gtk_selection_data_get_length(selection);
+        char *bytes = g_strndup((const char *)gtk_selection_data_get_data(selection), length);
+        *text = vantorel_heap_utf8(bytes);
+        g_free(bytes);
+    } else {
+        /* Older text types (Latin-1 STRING, COMPOUND_TEXT), converted by GTK. */
+        gchar *converted = gtk_clipboard_wait_for_text(clipboard());
+        *text = vantorel_heap_utf8(converted);
+        g_free(converted);
+    }
+    if (selection != NULL)
+        gtk_selection_data_free(selection);
 }
 
 /* The clipboard's text as a heap string, or null when it holds none. Text another program gave
-   that is not valid UTF-8 has its stray bytes read as Latin-1. */
+   that is not valid UTF-8 has its stray bytes read as Latin-1; a NUL in it ends it. */
 char *vantorel_clipboard_get_text(void) {
     char *text = NULL;
     vantorel_gtk_run(get_text, &text);
