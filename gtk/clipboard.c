@@ -64,8 +64,10 @@ int vantorel_clipboard_set_text(const char *text) {
 
 static void get_text(void *data) {
     char **text = data;
-    /* The program's own text comes back exactly as it was set. */
-    if (owned_text != NULL) {
+    /* The program's own text comes back exactly as it was set. Whether the program still owns
+       the clipboard is asked of the display: another program may have taken it a moment ago. */
+    if (owned_text != NULL &&
+        gdk_selection_owner_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD)) {
         *text = vantorel_heap_copy(owned_text);
         return;
     }

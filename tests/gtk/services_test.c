@@ -42,9 +42,9 @@ static int run(const char *const *argv, gchar **output, GSpawnChildSetupFunc set
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-/* What xclip reads from the CLIPBOARD selection, or null when there is nothing to read. */
-static gchar *xclip_read(void) {
-    const char *argv[] = {"xclip", "-o", "-selection", "clipboard", NULL};
+/* What xclip reads from the CLIPBOARD selection as target, or null when there is nothing. */
+static gchar *xclip_read_as(const char *target) {
+    const char *argv[] = {"xclip", "-o", "-selection", "clipboard", "-t", target, NULL};
     gchar *output = NULL;
     if (run(argv, &output, NULL) != 0) {
         g_free(output);
@@ -53,7 +53,12 @@ static gchar *xclip_read(void) {
     return output;
 }
 
-/* Puts text on the CLIPBOARD selection with xclip, which serves it until another takes it. */
+static gchar *xclip_read(void) {
+    return xclip_read_as("UTF8_STRING");
+}
+
+/* Puts text on the CLIPBOARD selection with xclip, which serves it until another takes it.
+   xclip takes the selection in a process of its own after it returns: wait until it serves. */
 static void xclip_write(const char *text, const char *target) {
     gchar *file = g_build_filename(g_get_tmp_dir(), "vantorel-xclip-XXXXXX", NULL);
     int fd = g_mkstemp(file);
@@ -61,6 +66,15 @@ static void xclip_write(const char *text, const char *target) {
     close(fd);
     const char *argv[] = {"xclip", "-i", "-selection", "clipboard", "-t", target, file, NULL};
     CHECK(run(argv, NULL, NULL) == 0, "xclip -i failed");
+    int serving = 0;
+    for (int i = 0; i < 100 && !serving; i++) {
+        gchar *served = xclip_read_as(target);
+        serving = same_text(served, text);
+        g_free(served);
+        if (!serving)
+            g_usleep(20000);
+    }
+    CHECK(serving, "xclip does not serve %s", text);
     g_unlink(file);
     g_free(file);
 }
