@@ -41,6 +41,8 @@ struct seen {
 };
 
 static struct seen seen;
+/* The last dialog the backend ran, until it is finalized: each call must let go of its own. */
+static gpointer alive;
 static gint answer = GTK_RESPONSE_NONE;
 static const char *answer_paths[4];
 static int answer_count;
@@ -66,7 +68,13 @@ static void forget(void) {
     while_up = NULL;
 }
 
+static void watch(gpointer dialog) {
+    alive = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), &alive);
+}
+
 gint gtk_dialog_run(GtkDialog *dialog) {
+    watch(dialog);
     seen.runs++;
     seen.thread = pthread_self();
     g_object_get(dialog, "text", &seen.text, "secondary-text", &seen.secondary, "use-markup",
@@ -92,6 +100,7 @@ gint gtk_dialog_run(GtkDialog *dialog) {
 
 gint gtk_native_dialog_run(GtkNativeDialog *dialog) {
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    watch(dialog);
     seen.runs++;
     seen.thread = pthread_self();
     seen.chooser_title = g_strdup(gtk_native_dialog_get_title(dialog));
@@ -157,6 +166,9 @@ gboolean gtk_file_chooser_set_current_folder(GtkFileChooser *chooser, const gcha
 
 static void script(gint response, int count, const char *path0, const char *path1,
                    const char *path2) {
+    /* The dialog of the call before is gone by now. */
+    CHECK(alive == NULL, "a dialog of an earlier call still lives: %s",
+          alive != NULL ? G_OBJECT_TYPE_NAME(alive) : "");
     forget();
     answer = response;
     answer_count = count;
@@ -420,6 +432,7 @@ int main(int argc, char **argv) {
     threads(host_gtk);
     if (host_gtk)
         host_blocked();
+    CHECK(alive == NULL, "the last dialog still lives");
     forget();
     return report(host_gtk ? "modal_test host-gtk" : "modal_test");
 }
