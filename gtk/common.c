@@ -124,6 +124,12 @@ static void start_gtk(void) {
     atexit(at_exit);
 }
 
+/* Runs a job on the GTK thread, unless the display has gone meanwhile (a host that closed it). */
+static void run_here(void (*run)(void *data), void *data) {
+    if (gdk_display_get_default() != NULL)
+        run(data);
+}
+
 static void release_job(gpointer data) {
     struct job *job = data;
     pthread_mutex_lock(&lock);
@@ -142,7 +148,7 @@ static gboolean dispatch_job(gpointer data) {
         job->state = RUNNING;
     pthread_mutex_unlock(&lock);
     if (wanted) {
-        job->run(job->data);
+        run_here(job->run, job->data);
         pthread_mutex_lock(&lock);
         job->state = DONE;
         pthread_cond_broadcast(&changed);
@@ -156,7 +162,7 @@ int vantorel_gtk_run(void (*run)(void *data), void *data) {
     if (owner == NOBODY)
         return 0;
     if (on_gtk_thread()) {
-        run(data);
+        run_here(run, data);
         return 1;
     }
     struct job *job = malloc(sizeof *job);
