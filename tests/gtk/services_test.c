@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <locale.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -555,6 +556,10 @@ static void utilities(void) {
     for (size_t i = 0; i < sizeof nonsense / sizeof nonsense[0]; i++)
         CHECK(vantorel_misc_get_key_state(nonsense[i]) == 0, "key %d", nonsense[i]);
     vantorel_misc_initialize();
+    /* GTK has started by now, and left the process's locale as the host had it (this program
+       never set one, though its environment names C.UTF-8). */
+    CHECK(strcmp(setlocale(LC_ALL, NULL), "C") == 0, "the locale became %s",
+          setlocale(LC_ALL, NULL));
 }
 
 /* Without a display: the display's services give their empty answers, the rest works. */
