@@ -94,6 +94,22 @@ static void clipboard(void) {
         g_free(witness);
     }
 
+    /* A text too large for one X request goes in pieces (INCR), both ways. */
+    GString *large = g_string_new(NULL);
+    for (int i = 0; i < 40000; i++)
+        g_string_append_printf(large, "%d ✓ ", i);
+    CHECK(vantorel_clipboard_set_text(large->str) == 0, "set %zu bytes", large->len);
+    gchar *large_witness = xclip_read();
+    CHECK(same_text(large_witness, large->str), "xclip read %zu bytes of %zu",
+          large_witness != NULL ? strlen(large_witness) : 0, large->len);
+    g_free(large_witness);
+    xclip_write(large->str, "UTF8_STRING");
+    char *large_back = vantorel_clipboard_get_text();
+    CHECK(same_text(large_back, large->str), "read %zu bytes of xclip's %zu",
+          large_back != NULL ? strlen(large_back) : 0, large->len);
+    free(large_back);
+    g_string_free(large, TRUE);
+
     /* Another program's text is read; clearing empties the clipboard, whoever held it. */
     xclip_write("from xclip ✓", "UTF8_STRING");
     char *text = vantorel_clipboard_get_text();
@@ -492,6 +508,11 @@ static void browser(void) {
     }
     gchar *expected = g_strconcat(url, "\n", NULL);
     CHECK(same_text(handled, expected), "the handler got %s", SHOW(handled));
+    /* The handler, done, is no child of this program left for it to reap. */
+    g_usleep(200000);
+    siginfo_t child = {0};
+    CHECK(waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) != 0 || child.si_pid == 0,
+          "process %d was left behind as a child", child.si_pid);
     g_free(expected);
     g_free(handled);
     /* No handler for the scheme, or no URL at all: not taken. */
