@@ -4,7 +4,7 @@
 # confirming key or click. Meant for the sessions of session.sh (no window manager: windows get
 # the keyboard by being focused).
 #
-# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] <action> [argument ...]
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] <action> [argument ...]
 #   ok                               presses Return in the message or question that is up (OK)
 #   cancel                           clicks Cancel in the question that is up
 #   save <title> <name>              types <name> in the save chooser titled <title>, confirms
@@ -16,7 +16,10 @@
 #   folder <title> <path>            chooses the folder <path> in the chooser titled <title>
 #   escape <title>                   closes the window titled <title> with the Escape key
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
-# bounds the wait for it to come. For a program that shows several dialogs, run it once per
+# bounds the wait for it to come, --settle (default 0.5) is how long a window that has come is
+# given to be ready for the keyboard (more for a program slowed down, under valgrind say). A
+# confirming key or click the window still shows after five seconds was lost: it is given once
+# more. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
@@ -26,11 +29,12 @@ usage() {
 }
 
 here=$(cd "$(dirname "$0")/.." && pwd)
-shot= timeout=30
+shot= timeout=30 settle=0.5
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     *) break ;;
     esac
 done
@@ -53,7 +57,7 @@ wait_window() {
         window=$(find_window "$1")
         if [ -n "$window" ]; then
             # GTK maps the window before it has drawn it and taken its size.
-            sleep 0.5
+            sleep "$settle"
             xdotool windowfocus --sync "$window" 2>/dev/null || true
             echo "$window"
             return 0
@@ -69,6 +73,22 @@ wait_gone() {
     for ((i = 0; i < ${2:-10} * 20; i++)); do
         xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
         sleep 0.05
+    done
+    return 1
+}
+
+# Confirms with the key $1 (or, for "click", a click at $2,$3), once more if the window still
+# shows after five seconds.
+confirm() {
+    local try
+    for try in 1 2; do
+        if [ "$1" = click ]; then
+            xdotool mousemove "$2" "$3" click 1
+        else
+            xdotool key "$1"
+        fi
+        wait_gone "$window" 5 && return 0
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
     done
     return 1
 }
@@ -91,7 +111,7 @@ ok)
     [ $# -eq 0 ] || usage
     window=$(wait_window "")
     take_shot
-    xdotool key Return
+    confirm Return || true
     ;;
 cancel)
     [ $# -eq 0 ] || usage
@@ -99,7 +119,7 @@ cancel)
     take_shot
     # "Cancel" is the left one of the question's two buttons along its bottom edge.
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    xdotool mousemove $((X + WIDTH / 4)) $((Y + HEIGHT - 16)) click 1
+    confirm click $((X + WIDTH / 4)) $((Y + HEIGHT - 16)) || true
     ;;
 save)
     [ $# -eq 2 ] || usage
@@ -109,7 +129,7 @@ save)
     xdotool type --delay 20 "$2"
     sleep 0.3
     take_shot
-    xdotool key Return
+    confirm Return || true
     ;;
 open)
     [ $# -eq 3 ] || usage
@@ -119,7 +139,7 @@ open)
     window=$(wait_window "$1")
     type_location "${2%/}/$name"
     take_shot
-    xdotool key Return
+    confirm Return || true
     ;;
 open-all)
     [ $# -eq 2 ] || usage
@@ -131,24 +151,24 @@ open-all)
     xdotool key ctrl+a
     sleep 0.3
     take_shot
-    xdotool key Return
+    confirm Return || true
     ;;
 folder)
     [ $# -eq 2 ] || usage
     window=$(wait_window "$1")
     type_location "${2%/}/"
     take_shot
-    xdotool key Return
+    confirm Return || true
     ;;
 escape)
     [ $# -eq 1 ] || usage
     window=$(wait_window "$1")
     take_shot
-    xdotool key Escape
+    confirm Escape || true
     ;;
 *) usage ;;
 esac
-wait_gone "$window" || {
+wait_gone "$window" 20 || {
     echo "answer: window $window is still up after the answer" >&2
     exit 1
 }

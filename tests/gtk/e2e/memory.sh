@@ -25,11 +25,13 @@ run() {
         neko "$program" "$rounds" "$fixture/saved") >"$fixture/out-$rounds" 2>"$log" &
     local runner=$! round answered=0
     for ((round = 0; round < rounds; round++)); do
-        "$headless/answer.sh" --timeout 120 ok &&
-            "$headless/answer.sh" --timeout 60 ok &&
-            "$headless/answer.sh" --timeout 60 save "Save, round $round" "saved $rounds $round" &&
-            "$headless/answer.sh" --timeout 60 open "Open, round $round" "$fixture/opened" notes &&
-            "$headless/answer.sh" --timeout 60 folder "Folder, round $round" "$fixture/folder" &&
+        # valgrind slows the program down: its windows are given longer to be ready.
+        local answer=("$headless/answer.sh" --settle 2)
+        "${answer[@]}" --timeout 120 ok &&
+            "${answer[@]}" --timeout 60 ok &&
+            "${answer[@]}" --timeout 60 save "Save, round $round" "saved $rounds $round" &&
+            "${answer[@]}" --timeout 60 open "Open, round $round" "$fixture/opened" notes &&
+            "${answer[@]}" --timeout 60 folder "Folder, round $round" "$fixture/folder" &&
             answered=$((answered + 1)) || break
     done
     if [ "$answered" -ne "$rounds" ]; then
