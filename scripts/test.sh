@@ -48,7 +48,7 @@ run() {
 }
 
 mkdir -p build
-run product
+run product -DVANTOREL_PLATFORM=gtk
 run gnustep -DVANTOREL_PLATFORM=mac -DVANTOREL_NDLL_DIR="$root/build/gnustep/ndll"
 run gtk-sanitize -DVANTOREL_PLATFORM=gtk -DVANTOREL_SANITIZE=ON \
   -DVANTOREL_NDLL_DIR="$root/build/gtk-sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
