@@ -3,6 +3,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/product -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build/product -DVANTOREL_PLATFORM=gtk -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/product -j"$(nproc)"
 ls -l ndll/*/vantorel-debug.ndll

@@ -48,7 +48,7 @@ build() {
     cp "${built[0]}" "$stage/$folder/$bin/"
 }
 
-build product ndll ""
+build product ndll "" -DVANTOREL_PLATFORM=gtk
 build scripted test-backend "" -DVANTOREL_PLATFORM=scripted
 build scripted-m32 test-backend -m32 -DVANTOREL_PLATFORM=scripted -DVANTOREL_M32=ON
 
