@@ -33,7 +33,7 @@ build() {
     echo "package: building $folder for $name"
     if ! cmake -S . -B "$out" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
         -DVANTOREL_NDLL_DIR="$root/$out/ndll" -DCMAKE_C_FLAGS="$flags" \
-        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_OBJC_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS=-s \
+        -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_OBJC_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS_RELEASE=-s \
         "$@" >"$out.log" 2>&1 || ! cmake --build "$out" -j"$jobs" >>"$out.log" 2>&1; then
         tail -30 "$out.log"
         echo "package: the $name build failed (log: $out.log)"
