@@ -57,8 +57,8 @@ mkdir -p "$stage/docs"
 cp docs/haxe.md docs/test-backend.md "$stage/docs/"
 cp -r haxe "$stage/haxe"
 
-(cd "$stage" && zip -q -X -r "$root/$zip" haxelib.json README.md LICENSE.txt CHANGES.md docs haxe \
-    ndll test-backend)
+# Files only, in a fixed order, without the build machine's owners and permissions beyond Unix's.
+(cd "$stage" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | zip -q -X -D "$root/$zip" -@)
 
 echo "package: $zip, $(stat -c %s "$zip") bytes:"
 unzip -l "$zip" | sed -n '4,$p'
