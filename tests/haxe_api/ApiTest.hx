@@ -41,6 +41,7 @@ class ApiTest {
         group("refused texts", refusedTextsReachNoPlatform);
         group("stores", aSettingNotStoredRaises);
         group("threads", dialogsOffTheMainThreadRaise);
+        group("answers", answersWrittenOnWindows);
         group("search folders", searchFoldersOfAnExecutable);
 
         Sys.println('$passed passed, $failed failed');
@@ -292,6 +293,22 @@ class ApiTest {
             c.call();
             check(c.name + " on the main thread reaches the platform", logLines().length, before + 1);
         }
+    }
+
+    // An answers file whose lines end in CR LF answers as one ending in LF: the answers that a
+    // trailing CR would change are read whole.
+    static function answersWrittenOnWindows() {
+        File.saveContent(answersPath, [
+            "misc_get_key_state echo",
+            'dialogs_open_file 2 "/a"',
+            "registry_get_value echo",
+            "display_get_screen_size 800 600",
+        ].join("\r\n") + "\r\n");
+        check("echo", Keyboard.keyState(65), 65);
+        check("entries not given are generated", Dialogs.openFile("t", "m"), ["/a", "/scripted/1"]);
+        check("a computed text", Settings.get(3, "k", "n"), "3:k:n");
+        var size = Screen.size();
+        check("two ints", [size.w, size.h], [800, 600]);
     }
 
     // The library's failure as each host shows it.

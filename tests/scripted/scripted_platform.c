@@ -7,7 +7,8 @@
    and both formats stay as they are.
 
    Answers come from the file named by VANTOREL_SCRIPTED_ANSWERS, read afresh at every call, one
-   line per function: "<name> <answer>", the name without its "vantorel_" prefix. Answers:
+   line per function: "<name> <answer>", the name without its "vantorel_" prefix; a line may end
+   in CR LF as well as LF. Answers:
      heap-string functions    null | "text"          (escapes: \\ \" \n \t \xHH)
      int functions            a decimal int
      display_get_screen_size  W H
@@ -227,8 +228,10 @@ static char *answer_in_text(const char *text, const char *name) {
         const char *end = strchr(line, '\n');
         if (!end)
             end = line + strlen(line);
+        /* A line written on Windows ends in CR LF: the CR is not part of the answer. */
+        const char *stop = end > line && end[-1] == '\r' ? end - 1 : end;
         if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ')
-            return strndup(line + name_length + 1, (size_t)(end - line) - name_length - 1);
+            return strndup(line + name_length + 1, (size_t)(stop - line) - name_length - 1);
         line = *end ? end + 1 : end;
     }
     return NULL;
@@ -251,6 +254,8 @@ static char *answer_for(const char *name) {
     size_t name_length = strlen(name);
     while (!found && (length = getline(&line, &capacity, answers)) >= 0) {
         if (length > 0 && line[length - 1] == '\n')
+            line[--length] = '\0';
+        if (length > 0 && line[length - 1] == '\r')
             line[--length] = '\0';
         if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ')
             found = strdup(line + name_length + 1);
