@@ -1,5 +1,5 @@
-/* Bodies of what compat.h declares, and three run-time repairs made when the library loads: a
-   pasteboard write that really writes, an application object that finishes launching without
+/* Bodies of what compat.h declares but for the pasteboard's (pasteboard.m), and two run-time
+   repairs made when the library loads: an application object that finishes launching without
    taking the host's command line for documents to open, and a workspace that does not wait for
    the main thread when asked to open a URL on another. */
 #include "compat.h"
@@ -38,35 +38,6 @@ CGRect CGDisplayBounds(CGDirectDisplayID display) {
 }
 @end
 
-@implementation NSPasteboard (VantorelCompat)
-- (NSInteger)clearContents {
-    return [self declareTypes:[NSArray array] owner:nil];
-}
-
-- (NSArray *)readObjectsForClasses:(NSArray *)classes options:(NSDictionary *)options {
-    (void)options;
-    NSString *string = nil;
-    if ([classes containsObject:[NSString class]])
-        string = [self stringForType:NSStringPboardType];
-    return string != nil ? [NSArray arrayWithObject:string] : [NSArray array];
-}
-@end
-
-/* -[NSPasteboard writeObjects:] as AppKit has it for strings: adds the first string of objects
-   to what the pasteboard holds; YES when it was written. */
-static BOOL write_objects(id self, SEL command, NSArray *objects) {
-    (void)command;
-    NSPasteboard *pasteboard = self;
-    for (NSUInteger i = 0; i < [objects count]; i++) {
-        id object = [objects objectAtIndex:i];
-        if ([object isKindOfClass:[NSString class]]) {
-            [pasteboard addTypes:[NSArray arrayWithObject:NSStringPboardType] owner:nil];
-            return [pasteboard setString:object forType:NSStringPboardType];
-        }
-    }
-    return NO;
-}
-
 typedef BOOL (*open_url_function)(id, SEL, NSURL *);
 static open_url_function original_open_url;
 
@@ -102,16 +73,13 @@ static BOOL open_url(id self, SEL command, NSURL *url) {
 }
 @end
 
-/* The class whose +load makes the three repairs, when the library loads. */
+/* The class whose +load makes the two repairs, when the library loads. */
 @interface VantorelRepairs : NSObject
 @end
 
 @implementation VantorelRepairs
 + (void)load {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    Method writing = class_getInstanceMethod([NSPasteboard class], @selector(writeObjects:));
-    class_replaceMethod([NSPasteboard class], @selector(writeObjects:),
-                        (IMP)(void (*)(void))write_objects, method_getTypeEncoding(writing));
     Method opening = class_getInstanceMethod([NSWorkspace class], @selector(openURL:));
     original_open_url = (open_url_function)(void (*)(void))method_setImplementation(
         opening, (IMP)(void (*)(void))open_url);

@@ -44,7 +44,8 @@ else()
   # Each source makes its repairs in a +load, run as the library loads, in this order: the
   # process information first, before anything can ask GNUstep for it.
   list(APPEND VANTOREL_PLATFORM_SOURCES
-    ${compat}/process.m ${compat}/plist.m ${compat}/compat.m ${compat}/x11_screen.c)
+    ${compat}/process.m ${compat}/plist.m ${compat}/defaults.m ${compat}/pasteboard.m
+    ${compat}/compat.m ${compat}/x11_screen.c)
   target_compile_options(vantorel_objc INTERFACE
     "$<$<COMPILE_LANGUAGE:OBJC>:${gnustep_objc_flags};-include;${compat}/compat.h>")
   # The screen is measured off the main thread through Xlib.

@@ -67,8 +67,8 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
     (void)sub_key;
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     NSString *name = [NSString stringWithUTF8String:value_name];
-    id value = name != nil ? [own_settings([NSUserDefaults standardUserDefaults]) objectForKey:name]
-                           : nil;
+    id value =
+        name != nil ? [own_settings([NSUserDefaults standardUserDefaults]) objectForKey:name] : nil;
     if ([value isKindOfClass:[NSNumber class]])
         value = [value stringValue];
     char *text = [value isKindOfClass:[NSString class]] ? heap_copy(value) : NULL;
