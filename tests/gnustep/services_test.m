@@ -631,8 +631,27 @@ static void *use_services(void *argument) {
 
 /* Every call may come from any thread: none hangs or crashes there. */
 static void check_threads(void) {
-    /* The screen measured on a worker as the first use of AppKit, while the main thread waits
-       for it, then on the main thread. */
+    /* The services from several threads at once, before anything else has used them. */
+    struct worker workers[4];
+    pthread_t threads[4];
+    for (int i = 0; i < 4; i++) {
+        workers[i] = (struct worker){i, 0};
+        pthread_create(&threads[i], NULL, use_services, &workers[i]);
+    }
+    for (int i = 0; i < 4; i++) {
+        pthread_join(threads[i], NULL);
+        CHECK(workers[i].wrong == 0, "thread %d found %d answers wrong", i, workers[i].wrong);
+    }
+
+    /* The pasteboard reached from a thread that then ends, then from the main thread. */
+    int status = -2;
+    CHECK(on_worker(copy_text, &status) && status == 0, "the copy answered %d", status);
+    char *text = vantorel_clipboard_get_text();
+    CHECK(same(text, "from a thread that is gone ✓"), "read on main: \"%s\"", shown(text));
+    free(text);
+
+    /* The screen measured on a worker before there is an application object, while the main
+       thread waits for it, then on the main thread, which makes one, then on a worker again. */
     struct screen_size x = x_screen();
     struct screen_size size = {-1, -1};
     CHECK(on_worker(measure_screen, &size), "the screen was not measured within 10 s");
@@ -661,24 +680,6 @@ static void check_threads(void) {
     int opened = -1;
     CHECK(on_worker(launch_browser, &opened), "the browser launch did not return within 10 s");
     CHECK(opened == 0, "opened %d", opened);
-
-    /* The pasteboard first reached from a thread that then ends, then from others. */
-    int status = -2;
-    CHECK(on_worker(copy_text, &status) && status == 0, "the copy answered %d", status);
-    char *text = vantorel_clipboard_get_text();
-    CHECK(same(text, "from a thread that is gone ✓"), "read on main: \"%s\"", shown(text));
-    free(text);
-
-    struct worker workers[4];
-    pthread_t threads[4];
-    for (int i = 0; i < 4; i++) {
-        workers[i] = (struct worker){i, 0};
-        pthread_create(&threads[i], NULL, use_services, &workers[i]);
-    }
-    for (int i = 0; i < 4; i++) {
-        pthread_join(threads[i], NULL);
-        CHECK(workers[i].wrong == 0, "thread %d found %d answers wrong", i, workers[i].wrong);
-    }
 }
 
 /* --- hosts whose arguments, environment or working folder are not UTF-8 ------------------- */

@@ -45,6 +45,9 @@ class Threads {
 		var key = prim("misc_get_key_state", 1);
 		var screen = prim("display_get_screen_size", 0);
 		var launch = prim("browser_launch", 1);
+		// The pasteboard first reached from a thread that then ends, then from the main thread.
+		together([function() check(setText("from a thread that is gone ✓") == 0, "first copy")]);
+		check(getText() == "from a thread that is gone ✓", "read on main");
 		var bodies = [];
 		for (t in 0...4)
 			bodies.push(function() {
