@@ -26,6 +26,27 @@
 @interface NSPasteboard (VantorelCompatWriting)
 - (BOOL)writeObjects:(NSArray *)objects;
 @end
+
+/* Quartz Display Services, which GNUstep does not have: the display with the menu bar, and its
+   bounds in the global display space. Here the X server's default screen is that display. */
+typedef uint32_t CGDirectDisplayID;
+typedef struct CGPoint {
+    CGFloat x, y;
+} CGPoint;
+typedef struct CGSize {
+    CGFloat width, height;
+} CGSize;
+typedef struct CGRect {
+    CGPoint origin;
+    CGSize size;
+} CGRect;
+CGDirectDisplayID CGMainDisplayID(void);
+CGRect CGDisplayBounds(CGDirectDisplayID display);
 #endif
+
+/* Besides NS and Apple, the names GNUstep reads from an application's defaults as its own
+   configuration (GSBackend, GSTheme, ...; its time zone), which a stored setting must not
+   replace. */
+#define TOOLKIT_SETTING_PREFIXES @"Apple", @"NS", @"GS", @"Local Time Zone"
 
 #endif

@@ -41,9 +41,16 @@ else()
   endforeach()
   list(FILTER gnustep_objc_flags EXCLUDE REGEX "^-I")
   set(compat ${CMAKE_CURRENT_LIST_DIR}/../gnustep_compat)
-  list(APPEND VANTOREL_PLATFORM_SOURCES ${compat}/compat.m)
+  # Each source makes its repairs in a +load, run as the library loads, in this order: the
+  # process information first, before anything can ask GNUstep for it.
+  list(APPEND VANTOREL_PLATFORM_SOURCES
+    ${compat}/process.m ${compat}/plist.m ${compat}/defaults.m ${compat}/pasteboard.m
+    ${compat}/compat.m ${compat}/x11_screen.c)
   target_compile_options(vantorel_objc INTERFACE
     "$<$<COMPILE_LANGUAGE:OBJC>:${gnustep_objc_flags};-include;${compat}/compat.h>")
+  # The screen is measured off the main thread through Xlib.
+  find_package(X11 REQUIRED)
+  target_link_libraries(vantorel_objc INTERFACE X11::X11)
   # Libraries go after the objects that need them; the rest are options of the link itself.
   foreach(item ${gnustep_gui_libs})
     if(item MATCHES "^-l")

@@ -26,6 +26,7 @@ static struct {
     NSString *message_text, *informative_text, *title, *message, *directory;
     NSArray *buttons, *allowed_types;
     int allowed_types_sent, urls_asked, finish_launching, alerts_freed, open_panels_freed;
+    int directory_set;
     BOOL can_choose_files, can_choose_directories;
     int open_url_calls;
     NSString *opened;
@@ -43,7 +44,8 @@ static struct {
 typedef void (*function)(void);
 
 static function original_save_panel, original_set_message, original_set_allowed_types,
-    original_finish_launching, original_alert_dealloc, original_open_panel_dealloc;
+    original_finish_launching, original_alert_dealloc, original_open_panel_dealloc,
+    original_set_directory;
 
 /* Forgets what the previous case saw. */
 static void reset_seen(void) {
@@ -57,6 +59,7 @@ static void reset_seen(void) {
     [seen.allowed_types release];
     seen.buttons = seen.allowed_types = nil;
     seen.runs = seen.allowed_types_sent = seen.urls_asked = seen.open_url_calls = 0;
+    seen.directory_set = 0;
     seen.can_choose_files = seen.can_choose_directories = NO;
 }
 
@@ -111,6 +114,11 @@ static void set_message(NSSavePanel *self, SEL command, NSString *message) {
     [seen.message release];
     seen.message = [message copy];
     ((void (*)(id, SEL, NSString *))original_set_message)(self, command, message);
+}
+
+static void set_directory(NSSavePanel *self, SEL command, NSURL *url) {
+    seen.directory_set++;
+    ((void (*)(id, SEL, NSURL *))original_set_directory)(self, command, url);
 }
 
 static void set_allowed_types(NSSavePanel *self, SEL command, NSArray *types) {
@@ -186,6 +194,8 @@ static void script_appkit(void) {
         replace([NSSavePanel class], @selector(setMessage:), (function)set_message);
     original_set_allowed_types =
         replace([NSSavePanel class], @selector(setAllowedFileTypes:), (function)set_allowed_types);
+    original_set_directory =
+        replace([NSSavePanel class], @selector(setDirectoryURL:), (function)set_directory);
     replace([NSOpenPanel class], @selector(runModal), (function)open_run_modal);
     replace([NSOpenPanel class], @selector(URLs), (function)open_urls);
     original_open_panel_dealloc =
@@ -345,6 +355,14 @@ static void check_save_file(const char *folder) {
         free(path);
         reset_seen();
     }
+
+    /* An empty folder is no folder: the panel starts where it would by itself. */
+    answer.modal = 0;
+    path = vantorel_dialogs_save_file("t", "m", "", NULL);
+    CHECK(path == NULL && seen.runs == 1 && seen.directory_set == 0,
+          "an empty folder was set %d times", seen.directory_set);
+    free(path);
+    reset_seen();
 
     /* Texts that are not UTF-8 still show, read as Latin-1; a folder the file system cannot
        represent leaves the panel where it starts. */
