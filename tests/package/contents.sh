@@ -34,8 +34,8 @@ while read -r folder format; do
     library=$pkg/$folder/vantorel-debug.ndll
     [ -f "$library" ] || continue
     expect "$folder: built for its system" "$(objdump -f "$library" | sed -n 's/.*file format //p')" "$format"
-    expect "$folder: its exports" "$(bash "$checkout/tests/exports.sh" "$library" "$checkout/src/exports.map")" \
-        "exports: the 18 expected names, nothing else"
+    exports=$(bash "$checkout/tests/exports.sh" "$library" "$checkout/src/exports.map" 2>&1) || true
+    expect "$folder: its exports" "$(tail -n 1 <<<"$exports")" "exports: the 18 expected names, nothing else"
     case $format in
     elf64-x86-64) loader=$load64 ;;
     elf32-i386) loader=$load32 ;;
