@@ -27,6 +27,13 @@
 - (BOOL)writeObjects:(NSArray *)objects;
 @end
 
+/* Activation policies, which GNUstep's application object does not have: its applications all
+   come to the front and take keys as regular ones do. The policy set is kept and answered. */
+@interface NSApplication (VantorelCompat)
+- (NSApplicationActivationPolicy)activationPolicy;
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)policy;
+@end
+
 /* Quartz Display Services, which GNUstep does not have: the display with the menu bar, and its
    bounds in the global display space. Here the X server's default screen is that display. */
 typedef uint32_t CGDirectDisplayID;
