@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds every configuration the suite needs and runs all of their tests:
 #   product   the library as shipped, with its platform backend
+#   product-clang  the same built by clang, as a Mac compiles mac/ (Objective-C against GNUstep's
+#             headers and runtime)
 #   scripted  the primitive layer against the scripted platform, in the stand-in hxcpp host
 #             and in the Neko VM
 #   sanitize  the same with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
@@ -47,6 +49,8 @@ run() {
 
 mkdir -p build
 run product
+run product-clang -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_OBJC_COMPILER=clang \
+  -DVANTOREL_NDLL_DIR="$root/build/product-clang/ndll"
 run scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_NDLL_DIR="$root/build/scripted/ndll"
 run sanitize -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON \
   -DVANTOREL_NDLL_DIR="$root/build/sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
