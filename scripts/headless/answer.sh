@@ -85,8 +85,8 @@ click_at() {
 }
 
 # Clicks the heading of window $1 (an alert's or a panel's title text, under its title bar), as
-# a person does to bring a window to the front: a panel shown again (GNUstep keeps one save
-# panel) does not always get the keyboard by itself. A click on the title bar would start a move.
+# a person may do before typing into a window; --keys-only leaves it out, to see that the
+# window took the keyboard by itself. A click on the title bar would start a move.
 activate() {
     [ -z "$keys_only" ] || return 0
     local X Y WIDTH HEIGHT SCREEN
