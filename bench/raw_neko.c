@@ -6,7 +6,7 @@
 #include "display.h"
 #include "misc.h"
 #include "texts.h"
-#include "threads.h"
+#include "threading.h"
 
 #include <neko.h>
 

@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-cmake -S . -B build/product -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Named on Linux, so that a build folder configured earlier for another backend is set right.
+platform=()
+[ "$(uname -s)" = Linux ] && platform=(-DVANTOREL_PLATFORM=gtk)
+cmake -S . -B build/product "${platform[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/product -j"$(nproc)"
 ls -l ndll/*/vantorel-debug.ndll

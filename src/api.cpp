@@ -17,7 +17,7 @@
 // is released before any failure raised after it.
 #include "cffi.h"
 #include "texts.h"
-#include "threads.h"
+#include "threading.h"
 
 #include "browser.h"
 #include "clipboard.h"

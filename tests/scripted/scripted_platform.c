@@ -35,7 +35,7 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
-#include "threads.h"
+#include "threading.h"
 
 #include <stdio.h>
 #include <stdlib.h>
