@@ -5,6 +5,8 @@
 #include "compat.h"
 #include "x11_screen.h"
 
+#import <ApplicationServices/ApplicationServices.h>
+
 #include <objc/runtime.h>
 #include <string.h>
 

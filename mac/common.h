@@ -4,6 +4,7 @@
 #define VANTOREL_MAC_COMMON_H
 
 #import <AppKit/AppKit.h>
+#import <ApplicationServices/ApplicationServices.h>
 
 #include <limits.h>
 #include <stdlib.h>

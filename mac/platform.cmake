@@ -41,6 +41,8 @@ else()
   endforeach()
   list(FILTER gnustep_objc_flags EXCLUDE REGEX "^-I")
   set(compat ${CMAKE_CURRENT_LIST_DIR}/../gnustep_compat)
+  # Headers of the Mac frameworks GNUstep has no counterpart for.
+  target_include_directories(vantorel_objc INTERFACE ${compat}/headers)
   # Each source makes its repairs in a +load, run as the library loads, in this order: the
   # process information first, before anything can ask GNUstep for it.
   list(APPEND VANTOREL_PLATFORM_SOURCES
