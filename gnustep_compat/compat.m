@@ -1,9 +1,11 @@
-/* Bodies of what compat.h declares but for the pasteboard's (pasteboard.m), and two run-time
-   repairs made when the library loads: an application object that finishes launching without
-   taking the host's command line for documents to open, and a workspace that does not wait for
-   the main thread when asked to open a URL on another. */
+/* Bodies of what compat.h declares but for the pasteboard's (pasteboard.m), and three run-time
+   repairs made when the library loads: a save panel of its own for each dialog, an application
+   object that finishes launching without taking the host's command line for documents to open,
+   and a workspace that does not wait for the main thread when asked to open a URL on another. */
 #include "compat.h"
 #include "x11_screen.h"
+
+#import <ApplicationServices/ApplicationServices.h>
 
 #include <objc/runtime.h>
 #include <string.h>
@@ -37,6 +39,27 @@ CGRect CGDisplayBounds(CGDirectDisplayID display) {
     return [NSURL fileURLWithPath:string isDirectory:isDirectory];
 }
 @end
+
+/* The policy of the one application object. */
+static NSApplicationActivationPolicy activation_policy = NSApplicationActivationPolicyRegular;
+
+@implementation NSApplication (VantorelCompat)
+- (NSApplicationActivationPolicy)activationPolicy {
+    return activation_policy;
+}
+
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)policy {
+    activation_policy = policy;
+    return YES;
+}
+@end
+
+/* +[NSSavePanel savePanel] as AppKit has it: a new panel each time. GNUstep hands out one
+   shared panel, which, shown again, takes no keys until it is clicked. */
+static NSSavePanel *new_save_panel(id self, SEL command) {
+    (void)command;
+    return [[[self alloc] init] autorelease];
+}
 
 typedef BOOL (*open_url_function)(id, SEL, NSURL *);
 static open_url_function original_open_url;
@@ -73,13 +96,15 @@ static BOOL open_url(id self, SEL command, NSURL *url) {
 }
 @end
 
-/* The class whose +load makes the two repairs, when the library loads. */
+/* The class whose +load makes the three repairs, when the library loads. */
 @interface VantorelRepairs : NSObject
 @end
 
 @implementation VantorelRepairs
 + (void)load {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    method_setImplementation(class_getClassMethod([NSSavePanel class], @selector(savePanel)),
+                             (IMP)(void (*)(void))new_save_panel);
     Method opening = class_getInstanceMethod([NSWorkspace class], @selector(openURL:));
     original_open_url = (open_url_function)(void (*)(void))method_setImplementation(
         opening, (IMP)(void (*)(void))open_url);

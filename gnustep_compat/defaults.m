@@ -44,7 +44,6 @@ static BOOL same(id a, id b) {
 static BOOL synchronize(id self, SEL command) {
     [unwritten_lock lock];
     NSSet *names = [[unwritten copy] autorelease];
-    [unwritten removeAllObjects];
     [unwritten_lock unlock];
     if (!original_synchronize(self, command))
         return NO;
@@ -62,10 +61,16 @@ static BOOL synchronize(id self, SEL command) {
     if (written != nil && ![written isKindOfClass:[NSDictionary class]])
         return NO;
     NSDictionary *held = [self persistentDomainForName:domain];
+    /* A name is forgotten once found written; one that is not stays for the next synchronize
+       (which may come from GNUstep itself) to find it not written either. */
+    NSMutableSet *confirmed = [NSMutableSet setWithCapacity:[names count]];
     for (NSString *name in names)
-        if (!same([held objectForKey:name], [written objectForKey:name]))
-            return NO;
-    return YES;
+        if (same([held objectForKey:name], [written objectForKey:name]))
+            [confirmed addObject:name];
+    [unwritten_lock lock];
+    [unwritten minusSet:confirmed];
+    [unwritten_lock unlock];
+    return [confirmed count] == [names count];
 }
 
 /* The class whose +load makes the repair, when the library loads. */

@@ -57,6 +57,7 @@ void vantorel_dialogs_message_box(const char *title, const char *message, int fl
     NSAlert *alert = nil;
     @try {
         if (prepare_application()) {
+            activate_for_dialog();
             alert = [[NSAlert alloc] init];
             [alert setMessageText:shown_text(title)];
             [alert setInformativeText:shown_text(message)];
@@ -77,6 +78,7 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
     int confirmed = 0;
     @try {
         if (prepare_application()) {
+            activate_for_dialog();
             alert = [[NSAlert alloc] init];
             [alert setMessageText:shown_text(title)];
             [alert setInformativeText:shown_text(message)];
@@ -101,6 +103,7 @@ char *vantorel_dialogs_save_file(const char *title, const char *message, const c
     char *path = NULL;
     @try {
         if (prepare_application()) {
+            activate_for_dialog();
             NSSavePanel *panel = [NSSavePanel savePanel];
             [panel setTitle:shown_text(title)];
             [panel setMessage:shown_text(message)];
@@ -133,6 +136,7 @@ void vantorel_dialogs_open_file(const char *title, const char *message,
     chosen->count = 0;
     @try {
         if (prepare_application()) {
+            activate_for_dialog();
             panel = [[NSOpenPanel alloc] init];
             [panel setTitle:shown_text(title)];
             [panel setMessage:shown_text(message)];
@@ -155,6 +159,7 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
     char *path = NULL;
     @try {
         if (prepare_application()) {
+            activate_for_dialog();
             panel = [[NSOpenPanel alloc] init];
             [panel setTitle:shown_text(title)];
             [panel setMessage:shown_text(message)];

@@ -26,7 +26,7 @@ case $case in
 message) dialog=(message) answer=(ok) expected=null ;;
 question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
 question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
-question-odd-host) dialog=(question "$(printf 'caf\351.txt')") answer=(ok) expected="Bool true" ;;
+question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok) expected="Bool true" ;;
 # The filter's type is appended to the typed name.
 save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes")
     expected="String \"$fixture/reports/q3 notes.txt\"" ;;
