@@ -5,6 +5,8 @@
 #ifndef VANTOREL_CFFI_H
 #define VANTOREL_CFFI_H
 
+#include "seam.h" // VANTOREL_HIDDEN
+
 typedef struct _value *value; // opaque host value
 typedef int field;            // field id from val_id
 
@@ -12,7 +14,7 @@ typedef int field;            // field id from val_id
 // function the primitive layer calls. The pointer is read with acquire ordering, so a thread that
 // makes its first call while another thread binds finds either the stub or the bound function.
 #define VANTOREL_CFFI_OPERATION(result, name, params, args)                                        \
-    extern __attribute__((visibility("hidden"))) result(*name##_bound) params;                     \
+    extern VANTOREL_HIDDEN result(*name##_bound) params;                                           \
     inline result name params {                                                                    \
         return __atomic_load_n(&name##_bound, __ATOMIC_ACQUIRE) args;                              \
     }
