@@ -24,6 +24,8 @@ const int hx_int = 0xff;
 const int hx_bool = 2;
 
 int (*hx_val_type)(value);
+int (*hx_val_strlen)(value);
+const char *(*hx_val_string)(value);
 value (*hx_alloc_string_len)(const char *, int);
 
 bool hx_is_null(value v) {
@@ -47,6 +49,29 @@ bool hx_is_object(value v) {
 }
 value hx_alloc_string(const char *text) {
     return hx_alloc_string_len(text, (int)strlen(text));
+}
+
+// val_string gives UTF-8 that stops at an embedded NUL; for a string holding non-ASCII text it is
+// a fresh copy in collected memory that hxcpp may free at its next allocation, so it is copied at
+// once. val_strlen is the Haxe length: bytes for ASCII text, else UTF-16 code units, so the
+// string is whole when the copy, counted in the same units, is as long.
+bool hx_val_text(value v, text_store *store, host_text *text) {
+    int units = hx_val_strlen(v);
+    const char *bytes = hx_val_string(v);
+    if (!bytes)
+        bytes = "";
+    size_t length = strlen(bytes);
+    char *copy = vantorel_text_store_alloc(store, length + 1);
+    if (!copy)
+        return false;
+    memcpy(copy, bytes, length + 1);
+    text_scan scan;
+    vantorel_text_scan(copy, length, &scan);
+    text->bytes = copy;
+    text->length = length;
+    text->whole = units >= 0 && scan.utf16_length == static_cast<size_t>(units);
+    text->valid = scan.valid;
+    return true;
 }
 
 // Looks name up with the host's resolver; a host that lacks one is unusable, as for hxcpp's own
@@ -73,7 +98,8 @@ void bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_val_type, "val_type");
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
     hx_bind(resolve, hx_fail_bound, "hx_fail");
-    hx_bind(resolve, val_string_bound, "val_string");
+    hx_bind(resolve, hx_val_strlen, "val_strlen");
+    hx_bind(resolve, hx_val_string, "val_string");
     hx_bind(resolve, val_int_bound, "val_int");
     hx_bind(resolve, val_bool_bound, "val_bool");
     hx_bind(resolve, val_id_bound, "val_id");
@@ -87,6 +113,8 @@ void bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, val_array_set_i_bound, "val_array_set_i");
     hx_bind(resolve, alloc_empty_object_bound, "alloc_empty_object");
     hx_bind(resolve, alloc_field_bound, "alloc_field");
+    hx_bind(resolve, gc_enter_blocking_bound, "gc_enter_blocking");
+    hx_bind(resolve, gc_exit_blocking_bound, "gc_exit_blocking");
     publish(val_is_null_bound, hx_is_null);
     publish(val_is_string_bound, hx_is_string);
     publish(val_is_int_bound, hx_is_int);
@@ -94,6 +122,7 @@ void bind_hxcpp(void *(*resolve)(const char *)) {
     publish(val_is_array_bound, hx_is_array);
     publish(val_is_object_bound, hx_is_object);
     publish(alloc_string_bound, hx_alloc_string);
+    publish(val_text_bound, hx_val_text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -123,6 +152,14 @@ struct NekoInt32 {
     unsigned tag;
     int number;
 };
+struct NekoObject {
+    unsigned tag;
+    struct {
+        int count;
+        void *cells;
+    } fields;
+    NekoObject *proto;
+};
 
 // libneko's exports.
 value *nk_null_value, *nk_true_value, *nk_false_value; // data symbols
@@ -139,6 +176,9 @@ void (*neko_failure)(value, const char *, int); // longjmps back into the VM
 
 field nk_id_s, nk_id_a, nk_id_length; // fields of Haxe's String and Array
 value *nk_constructors;               // rooted newString and newArray, once neko_init has run
+// The prototype that Haxe's Strings share, once neko_init has seen it: an object with it is a
+// String without a search of its fields for __s.
+NekoObject *nk_string_proto;
 
 bool nk_is_tagged_int(value v) {
     return (reinterpret_cast<intptr_t>(v) & 1) != 0;
@@ -187,6 +227,10 @@ bool nk_is_null(value v) {
     return v == *nk_null_value;
 }
 bool nk_is_string(value v) {
+    NekoObject *string_proto = __atomic_load_n(&nk_string_proto, __ATOMIC_ACQUIRE);
+    if (string_proto && nk_is_plain_object(v) &&
+        reinterpret_cast<NekoObject *>(v)->proto == string_proto)
+        return true;
     return nk_raw_string(v) != nullptr;
 }
 bool nk_is_int(value v) {
@@ -202,9 +246,17 @@ bool nk_is_object(value v) {
     return nk_is_plain_object(v) && !nk_is_string(v) && !nk_is_array(v);
 }
 
-const char *nk_val_string(value v) {
+// A raw string knows its length, so one scan tells whether a NUL comes before its end.
+bool nk_val_text(value v, text_store *, host_text *text) {
     value raw = nk_raw_string(v);
-    return raw ? reinterpret_cast<NekoString *>(raw)->bytes : "";
+    const char *bytes = raw ? reinterpret_cast<NekoString *>(raw)->bytes : "";
+    text_scan scan;
+    vantorel_text_scan(bytes, raw ? nk_size(raw) : 0, &scan);
+    text->bytes = bytes;
+    text->length = scan.length;
+    text->whole = !scan.cut;
+    text->valid = scan.valid;
+    return true;
 }
 
 int nk_val_int(value v) {
@@ -325,7 +377,7 @@ void bind_neko(void *library) {
     publish(val_is_array_bound, nk_is_array);
     publish(val_is_object_bound, nk_is_object);
     publish(hx_fail_bound, nk_fail);
-    publish(val_string_bound, nk_val_string);
+    publish(val_text_bound, nk_val_text);
     publish(val_int_bound, nk_val_int);
     publish(val_bool_bound, nk_val_bool);
     publish(val_id_bound, neko_val_id);
@@ -340,6 +392,9 @@ void bind_neko(void *library) {
     publish(val_array_set_i_bound, nk_array_set_i);
     publish(alloc_empty_object_bound, nk_alloc_empty_object);
     publish(alloc_field_bound, nk_alloc_field_checked);
+    // Neko's collector waits for no thread.
+    publish(gc_enter_blocking_bound, static_cast<void (*)()>(nullptr));
+    publish(gc_exit_blocking_bound, static_cast<void (*)()>(nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -368,6 +423,16 @@ void bind() {
     cffi_os::run_once(bind_host);
 }
 
+// Takes the prototype of two Strings that newString makes, when it is theirs alike.
+void learn_string_proto() {
+    value a = nk_alloc_string("a"), b = nk_alloc_string("b");
+    if (!nk_is_plain_object(a) || !nk_is_plain_object(b) || !nk_raw_string(a) || !nk_raw_string(b))
+        return;
+    NekoObject *proto = reinterpret_cast<NekoObject *>(a)->proto;
+    if (proto && proto == reinterpret_cast<NekoObject *>(b)->proto)
+        __atomic_store_n(&nk_string_proto, proto, __ATOMIC_RELEASE);
+}
+
 // Gives the library Haxe's String and Array constructors, so that strings and arrays it makes on
 // Neko are ones Haxe code can use. A Haxe program calls it once, before other primitives.
 value neko_init(value new_string, value new_array, value, value, value) {
@@ -380,6 +445,7 @@ value neko_init(value new_string, value new_array, value, value, value) {
             nk_constructors = neko_alloc_root(2); // kept alive for the life of the process
         nk_constructors[0] = new_string;
         nk_constructors[1] = new_array;
+        learn_string_proto();
     }
     return alloc_null();
 }
@@ -402,7 +468,7 @@ STUB(bool, val_is_bool, (value v), (v))
 STUB(bool, val_is_array, (value v), (v))
 STUB(bool, val_is_object, (value v), (v))
 STUB(void, hx_fail, (const char *m, const char *s, int l), (m, s, l))
-STUB(const char *, val_string, (value v), (v))
+STUB(bool, val_text, (value v, text_store *store, host_text *text), (v, store, text))
 STUB(int, val_int, (value v), (v))
 STUB(bool, val_bool, (value v), (v))
 STUB(field, val_id, (const char *name), (name))
@@ -417,6 +483,8 @@ STUB(value, alloc_array, (int length), (length))
 STUB(void, val_array_set_i, (value a, int i, value e), (a, i, e))
 STUB(value, alloc_empty_object, (), ())
 STUB(void, alloc_field, (value o, field id, value e), (o, id, e))
+STUB(void, gc_enter_blocking, (), ())
+STUB(void, gc_exit_blocking, (), ())
 
 #undef STUB
 

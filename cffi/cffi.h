@@ -6,9 +6,24 @@
 #define VANTOREL_CFFI_H
 
 #include "seam.h" // VANTOREL_HIDDEN
+#include "texts.h"
+
+#include <stddef.h>
 
 typedef struct _value *value; // opaque host value
 typedef int field;            // field id from val_id
+
+// A string read with val_text: its bytes up to the first NUL, terminated, and what the host
+// string holds beyond what they say.
+struct host_text {
+    // On hxcpp the library's own copy, in the primitive's text store: hxcpp may free or reuse the
+    // bytes it handed out at its next allocation. On Neko the string's own bytes, which Neko
+    // neither moves nor frees while the caller holds the string.
+    const char *bytes;
+    size_t length; // bytes before the terminator
+    bool whole;    // false when the host string goes on past an embedded NUL
+    bool valid;    // the bytes are valid UTF-8
+};
 
 // Declares an operation: the pointer name##_bound, written once when the layer binds, and the
 // function the primitive layer calls. The pointer is read with acquire ordering, so a thread that
@@ -32,9 +47,11 @@ VANTOREL_CFFI_OPERATION(bool, val_is_object, (value v), (v))
 VANTOREL_CFFI_OPERATION(void, hx_fail, (const char *message, const char *source, int line),
                         (message, source, line))
 
-// Readers. val_string's bytes are borrowed from the host and stay valid while the primitive runs;
-// val_field gives host null for a missing field.
-VANTOREL_CFFI_OPERATION(const char *, val_string, (value v), (v))
+// Readers. val_text reads a string (one that passed val_is_string) into text, copying into store
+// what must be copied; false only when memory for the copy ran out. val_field gives host null for
+// a missing field.
+VANTOREL_CFFI_OPERATION(bool, val_text, (value v, text_store *store, host_text *text),
+                        (v, store, text))
 VANTOREL_CFFI_OPERATION(int, val_int, (value v), (v))
 VANTOREL_CFFI_OPERATION(bool, val_bool, (value v), (v))
 VANTOREL_CFFI_OPERATION(field, val_id, (const char *name), (name))
@@ -55,5 +72,19 @@ VANTOREL_CFFI_OPERATION(void, alloc_field, (value object, field id, value elemen
                         (object, id, element))
 
 #undef VANTOREL_CFFI_OPERATION
+
+// The host's blocking region: between the two the calling thread counts as stopped, so the host
+// collects without waiting for it, and it must not touch any host value. Neko has no such region:
+// there the pointers are bound to null and the calls cost a test.
+#define VANTOREL_CFFI_OPTIONAL_OPERATION(name)                                                     \
+    extern VANTOREL_HIDDEN void (*name##_bound)();                                                 \
+    inline void name() {                                                                           \
+        if (void (*bound)() = __atomic_load_n(&name##_bound, __ATOMIC_ACQUIRE))                    \
+            bound();                                                                               \
+    }
+VANTOREL_CFFI_OPTIONAL_OPERATION(gc_enter_blocking)
+VANTOREL_CFFI_OPTIONAL_OPERATION(gc_exit_blocking)
+
+#undef VANTOREL_CFFI_OPTIONAL_OPERATION
 
 #endif

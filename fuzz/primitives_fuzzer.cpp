@@ -1,12 +1,18 @@
-// Drives every primitive through the stand-in hxcpp host with host values decoded from the
-// fuzzer's bytes, against the scripted platform, and checks each call against what its arguments
-// imply: either the first failing argument test, with its message and line, and nothing reaching
-// the platform; or exactly one platform call with exactly the arguments given, and the result that
-// the scripted answers imply. Any difference aborts with both sides printed.
+// Drives every primitive through the stand-in hxcpp host, in its collecting mode, with host values
+// decoded from the fuzzer's bytes, against the scripted platform, and checks each call against
+// what its arguments imply: either the first failing argument test, with its message and line,
+// and nothing reaching the platform; or, for a dialog off the main thread, the failure that says
+// so and nothing reaching the platform; or what each text argument's rule makes of its bytes (a
+// shown text cut at a NUL and repaired, an initial folder that is not exactly the caller's
+// dropped, a filter whose pattern is not left out, any other such text doing nothing, which gives
+// the primitive's own answer or "setting not stored"); or exactly one platform call with those
+// arguments, and the result that the scripted answers imply ("setting not stored" for a store the
+// platform did not make). Any difference aborts with both sides printed.
 //
 // Input layout (every byte string decodes; reads past the end give 0):
 //   answers   one mask byte, then the scripted answers it selects (see decode_answers)
-//   calls     up to 16 times: a primitive index byte, then one host value per argument
+//   calls     up to 16 times: a primitive index byte (its bits 4 to 6 all set: the call is made
+//             on a thread of its own), then one host value per argument
 // Host values (decode_value): null, bools, ints, floats, short and very long strings of any bytes
 // (embedded NULs, invalid UTF-8), arrays of mixed elements, objects, class instances and enum
 // values with fields, functions. Filter arguments usually decode as filter-like objects whose
@@ -23,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -195,26 +202,7 @@ value decode_filters(Bytes &in) {
 // comparisons would cost more than all the rest.
 #define NOT_TRACED __attribute__((no_sanitize("coverage")))
 
-// Quotes bytes as the scripted platform writes and reads them.
-NOT_TRACED std::string quoted(const std::string &text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out + "\"";
-}
-
-// A heap string holds the bytes up to its first NUL; so does a text borrowed with val_string.
+// A heap string holds the bytes up to its first NUL.
 std::string c_text(const std::string &bytes) {
     return std::string(bytes.c_str());
 }
@@ -226,12 +214,26 @@ const char *const text_functions[] = {"dialogs_save_file", "dialogs_folder", "cl
 const char *const int_functions[] = {"dialogs_dialog_box", "clipboard_set_text",
                                      "misc_get_key_state", "browser_launch"};
 
+// A text a shown argument gives the platform: its bytes up to a NUL, each byte outside valid
+// UTF-8 as its Latin-1 character.
+std::string shown_text(const std::string &bytes) {
+    return standin::latin1_repaired(c_text(bytes));
+}
+
+// A text that must be all the caller gave: null when it holds a NUL or is not valid UTF-8.
+Text exact_text(const std::string &bytes) {
+    if (bytes.find('\0') != std::string::npos || !standin::valid_utf8(bytes))
+        return std::nullopt;
+    return bytes;
+}
+
 // What the scripted platform answers for this input, and the file lines that script it.
 struct Answers {
     std::map<std::string, Text> texts;
     std::map<std::string, int> ints;
     int width = 0, height = 0;
     std::vector<Text> paths;
+    int stored = 1;   // registry_set_value's answer: stored unless scripted otherwise
     std::string file; // the answer lines
 
     Text text(const std::string &name) const {
@@ -255,7 +257,7 @@ Answers decode_answers(Bytes &in) {
                 file << name << " null\n";
             } else if (pick >= 2) {
                 std::string bytes = pick == 2 ? "" : in.text(in.byte() % 16);
-                file << name << " " << quoted(bytes) << "\n";
+                file << name << " " << standin::logged(bytes) << "\n";
                 a.texts[name] = c_text(bytes);
             }
         }
@@ -286,10 +288,15 @@ Answers decode_answers(Bytes &in) {
                 unsigned entry = in.byte() % 3;
                 std::string bytes = entry == 1 ? in.text(in.byte() % 16) : "";
                 a.paths.push_back(entry == 0 ? Text() : Text(c_text(bytes)));
-                file << " " << (entry == 0 ? "null" : quoted(bytes));
+                file << " " << (entry == 0 ? "null" : standin::logged(bytes));
             }
             file << "\n";
         }
+    }
+    if (mask & 16) {
+        unsigned pick = in.byte() % 3;
+        a.stored = pick == 0 ? 0 : pick == 1 ? 1 : in.word();
+        file << "registry_set_value " << a.stored << "\n";
     }
     a.file = file.str();
     return a;
@@ -297,41 +304,67 @@ Answers decode_answers(Bytes &in) {
 
 // --- what each primitive must do ------------------------------------------------------------
 
-enum Arg { text_arg, int_arg, bool_arg, filters_arg };
+// String arguments by their rule: a shown text, an initial folder, a text that must be exact.
+enum Arg { shown_arg, folder_arg, exact_arg, int_arg, bool_arg, filters_arg };
 
 struct Primitive {
     const char *name;
     const char *platform; // the platform function it calls, as the scripted log names it
     std::vector<Arg> args;
     std::vector<int> lines; // of each argument's test; for filters: count, descriptions, extensions
+    int thread_line;        // a dialog's: of its main-thread failure; 0 for the others
+    const char *refused;    // the result when an exact text is refused, "fail" for a failure
 };
 
+const int not_stored_line = 293;
+
 const Primitive primitives[] = {
-    {"vantorel_init", "misc_initialize", {}, {}},
-    {"dialogs_message_box", "dialogs_message_box", {text_arg, text_arg, bool_arg}, {57, 58, 59}},
-    {"dialogs_dialog_box", "dialogs_dialog_box", {text_arg, text_arg, bool_arg}, {68, 69, 70}},
+    {"vantorel_init", "misc_initialize", {}, {}, 0, nullptr},
+    {"dialogs_message_box",
+     "dialogs_message_box",
+     {shown_arg, shown_arg, bool_arg},
+     {57, 58, 59},
+     56,
+     nullptr},
+    {"dialogs_dialog_box",
+     "dialogs_dialog_box",
+     {shown_arg, shown_arg, bool_arg},
+     {68, 69, 70},
+     67,
+     nullptr},
     {"dialogs_save_file",
      "dialogs_save_file",
-     {text_arg, text_arg, text_arg, filters_arg},
-     {81, 82, 83, 90, 91, 92}},
+     {shown_arg, shown_arg, folder_arg, filters_arg},
+     {81, 82, 83, 90, 91, 92},
+     80,
+     nullptr},
     {"dialogs_open_file",
      "dialogs_open_file",
-     {text_arg, text_arg, filters_arg},
-     {130, 131, 138, 139, 140}},
-    {"dialogs_folder", "dialogs_folder", {text_arg, text_arg}, {179, 180}},
-    {"clipboard_set_text", "clipboard_set_text", {text_arg}, {197}},
-    {"clipboard_get_text", "clipboard_get_text", {}, {}},
-    {"clipboard_clear", "clipboard_clear", {}, {}},
-    {"misc_get_key_state", "misc_get_key_state", {int_arg}, {227}},
-    {"browser_launch", "browser_launch", {text_arg}, {238}},
-    {"fileutils_get_temp_folder", "fileutils_get_temp_folder", {}, {}},
-    {"display_get_screen_size", "display_get_screen_size", {}, {}},
+     {shown_arg, shown_arg, filters_arg},
+     {130, 131, 138, 139, 140},
+     129,
+     nullptr},
+    {"dialogs_folder", "dialogs_folder", {shown_arg, shown_arg}, {179, 180}, 178, nullptr},
+    {"clipboard_set_text", "clipboard_set_text", {exact_arg}, {197}, 0, "-1"},
+    {"clipboard_get_text", "clipboard_get_text", {}, {}, 0, nullptr},
+    {"clipboard_clear", "clipboard_clear", {}, {}, 0, nullptr},
+    {"misc_get_key_state", "misc_get_key_state", {int_arg}, {227}, 0, nullptr},
+    {"browser_launch", "browser_launch", {exact_arg}, {238}, 0, "false"},
+    {"fileutils_get_temp_folder", "fileutils_get_temp_folder", {}, {}, 0, nullptr},
+    {"display_get_screen_size", "display_get_screen_size", {}, {}, 0, nullptr},
     {"registry_set_value",
      "registry_set_value",
-     {int_arg, text_arg, text_arg, text_arg},
-     {289, 290, 291, 292}},
-    {"registry_get_value", "registry_get_value", {int_arg, text_arg, text_arg}, {301, 302, 303}},
-    {"registry_delete_key", "registry_delete_key", {int_arg, text_arg}, {315, 316}},
+     {int_arg, exact_arg, exact_arg, exact_arg},
+     {289, 290, 291, 292},
+     0,
+     "fail"},
+    {"registry_get_value",
+     "registry_get_value",
+     {int_arg, exact_arg, exact_arg},
+     {301, 302, 303},
+     0,
+     "null"},
+    {"registry_delete_key", "registry_delete_key", {int_arg, exact_arg}, {315, 316}, 0, "null"},
 };
 
 bool is(value v, standin::Type type) {
@@ -341,11 +374,14 @@ bool is_objectlike(value v) {
     return is(v, standin::type_object) || is(v, standin::type_class) || is(v, standin::type_enum);
 }
 
-// What a call must give: a failure, or one platform call with these arguments.
+// What a call must give: a failure, or one platform call with these arguments, or (for a refused
+// text) a result without the platform.
 struct Expected {
     bool fails = false;
     std::string message;
     int line = 0;
+    bool calls_platform = true;
+    std::optional<std::string> result; // set when the answers do not decide it
     std::string platform_call;
     // The filter arrays and how many of their elements may be read (the count held to them).
     value descriptions = nullptr, extensions = nullptr;
@@ -357,13 +393,15 @@ Expected failing(const char *message, int line) {
     e.fails = true;
     e.message = message;
     e.line = line;
+    e.calls_platform = false;
     return e;
 }
 
 // The filter record the platform must see, as the scripted log writes it, or the failure that
 // reading the filter argument must raise. Elements of the arrays are read only below the count,
 // which is held to the shorter array; they are tested from the last index down, descriptions
-// before extensions at each index.
+// before extensions at each index. A description is a shown text; a filter whose pattern is not
+// exact is left out, and with none left there is no record.
 Expected expect_filters(value filters, const int *lines) {
     Expected e;
     if (!is_objectlike(filters)) {
@@ -402,20 +440,28 @@ Expected expect_filters(value filters, const int *lines) {
             return failure;
         }
     }
-    e.platform_call = " {" + std::to_string(n);
-    for (long i = 0; i < n; i++)
-        e.platform_call += " " + quoted(c_text(descriptions->elements[i]->bytes)) + ":" +
-                           quoted(c_text(extensions->elements[i]->bytes));
-    e.platform_call += "}";
+    std::string record;
+    int kept = 0;
+    for (long i = 0; i < n; i++) {
+        Text pattern = exact_text(extensions->elements[i]->bytes);
+        if (!pattern)
+            continue;
+        record += " " + standin::logged(shown_text(descriptions->elements[i]->bytes)) + ":" +
+                  standin::logged(*pattern);
+        kept++;
+    }
+    e.platform_call = kept ? " {" + std::to_string(kept) + record + "}" : " null";
     return e;
 }
 
-Expected expect(const Primitive &p, const std::vector<value> &args) {
+Expected expect(const Primitive &p, const std::vector<value> &args, bool on_worker) {
     // The plain arguments first, in order; the filter argument is never reported itself.
     for (size_t i = 0; i < args.size(); i++) {
         value v = args[i];
         switch (p.args[i]) {
-        case text_arg:
+        case shown_arg:
+        case folder_arg:
+        case exact_arg:
             if (!is(v, standin::type_string))
                 return failing("type not string", p.lines[i]);
             break;
@@ -432,13 +478,23 @@ Expected expect(const Primitive &p, const std::vector<value> &args) {
         }
     }
     Expected e;
+    bool refused = false;
     e.platform_call = p.platform;
     for (size_t i = 0; i < args.size(); i++) {
         value v = args[i];
         switch (p.args[i]) {
-        case text_arg:
-            e.platform_call += " " + quoted(c_text(v->bytes));
+        case shown_arg:
+            e.platform_call += " " + standin::logged(shown_text(v->bytes));
             break;
+        case folder_arg:
+            e.platform_call += " " + standin::logged(exact_text(v->bytes).value_or(""));
+            break;
+        case exact_arg: {
+            Text text = exact_text(v->bytes);
+            refused = refused || !text;
+            e.platform_call += " " + standin::logged(text.value_or(""));
+            break;
+        }
         case int_arg:
             e.platform_call += " " + std::to_string(v->int_value);
             break;
@@ -457,6 +513,24 @@ Expected expect(const Primitive &p, const std::vector<value> &args) {
         }
         }
     }
+    // After every test: a dialog off the main thread fails before any text is read.
+    if (p.thread_line && on_worker) {
+        Expected off = failing("dialogs run on the main thread", p.thread_line);
+        off.descriptions = e.descriptions;
+        off.extensions = e.extensions;
+        off.readable = e.readable;
+        return off;
+    }
+    if (refused) {
+        e.calls_platform = false;
+        if (std::string(p.refused) == "fail") {
+            e.fails = true;
+            e.message = "setting not stored";
+            e.line = not_stored_line;
+        } else {
+            e.result = p.refused;
+        }
+    }
     return e;
 }
 
@@ -471,7 +545,7 @@ NOT_TRACED std::string describe(value v) {
     case standin::type_int:
         return std::to_string(v->int_value);
     case standin::type_string:
-        return quoted(v->bytes);
+        return standin::logged(v->bytes);
     case standin::type_array: {
         std::string s = "[";
         for (value e : v->elements)
@@ -504,6 +578,8 @@ std::string expected_result(const std::string &name, const Answers &a) {
         return std::to_string(a.integer(name));
     if (name == "display_get_screen_size")
         return "{w:" + std::to_string(a.width) + ",h:" + std::to_string(a.height) + "}";
+    if (name == "registry_set_value")
+        return "null";
     if (name == "dialogs_open_file") {
         if (a.paths.empty())
             return "null";
@@ -555,31 +631,47 @@ NOT_TRACED std::string read_file(const std::string &path) {
     abort();
 }
 
-void check_call(const Primitive &p, const std::vector<value> &args, const Answers &answers) {
-    Expected expected = expect(p, args);
+void check_call(const Primitive &p, const std::vector<value> &args, const Answers &answers,
+                bool on_worker) {
+    Expected expected = expect(p, args, on_worker);
+    // A store made the platform did not make raises once the platform has answered.
+    if (!expected.fails && expected.calls_platform && std::string(p.name) == "registry_set_value" &&
+        answers.stored == 0) {
+        expected.fails = true;
+        expected.message = "setting not stored";
+        expected.line = not_stored_line;
+    }
     unlink(log_path().c_str());
     value result = nullptr;
     std::optional<standin::Failure> failure;
-    try {
-        switch (args.size()) {
-        case 0:
-            result = library->call(p.name);
-            break;
-        case 1:
-            result = library->call(p.name, args[0]);
-            break;
-        case 2:
-            result = library->call(p.name, args[0], args[1]);
-            break;
-        case 3:
-            result = library->call(p.name, args[0], args[1], args[2]);
-            break;
-        default:
-            result = library->call(p.name, args[0], args[1], args[2], args[3]);
-            break;
+    auto call = [&] {
+        try {
+            switch (args.size()) {
+            case 0:
+                result = library->call(p.name);
+                break;
+            case 1:
+                result = library->call(p.name, args[0]);
+                break;
+            case 2:
+                result = library->call(p.name, args[0], args[1]);
+                break;
+            case 3:
+                result = library->call(p.name, args[0], args[1], args[2]);
+                break;
+            default:
+                result = library->call(p.name, args[0], args[1], args[2], args[3]);
+                break;
+            }
+        } catch (const standin::Failure &f) {
+            failure = f;
         }
-    } catch (const standin::Failure &f) {
-        failure = f;
+    };
+    if (on_worker) {
+        std::thread worker(call);
+        worker.join();
+    } else {
+        call();
     }
     std::string calls = read_file(log_path());
     if (standin::misuse_count())
@@ -602,11 +694,12 @@ void check_call(const Primitive &p, const std::vector<value> &args, const Answer
                 : "none";
     if (expected_failure != actual_failure)
         mismatch(p, args, "failure report", expected_failure, actual_failure);
-    std::string expected_calls = expected.fails ? "" : expected.platform_call + "\n";
+    std::string expected_calls = expected.calls_platform ? expected.platform_call + "\n" : "";
     if (calls != expected_calls)
         mismatch(p, args, "what reached the platform", expected_calls, calls);
     if (!failure) {
-        std::string wanted = expected_result(p.name, answers), got = describe(result);
+        std::string wanted = expected.result.value_or(expected_result(p.name, answers));
+        std::string got = describe(result);
         if (wanted != got)
             mismatch(p, args, "result", wanted, got);
     }
@@ -624,6 +717,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     folder = pattern;
     unsetenv("VANTOREL_SCRIPTED_ANSWERS");
     setenv("VANTOREL_SCRIPTED_LOG", log_path().c_str(), 1);
+    standin::set_collecting(true);
     library = new standin::Library(VANTOREL_NDLL);
     atexit([] {
         unlink(log_path().c_str());
@@ -637,11 +731,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Answers answers = decode_answers(in);
     set_answers(answers.file);
     for (int calls = 0; calls < 16 && !in.empty(); calls++) {
-        const Primitive &p = primitives[in.byte() % (sizeof primitives / sizeof primitives[0])];
+        unsigned pick = in.byte();
+        const Primitive &p = primitives[pick % (sizeof primitives / sizeof primitives[0])];
+        bool on_worker = (pick & 0x70) == 0x70;
         std::vector<value> args;
         for (Arg kind : p.args)
             args.push_back(kind == filters_arg ? decode_filters(in) : decode_value(in, 0));
-        check_call(p, args, answers);
+        check_call(p, args, answers, on_worker);
         standin::collect(); // also forgets the array reads and misuses of this call
     }
     return 0;

@@ -109,9 +109,9 @@ def filters(cnt=None, descriptions=None, extensions=None, label=None, second_cou
 
 
 # Scripted answers (decode_answers).
-def answers(texts=None, ints=None, screen=None, paths=None):
+def answers(texts=None, ints=None, screen=None, paths=None, stored=None):
     mask = (texts is not None) | (ints is not None) << 1 | (screen is not None) << 2
-    mask |= (paths is not None) << 3
+    mask |= (paths is not None) << 3 | (stored is not None) << 4
     out = bytes([mask])
     if texts is not None:  # five of: None (no line), "null", b"..." (a text)
         for t in texts:
@@ -128,11 +128,17 @@ def answers(texts=None, ints=None, screen=None, paths=None):
             out += bytes([len(paths)])
             for p in paths:
                 out += b"\x00" if p is None else bytes([1, len(p)]) + p
+    if stored is not None:  # registry_set_value's answer
+        out += bytes([stored]) if stored in (0, 1) else b"\x02" + word(stored)
     return out
 
 
 def call(name, *args):
     return bytes([PRIMITIVES.index(name)]) + b"".join(args)
+
+
+def call_on_worker(name, *args):  # the call made on a thread of its own
+    return bytes([PRIMITIVES.index(name) | 0x70]) + b"".join(args)
 
 
 T = string(b"title")
@@ -211,6 +217,34 @@ SEEDS = {
     call("dialogs_message_box", string(b""), long_string(b"\xe2\x82\xac", 12), boolean(1)) +
     call("registry_set_value", integer(-2147483648), string(b"\x01\x1f"), string(b"\x7f"),
          string(b"\"q\"")),
+    "texts_per_argument": b"\x00" + b"".join([
+        call("dialogs_message_box", string(b"colour\x00-backup"), string(b"caf\xe9"), boolean(1)),
+        call("dialogs_save_file", string(b"\xed\xa0\x80"), M, string(b"/tmp\x00/x"),
+             filters(count(3), strings(b"A\xff", b"B", b"C"), strings(b"*.a", b"*.b\x00", b"\xff"))),
+        call("dialogs_save_file", T, M, string(b"\xc0\x80"),
+             filters(count(1), strings(b"A"), strings(b"\xe2\x82"))),
+        call("dialogs_open_file", T, string(b"\x00"),
+             filters(count(2), strings(b"\xc3\xa9", b"\xf0\x9f\x98\x80"), strings(b"*.\xc3\xa9", b"*"))),
+        call("clipboard_set_text", string(b"abc\x00def")),
+        call("clipboard_set_text", string(b"a\x00\xff")),
+        call("browser_launch", string(b"mailto:a@b\x00\xff")),
+        call("registry_set_value", integer(0), string(b""), string(b"colour\x00-backup"), string(b"red")),
+        call("registry_set_value", integer(0), string(b"\xf4\x90\x80\x80"), string(b"n"), string(b"d")),
+        call("registry_get_value", integer(0), string(b""), string(b"colour\x00")),
+        call("registry_delete_key", integer(0), string(b"\xff")),
+    ]),
+    "threads_and_stores": answers(ints=[1, 0, 3, 1], stored=0) + b"".join([
+        call_on_worker("dialogs_message_box", T, M, boolean(1)),
+        call_on_worker("dialogs_dialog_box", integer(1), M, boolean(1)),
+        call_on_worker("dialogs_save_file", T, M, string(b"/"), filters(count(1), strings(b"d"), strings(b"e"))),
+        call_on_worker("dialogs_open_file", T, M, filters(count(1), strings(b"d"), None)),
+        call_on_worker("dialogs_folder", T, M),
+        call_on_worker("clipboard_set_text", string(b"worker")),
+        call_on_worker("display_get_screen_size"),
+        call_on_worker("registry_set_value", integer(0), string(b"s"), string(b"n"), string(b"v")),
+        call("registry_set_value", integer(0), string(b"s"), string(b"n"), string(b"v")),
+        call("dialogs_folder", T, M),
+    ]),
     "wrong_types": b"\x00" + b"".join([
         call("dialogs_message_box", null(), M, boolean(1)),
         call("dialogs_message_box", T, M, string(b"true")),

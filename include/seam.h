@@ -14,9 +14,10 @@
    meanwhile. No function may hang or crash for the thread it runs on.
 
    Waiting. Every platform call is made inside the host's blocking region, after every text it
-   gets has become the library's own: a function may wait as long as it must (a modal dialog,
-   another process, the disk) without stopping the host's other threads. Platform functions
-   never call the host.
+   gets has become the library's own (or, on a host that neither moves nor frees a string its
+   caller holds, is that string's own bytes): a function may wait as long as it must (a modal
+   dialog, another process, the disk) without stopping the host's other threads. Platform
+   functions never call the host.
 
    Stores. A function that stores something (clipboard text, a setting) reports whether it is
    stored; a store that did not happen is never reported as done. */

@@ -8,7 +8,11 @@ class Clipboard {
     static final getTextPrimitive = new Primitive("clipboard_get_text", 0);
     static final clearPrimitive = new Primitive("clipboard_clear", 0);
 
-    /** Puts `text` on the clipboard in place of what it held. Returns a status: 0 on macOS. **/
+    /**
+        Puts `text` on the clipboard in place of what it held. Returns 0 when the clipboard holds
+        the text afterwards, -1 when it does not. A text holding a NUL or bytes that are not valid
+        UTF-8 is not put there: the clipboard keeps what it held, and the answer is -1.
+    **/
     public static function setText(text:String):Int {
         return setTextPrimitive.get()(text);
     }

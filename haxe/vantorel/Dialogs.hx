@@ -3,8 +3,15 @@ package vantorel;
 import vantorel.Native.Primitive;
 
 /**
-    Native modal dialogs. Each call blocks until the user closes its dialog. `flag` is handed to
-    the platform unchanged; macOS does not read it.
+    Native modal dialogs. Each call blocks until the user closes its dialog; the program's other
+    threads go on meanwhile. `flag` is handed to the platform unchanged; macOS does not read it.
+
+    The dialogs run on the process's main thread only: called from any other thread, each one
+    checks its arguments and then raises the failure "dialogs run on the main thread", showing
+    nothing.
+
+    A shown text (title, message, a filter's description) is cut at its first NUL, and each byte
+    of it that is not part of valid UTF-8 is shown as the Latin-1 character of that byte.
 **/
 class Dialogs {
     static final messageBox = new Primitive("dialogs_message_box", 3);
@@ -25,7 +32,10 @@ class Dialogs {
 
     /**
         Asks for a file name to save under, starting in `initialFolder`, limited to `filters`
-        when given. Returns the chosen path, or null when the user cancelled.
+        when given. Returns the chosen path, or null when the user cancelled. An `initialFolder`
+        that is "", or holds a NUL or bytes that are not valid UTF-8, is no folder: the dialog
+        starts where it would by itself. A filter whose pattern holds a NUL or bytes that are not
+        valid UTF-8 is left out; when none is left, every file type is allowed.
     **/
     public static function saveFile(title:String, text:String, initialFolder:String,
             ?filters:Array<FileFilter>):Null<String> {
@@ -33,9 +43,9 @@ class Dialogs {
     }
 
     /**
-        Asks for files to open, limited to `filters` when given. Returns the chosen paths in the
-        dialog's order (an entry without a file-system path is null), or null when the user
-        cancelled: never an empty array.
+        Asks for files to open, limited to `filters` when given (left out as for `saveFile`).
+        Returns the chosen paths in the dialog's order (an entry without a file-system path is
+        null), or null when the user cancelled: never an empty array.
     **/
     public static function openFile(title:String, text:String,
             ?filters:Array<FileFilter>):Null<Array<String>> {

@@ -12,19 +12,29 @@ class Settings {
     static final getPrimitive = new Primitive("registry_get_value", 3);
     static final deletePrimitive = new Primitive("registry_delete_key", 2);
 
-    /** Stores `data` under the value name `name`, replacing what was there. **/
+    /**
+        Stores `data` under the value name `name`, replacing what was there, where a later run of
+        the program reads it. When it cannot be stored it raises the failure "setting not
+        stored": what was stored before stays as it was, and `get` does not find `data`. A
+        `subKey`, `name` or `data` holding a NUL or bytes that are not valid UTF-8 is never
+        stored: it raises that failure.
+    **/
     public static function set(rootKey:Int, subKey:String, name:String, data:String):Void {
         setPrimitive.get()(rootKey, subKey, name, data);
     }
 
-    /** The value stored under `name`, or null when there is none; a stored "" reads as "". **/
+    /**
+        The value stored under `name`, or null when there is none; a stored "" reads as "". A
+        `subKey` or `name` holding a NUL or bytes that are not valid UTF-8 finds nothing: null.
+    **/
     public static function get(rootKey:Int, subKey:String, name:String):Null<String> {
         return getPrimitive.get()(rootKey, subKey, name);
     }
 
     /**
         Asks for the key to be deleted. Not supported on macOS: it logs "Registry deletion not
-        supported on OSX" and removes nothing.
+        supported on OSX" and removes nothing. A `subKey` holding a NUL or bytes that are not
+        valid UTF-8 deletes nothing.
     **/
     public static function deleteKey(rootKey:Int, subKey:String):Void {
         deletePrimitive.get()(rootKey, subKey);

@@ -4,13 +4,15 @@ import vantorel.Clipboard;
 import vantorel.Dialogs;
 import vantorel.FileFilter;
 import vantorel.Keyboard;
+import vantorel.Native;
 import vantorel.Screen;
 import vantorel.Settings;
 import vantorel.TempFolder;
 
 /**
-    The typed API on Neko against the scripted platform: what each call hands the library (read
-    back from the platform's log) and what it gives the program (scripted answers).
+    The typed API against the scripted platform: what each call hands the library (read back
+    from the platform's log) and what it gives the program (scripted answers). It runs on Neko
+    and compiles for hxcpp as well.
 **/
 class ApiTest {
     static var passed = 0;
@@ -21,8 +23,9 @@ class ApiTest {
     static function main() {
         answersPath = Sys.getEnv("VANTOREL_SCRIPTED_ANSWERS");
         logPath = Sys.getEnv("VANTOREL_SCRIPTED_LOG");
-        if (answersPath == null || logPath == null) {
-            Sys.println("VANTOREL_SCRIPTED_ANSWERS and VANTOREL_SCRIPTED_LOG must name files");
+        if (answersPath == null || logPath == null || Sys.getEnv("VANTOREL_PACKAGE_NDLL") == null) {
+            Sys.println("VANTOREL_SCRIPTED_ANSWERS and VANTOREL_SCRIPTED_LOG must name files, "
+                + "VANTOREL_PACKAGE_NDLL the package's ndll folder");
             Sys.exit(2);
         }
         File.saveContent(answersPath, "");
@@ -33,6 +36,7 @@ class ApiTest {
         group("cancel", cancelGivesNull);
         group("results", resultsAreHaxeValues);
         group("failures", wrongTypesFailAsTheLibraryReports);
+        group("search folders", searchFoldersOfAnExecutable);
 
         Sys.println('$passed passed, $failed failed');
         Sys.exit(failed == 0 ? 0 : 1);
@@ -184,22 +188,30 @@ class ApiTest {
     }
 
     // A wrong argument surfaces as the library's own failure, unchanged, and reaches no platform.
+    // The wrong values are held as Dynamic: hxcpp would convert them on the way into a typed
+    // parameter, and its C++ cannot initialise an Int with a String. Where a typed parameter
+    // stands in the way, the primitive is called as the API loads it.
     static function wrongTypesFailAsTheLibraryReports() {
-        var badString:String = null;
-        var badInt:Int = cast "7";
-        var cases:Array<{name:String, call:Void->Void, report:String}> = [
-            {name: "message title", call: () -> Dialogs.message(badString, "m"), report: "api(57) : type not string"},
-            {name: "question text", call: () -> Dialogs.question("t", badString), report: "api(69) : type not string"},
-            {name: "save folder", call: () -> Dialogs.saveFile("t", "m", badString), report: "api(83) : type not string"},
-            {name: "open title", call: () -> Dialogs.openFile(badString, "m"), report: "api(130) : type not string"},
-            {name: "folder message", call: () -> Dialogs.folder("t", badString), report: "api(180) : type not string"},
-            {name: "clipboard text", call: () -> Clipboard.setText(badString), report: "api(197) : type not string"},
-            {name: "key code", call: () -> Keyboard.keyState(badInt), report: "api(227) : type not int"},
-            {name: "url", call: () -> Browser.launch(badString), report: "api(238) : type not string"},
-            {name: "settings root key", call: () -> Settings.set(badInt, badString, "n", "d"), report: "api(289) : type not int"},
-            {name: "settings data", call: () -> Settings.set(0, "k", "n", badString), report: "api(292) : type not string"},
-            {name: "settings read name", call: () -> Settings.get(0, "k", badString), report: "api(303) : type not string"},
-            {name: "settings delete sub-key", call: () -> Settings.deleteKey(0, badString), report: "api(316) : type not string"},
+        var badString:Dynamic = null;
+        var badInt:Dynamic = "7";
+        var cases:Array<{name:String, call:Void->Void, line:Int, message:String}> = [
+            {name: "message title", call: () -> Dialogs.message(badString, "m"), line: 57, message: "type not string"},
+            {name: "question text", call: () -> Dialogs.question("t", badString), line: 69, message: "type not string"},
+            {name: "save folder", call: () -> Dialogs.saveFile("t", "m", badString), line: 83, message: "type not string"},
+            {name: "open title", call: () -> Dialogs.openFile(badString, "m"), line: 130, message: "type not string"},
+            {name: "folder message", call: () -> Dialogs.folder("t", badString), line: 180, message: "type not string"},
+            {name: "clipboard text", call: () -> Clipboard.setText(badString), line: 197, message: "type not string"},
+            {name: "key code", call: () -> Native.load("misc_get_key_state", 1)(badInt), line: 227, message: "type not int"},
+            {name: "url", call: () -> Browser.launch(badString), line: 238, message: "type not string"},
+            {
+                name: "settings root key",
+                call: () -> Native.load("registry_set_value", 4)(badInt, "k", "n", "d"),
+                line: 289,
+                message: "type not int"
+            },
+            {name: "settings data", call: () -> Settings.set(0, "k", "n", badString), line: 292, message: "type not string"},
+            {name: "settings read name", call: () -> Settings.get(0, "k", badString), line: 303, message: "type not string"},
+            {name: "settings delete sub-key", call: () -> Settings.deleteKey(0, badString), line: 316, message: "type not string"},
         ];
         script("");
         for (c in cases) {
@@ -210,9 +222,39 @@ class ApiTest {
             } catch (e:Dynamic) {
                 report = Std.string(e);
             }
-            check(c.name + " failure", report, c.report);
+            check(c.name + " failure", report, failure(c.message, c.line));
             check(c.name + " reaches no platform", logLines().length, before);
         }
+    }
+
+    // The library's failure as each host shows it.
+    static function failure(message:String, line:Int):String {
+        #if cpp
+        return 'Failure $message @ ./src/api:$line';
+        #else
+        return 'api($line) : $message';
+        #end
+    }
+
+    // Where an hxcpp program looks for the library besides hxcpp's own places: beside the
+    // executable, then in ndll/<bin>/ of the package it was compiled against.
+    static function searchFoldersOfAnExecutable() {
+        var ndll = Sys.getEnv("VANTOREL_PACKAGE_NDLL");
+        check("the package's ndll folder, from where it was compiled", Native.PACKAGE_NDLL, ndll);
+        var cases:Array<{program:Null<String>, bin:String, folders:Array<String>}> = [
+            {program: "/opt/demo/bin/Main", bin: "Linux64", folders: ["/opt/demo/bin/", ndll + "Linux64/"]},
+            {
+                program: "/Applications/Demo.app/Contents/MacOS/Demo",
+                bin: "MacArm64",
+                folders: ["/Applications/Demo.app/Contents/MacOS/", ndll + "MacArm64/"]
+            },
+            {program: "C:\\Program Files\\Demo\\Main.exe", bin: "Windows", folders: ["C:\\Program Files\\Demo\\", ndll + "Windows/"]},
+            {program: "Main", bin: "Linux", folders: [ndll + "Linux/"]},
+            {program: null, bin: "Windows64", folders: [ndll + "Windows64/"]},
+            {program: "/opt/demo/Main", bin: "", folders: ["/opt/demo/"]},
+        ];
+        for (c in cases)
+            check('search folders of ${c.program} on ${c.bin}', Native.searchFolders(c.program, c.bin), c.folders);
     }
 
     // Runs one group of checks; an exception it did not expect counts as one more failure.

@@ -16,5 +16,6 @@ if ! haxe -lib vantorel -cp "$here" -main ApiTest -neko api.n >compile.log 2>&1 
     exit 1
 fi
 
-export VANTOREL_SCRIPTED_ANSWERS=$work/answers.txt VANTOREL_SCRIPTED_LOG=$work/calls.log
+export VANTOREL_SCRIPTED_ANSWERS=$work/answers.txt VANTOREL_SCRIPTED_LOG=$work/calls.log \
+    VANTOREL_PACKAGE_NDLL=$package/ndll/
 exec timeout -s KILL 60 neko api.n

@@ -1,22 +1,96 @@
 #!/usr/bin/env bash
-# Generates the C++ of the API test program and of the demo (hxcpp itself cannot be installed
-# here, so nothing is compiled): the compiler type-checks the cpp paths of the API and must say
-# nothing. Usage: cpp_generation.sh <checkout> <work folder>
+# The hxcpp target, checked in the C++ that Haxe generates (hxcpp itself cannot be installed
+# here, so nothing is linked): the API test program and the demo must generate without a word
+# from the compiler, the API must add the executable's folder and the package's ndll/<bin>/ to
+# hxcpp's search path before its first load, <bin> must be hxcpp's folder name for each system
+# and processor the generated code can be compiled for, and no value may be given a C++ type
+# the generated code cannot convert it to.
+# Usage: cpp_generation.sh <checkout> <work folder>
 set -euo pipefail
-src=$1 work=$2
+src=$1
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
+# A space in every path: the package's folder ends up as a C++ string literal.
+work="$2/with space"
+rm -rf "$2" && mkdir -p "$work"
+ndll=$work/ndll
+mkdir -p "$ndll"
+source "$here/package_env.sh"
 cd "$work"
 
-failed=0
-for program in "ApiTest $here" "Demo $src/demo"; do
-    main=${program%% *} cp=${program#* }
-    if ! haxe -cp "$src/haxe" -cp "$cp" -main "$main" -cpp "cpp-$main" -D no-compilation \
-        >"$main.log" 2>&1 || [ -s "$main.log" ]; then
+passed=0 failed=0
+# Compares one result with what it should be, printing both when they differ.
+expect() {
+    if [ "$2" = "$3" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        printf 'FAIL %s\n  expected: %s\n  got:      %s\n' "$1" "$3" "$2"
+    fi
+}
+
+# The API test through -lib vantorel (an absolute class path from haxelib), the demo through a
+# class path relative to the compiler's folder: both must name the package's folder absolutely.
+generate() {
+    local main=$1
+    shift
+    if haxe "$@" -main "$main" -cpp "cpp-$main" -D no-compilation >"$main.log" 2>&1 &&
+        [ ! -s "$main.log" ]; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
         echo "FAIL C++ generation of $main:"
         cat "$main.log"
-        failed=$((failed + 1))
     fi
+}
+generate ApiTest -lib vantorel -cp "$here"
+generate Demo -cp package/haxe -cp "$src/demo"
+
+# The body of one generated function, from its definition to the line after it.
+body() {
+    sed -n "/$2(.*){\$/,/^STATIC_HX_DEFINE/p" "$1"
+}
+
+for main in ApiTest Demo; do
+    native="cpp-$main/src/vantorel/Native.cpp"
+    [ -f "$native" ] || { expect "$main: Native.cpp generated" no yes; continue; }
+    expect "$main: the package's ndll folder" \
+        "$(sed -n 's/.*PACKAGE_NDLL = HX_("\([^"]*\)".*/\1/p' "$native")" "$work/package/ndll/"
+    load=$(body "$native" Native_obj::load)
+    expect "$main: search paths added before the first load" \
+        "$(grep -o 'addSearchPaths()\|find(HX_("vantorel_init"' <<<"$load" | head -2 | tr '\n' ' ')" \
+        'addSearchPaths() find(HX_("vantorel_init" '
+    add=$(body "$native" Native_obj::addSearchPaths)
+    expect "$main: the executable's search folders pushed" \
+        "$(grep -oF -e 'vantorel_bin_folder()' -e '::Sys_obj::programPath()' -e 'searchFolders(' \
+            -e '::cpp::Lib_obj::pushDllSearchPath(' <<<"$add" | tr '\n' ' ')" \
+        'vantorel_bin_folder() ::Sys_obj::programPath() searchFolders( ::cpp::Lib_obj::pushDllSearchPath( '
+    # A scalar initialised from a string literal is what `var x:Int = cast "7"` generates; it
+    # does not compile.
+    expect "$main: no scalar made from a string literal" \
+        "$(grep -rnE '\b(int|bool|Float)\s+\w+\s*=\s*HX_\(' "cpp-$main/src" || true)" ""
 done
-echo "$((2 - failed)) passed, $failed failed"
+
+# The folder name, as each compiler hxcpp may use would build the generated function.
+sed -n '/^static const char \*vantorel_bin_folder() {$/,/^}$/p' cpp-ApiTest/src/vantorel/Native.cpp \
+    >bin_folder.cpp
+while read -r target bin; do
+    compile=(clang++ -x c++ -std=c++11 --target="$target" -nostdinc++)
+    got=$("${compile[@]}" -Wall -Werror -Wno-unused-function -fsyntax-only bin_folder.cpp 2>&1 &&
+        "${compile[@]}" -E -P bin_folder.cpp | sed -n 's/^ *return "\(.*\)";$/\1/p') || true
+    expect "ndll folder for $target" "$got" "$bin"
+done <<'TARGETS'
+x86_64-linux-gnu Linux64
+i386-linux-gnu Linux
+aarch64-linux-gnu LinuxArm64
+x86_64-apple-macosx10.9 Mac64
+i386-apple-macosx10.6 Mac
+arm64-apple-macosx11 MacArm64
+x86_64-pc-windows-msvc Windows64
+i686-pc-windows-msvc Windows
+x86_64-w64-windows-gnu Windows64
+i686-w64-windows-gnu Windows
+armv7-linux-gnueabihf
+TARGETS
+
+echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -42,4 +42,6 @@ template <typename Call> standin::Failure failure_of(Call call) {
 
 std::string text_of(value v); // the bytes of a host string; "<null>" or "<not a string>"
 
+using standin::logged;
+
 #endif

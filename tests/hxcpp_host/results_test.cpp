@@ -148,14 +148,4 @@ TEST_F(Results, OpenFileGivesThePathsInTheirOrder) {
         ASSERT_EQ(text_of(chosen->elements[i]), "/scripted/" + std::to_string(i));
 }
 
-// A string argument reaches the platform up to its first NUL, as hxcpp's val_string gives it.
-TEST_F(Results, TextsGoDownAsTheirBytes) {
-    library().call("clipboard_set_text", string(std::string("a\0b", 3)));
-    library().call("clipboard_set_text", string("\xff\xfe not UTF-8"));
-    library().call("dialogs_folder", string(std::string(5000, 'x')), string("\n\t"));
-    EXPECT_EQ(platform_calls(),
-              Calls({"clipboard_set_text \"a\"", "clipboard_set_text \"\\xff\\xfe not UTF-8\"",
-                     "dialogs_folder \"" + std::string(5000, 'x') + "\" \"\\x0a\\x09\""}));
-}
-
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -43,6 +46,47 @@ bool is_objectlike(value v) {
     return v && (v->type == type_object || v->type == type_class || v->type == type_enum);
 }
 
+// The collecting mode: every text val_string hands out is a fresh heap copy, poisoned and freed
+// at the calling thread's next host allocation or val_string and when it enters a blocking
+// region, as hxcpp may collect a text it handed out at any of these. Under AddressSanitizer a
+// text the library kept is then a use-after-free.
+std::atomic<bool> collecting_texts{[] {
+    const char *mode = getenv("STANDIN_COLLECTING");
+    return mode && *mode && strcmp(mode, "0") != 0;
+}()};
+
+// The texts handed out to one thread since its last collection.
+struct HandedOut {
+    std::vector<std::pair<char *, size_t>> texts;
+
+    void collect() {
+        for (auto &t : texts) {
+            memset(t.first, 0xa5, t.second);
+            free(t.first);
+        }
+        texts.clear();
+    }
+    ~HandedOut() { collect(); }
+};
+thread_local HandedOut handed_out;
+
+// Whether this thread is inside a blocking region, where hxcpp's rule is that it touches no host
+// value.
+thread_local bool blocking = false;
+
+// Called first by every API function but gc_exit_blocking: a call inside a blocking region is
+// misuse.
+void touch(const char *function) {
+    if (blocking)
+        misuse(std::string(function) + " inside a blocking region");
+}
+
+// A host allocation: where hxcpp may collect.
+void allocation(const char *function) {
+    touch(function);
+    handed_out.collect();
+}
+
 int intern(const char *name) {
     std::lock_guard<std::mutex> lock(state_mutex);
     auto found = field_ids.find(name);
@@ -57,24 +101,62 @@ int intern(const char *name) {
 // The API as the resolver hands it out: plain functions with hxcpp's signatures.
 
 int api_val_type(value v) {
+    touch("val_type");
     return v ? v->type : type_null;
 }
 
 void api_hx_fail(const char *message, const char *source, int line) {
+    touch("hx_fail");
     throw Failure{message, source, line};
 }
 
 const char *api_val_string(value v) {
+    allocation("val_string");
     if (!v)
         return ""; // hxcpp answers "" for null
     if (v->type != type_string) {
         misuse("val_string of a non-string");
         return "";
     }
-    return v->bytes.c_str();
+    if (!collecting_texts)
+        return v->bytes.c_str();
+    // hxcpp's own copy stops at an embedded NUL like any C string.
+    size_t size = strlen(v->bytes.c_str()) + 1;
+    char *copy = static_cast<char *>(malloc(size));
+    memcpy(copy, v->bytes.c_str(), size);
+    handed_out.texts.emplace_back(copy, size);
+    return copy;
+}
+
+// The Haxe length of a string: its bytes when they are all ASCII, else its UTF-16 code units.
+int api_val_strlen(value v) {
+    touch("val_strlen");
+    if (!v || v->type != type_string) {
+        misuse("val_strlen of a non-string");
+        return 0;
+    }
+    return static_cast<int>(haxe_length(v->bytes));
+}
+
+void api_gc_enter_blocking() {
+    if (blocking)
+        misuse("gc_enter_blocking inside a blocking region");
+    blocking = true;
+    handed_out.collect();
+}
+
+void api_gc_exit_blocking() {
+    if (!blocking)
+        misuse("gc_exit_blocking outside a blocking region");
+    blocking = false;
+}
+
+void api_gc_safe_point() {
+    allocation("gc_safe_point");
 }
 
 int api_val_int(value v) {
+    touch("val_int");
     if (!v)
         return 0;
     if (v->type == type_int)
@@ -84,6 +166,7 @@ int api_val_int(value v) {
 }
 
 bool api_val_bool(value v) {
+    touch("val_bool");
     if (v && v->type == type_bool)
         return v->bool_value;
     misuse("val_bool of a non-bool");
@@ -91,10 +174,12 @@ bool api_val_bool(value v) {
 }
 
 int api_val_id(const char *name) {
+    touch("val_id");
     return intern(name);
 }
 
 value api_val_field(value object, int id) {
+    touch("val_field");
     if (!is_objectlike(object)) {
         misuse("val_field of a non-object");
         return nullptr;
@@ -106,6 +191,7 @@ value api_val_field(value object, int id) {
 }
 
 int api_val_array_size(value array) {
+    touch("val_array_size");
     if (!array || array->type != type_array) {
         misuse("val_array_size of a non-array");
         return 0;
@@ -114,6 +200,7 @@ int api_val_array_size(value array) {
 }
 
 value api_val_array_i(value array, int index) {
+    touch("val_array_i");
     {
         std::lock_guard<std::mutex> lock(state_mutex);
         reads.emplace_back(array, index);
@@ -130,16 +217,20 @@ value api_val_array_i(value array, int index) {
 }
 
 value api_alloc_null() {
+    allocation("alloc_null");
     return nullptr;
 }
 value api_alloc_bool(bool b) {
+    allocation("alloc_bool");
     return boolean(b);
 }
 value api_alloc_int(int i) {
+    allocation("alloc_int");
     return integer(i);
 }
 
 value api_alloc_string_len(const char *bytes, int length) {
+    allocation("alloc_string_len");
     if (!bytes || length < 0) {
         misuse("alloc_string_len of a null pointer or a negative length");
         return nullptr;
@@ -148,6 +239,7 @@ value api_alloc_string_len(const char *bytes, int length) {
 }
 
 value api_alloc_array(int length) {
+    allocation("alloc_array");
     if (length < 0) {
         misuse("alloc_array of a negative length");
         length = 0;
@@ -158,6 +250,7 @@ value api_alloc_array(int length) {
 }
 
 void api_val_array_set_i(value array, int index, value element) {
+    touch("val_array_set_i");
     if (!array || array->type != type_array || index < 0 ||
         index >= static_cast<int>(array->elements.size())) {
         misuse("val_array_set_i out of range or on a non-array");
@@ -167,10 +260,12 @@ void api_val_array_set_i(value array, int index, value element) {
 }
 
 value api_alloc_empty_object() {
+    allocation("alloc_empty_object");
     return make(type_object);
 }
 
 void api_alloc_field(value object, int id, value element) {
+    touch("alloc_field");
     if (!is_objectlike(object)) {
         misuse("alloc_field on a non-object");
         return;
@@ -188,6 +283,7 @@ const std::map<std::string, void *> &api() {
         {"val_type", reinterpret_cast<void *>(api_val_type)},
         {"hx_fail", reinterpret_cast<void *>(api_hx_fail)},
         {"val_string", reinterpret_cast<void *>(api_val_string)},
+        {"val_strlen", reinterpret_cast<void *>(api_val_strlen)},
         {"val_int", reinterpret_cast<void *>(api_val_int)},
         {"val_bool", reinterpret_cast<void *>(api_val_bool)},
         {"val_id", reinterpret_cast<void *>(api_val_id)},
@@ -202,11 +298,113 @@ const std::map<std::string, void *> &api() {
         {"val_array_set_i", reinterpret_cast<void *>(api_val_array_set_i)},
         {"alloc_empty_object", reinterpret_cast<void *>(api_alloc_empty_object)},
         {"alloc_field", reinterpret_cast<void *>(api_alloc_field)},
+        {"gc_enter_blocking", reinterpret_cast<void *>(api_gc_enter_blocking)},
+        {"gc_exit_blocking", reinterpret_cast<void *>(api_gc_exit_blocking)},
+        {"gc_safe_point", reinterpret_cast<void *>(api_gc_safe_point)},
     };
     return table;
 }
 
 } // namespace
+
+size_t utf8_sequence(const std::string &bytes, size_t at) {
+    unsigned char lead = static_cast<unsigned char>(bytes[at]);
+    size_t length;
+    uint32_t code;
+    if (lead < 0x80)
+        return 1;
+    if ((lead & 0xe0) == 0xc0) {
+        length = 2;
+        code = lead & 0x1f;
+    } else if ((lead & 0xf0) == 0xe0) {
+        length = 3;
+        code = lead & 0x0f;
+    } else if ((lead & 0xf8) == 0xf0) {
+        length = 4;
+        code = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (size_t k = 1; k < length; k++) {
+        unsigned char c = static_cast<unsigned char>(bytes[at + k]);
+        if ((c & 0xc0) != 0x80)
+            return 0;
+        code = code << 6 | (c & 0x3f);
+    }
+    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000}; // below: an overlong form
+    if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return 0;
+    return length;
+}
+
+bool valid_utf8(const std::string &bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = utf8_sequence(bytes, i);
+        if (!length)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+size_t haxe_length(const std::string &bytes) {
+    size_t units = 0;
+    for (size_t i = 0; i < bytes.size(); units++) {
+        size_t length = utf8_sequence(bytes, i);
+        if (length == 4)
+            units++; // a surrogate pair
+        i += length ? length : 1;
+    }
+    return units;
+}
+
+std::string latin1_repaired(const std::string &bytes) {
+    std::string out;
+    for (size_t i = 0; i < bytes.size();) {
+        size_t length = utf8_sequence(bytes, i);
+        if (length) {
+            out.append(bytes, i, length);
+            i += length;
+        } else {
+            unsigned char c = static_cast<unsigned char>(bytes[i++]);
+            out += static_cast<char>(0xc0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+    return out;
+}
+
+std::string logged(const std::string &bytes) {
+    static const char hex[] = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : bytes) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c >= 0x20 && c < 0x7f) {
+            out += static_cast<char>(c);
+        } else {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "\"";
+}
+
+void set_collecting(bool on) {
+    collecting_texts = on;
+}
+
+bool collecting() {
+    return collecting_texts;
+}
+
+bool in_blocking_region() {
+    return blocking;
+}
 
 value null() {
     return nullptr;
@@ -281,6 +479,7 @@ std::vector<std::string> field_names(value object) {
 }
 
 void collect() {
+    handed_out.collect();
     std::lock_guard<std::mutex> lock(state_mutex);
     pool.clear();
     misuses = 0;
@@ -337,27 +536,61 @@ void *Library::required(const std::string &name, int arity) const {
     return address;
 }
 
+namespace {
+
+// Calls a primitive as the host does: a primitive that comes back, by its result or by a
+// failure, still inside a blocking region has misused the host, and the thread leaves it.
+template <typename Call> value leaving_no_region(Call call) {
+    struct Check {
+        ~Check() {
+            if (blocking) {
+                misuse("a primitive returned inside a blocking region");
+                blocking = false;
+            }
+        }
+    } check;
+    return call();
+}
+
+} // namespace
+
 value Library::call(const std::string &name) const {
-    return reinterpret_cast<value (*)()>(required(name, 0))();
+    auto f = reinterpret_cast<value (*)()>(required(name, 0));
+    return leaving_no_region([&] { return f(); });
 }
 value Library::call(const std::string &name, value a) const {
-    return reinterpret_cast<value (*)(value)>(required(name, 1))(a);
+    auto f = reinterpret_cast<value (*)(value)>(required(name, 1));
+    return leaving_no_region([&] { return f(a); });
 }
 value Library::call(const std::string &name, value a, value b) const {
-    return reinterpret_cast<value (*)(value, value)>(required(name, 2))(a, b);
+    auto f = reinterpret_cast<value (*)(value, value)>(required(name, 2));
+    return leaving_no_region([&] { return f(a, b); });
 }
 value Library::call(const std::string &name, value a, value b, value c) const {
-    return reinterpret_cast<value (*)(value, value, value)>(required(name, 3))(a, b, c);
+    auto f = reinterpret_cast<value (*)(value, value, value)>(required(name, 3));
+    return leaving_no_region([&] { return f(a, b, c); });
 }
 value Library::call(const std::string &name, value a, value b, value c, value d) const {
-    return reinterpret_cast<value (*)(value, value, value, value)>(required(name, 4))(a, b, c, d);
+    auto f = reinterpret_cast<value (*)(value, value, value, value)>(required(name, 4));
+    return leaving_no_region([&] { return f(a, b, c, d); });
 }
 value Library::call(const std::string &name, value a, value b, value c, value d, value e) const {
-    return reinterpret_cast<value (*)(value, value, value, value, value)>(required(name, 5))(
-        a, b, c, d, e);
+    auto f = reinterpret_cast<value (*)(value, value, value, value, value)>(required(name, 5));
+    return leaving_no_region([&] { return f(a, b, c, d, e); });
 }
 
 } // namespace standin
+
+// What a platform under test reports of each of its calls (the scripted platform finds it with
+// dlsym): a platform call made outside a blocking region is misuse, and so is any problem the
+// platform saw itself (two calls at once that must not overlap, a dialog off the main thread).
+extern "C" __attribute__((visibility("default"))) void standin_platform_call(const char *function,
+                                                                             const char *problem) {
+    if (!standin::blocking)
+        standin::misuse(std::string("platform call ") + function + " outside a blocking region");
+    if (problem)
+        standin::misuse(std::string("platform call ") + function + ": " + problem);
+}
 
 // The resolver an hxcpp executable exports for its ndlls.
 extern "C" __attribute__((visibility("default"))) void *hx_cffi(const char *name) {

@@ -4,6 +4,7 @@
 #ifndef VANTOREL_STANDIN_H
 #define VANTOREL_STANDIN_H
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,9 +67,34 @@ void collect();
 void withhold(const std::string &name);
 
 // Counts calls the library made against the host's rules (an index out of range, a negative
-// array length, a field written on a non-object, a string read from a non-string, ...).
+// array length, a field written on a non-object, a string read from a non-string, any host value
+// touched inside a blocking region, entering one twice or leaving one never entered, a primitive
+// returning inside one, a platform call made outside one, ...).
 int misuse_count();
 std::string misuse_log();
+
+// The collecting mode (also switched on by the environment variable STANDIN_COLLECTING=1): each
+// text val_string hands out is a fresh heap copy, poisoned and freed at the calling thread's next
+// host allocation (any alloc_*, another val_string) and when it enters a blocking region, as
+// hxcpp may collect it then. A text the library kept past that is a use-after-free.
+void set_collecting(bool on);
+bool collecting();
+
+// Whether the calling thread is inside a blocking region (gc_enter_blocking .. gc_exit_blocking).
+bool in_blocking_region();
+
+// UTF-8 as the host decodes it: the length of the valid sequence at bytes[at] (0 when none starts
+// there), whether all of bytes is valid, the Haxe length of a string of these bytes (bytes for
+// ASCII, else UTF-16 code units, a byte outside valid UTF-8 counting as one), and the bytes with
+// each byte outside valid UTF-8 replaced by the Latin-1 character of that byte.
+size_t utf8_sequence(const std::string &bytes, size_t at);
+bool valid_utf8(const std::string &bytes);
+size_t haxe_length(const std::string &bytes);
+std::string latin1_repaired(const std::string &bytes);
+
+// Bytes quoted as the scripted platform's log quotes them: printable ASCII as it is, '"' and '\'
+// escaped, every other byte as \xHH.
+std::string logged(const std::string &bytes);
 
 // Every val_array_i the library made since collect(): which array, which index.
 std::vector<std::pair<value, int>> array_reads();
@@ -98,5 +124,13 @@ class Library {
 };
 
 } // namespace standin
+
+// The resolver an hxcpp executable exports for its ndlls.
+extern "C" void *hx_cffi(const char *name);
+
+// What a platform under test reports of each of its calls; the scripted platform finds it with
+// dlsym. A call outside a blocking region, or with a problem the platform saw (problem not null),
+// counts as misuse.
+extern "C" void standin_platform_call(const char *function, const char *problem);
 
 #endif

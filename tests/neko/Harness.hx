@@ -62,6 +62,23 @@ class Harness {
 
 	// --- host values ---------------------------------------------------------------------------
 
+	// A Haxe String of exactly these bytes: each String part as its UTF-8 bytes, each Int as one
+	// byte. Neko strings hold any bytes, NULs and bytes that are not UTF-8 among them.
+	public static function bytes(parts:Array<Dynamic>):String {
+		var b = new haxe.io.BytesBuffer();
+		for (p in parts) {
+			if (Std.isOfType(p, String))
+				b.addString(p);
+			else
+				b.addByte(p);
+		}
+		var all = b.getBytes();
+		var raw:Dynamic = untyped __dollar__smake(all.length);
+		for (i in 0...all.length)
+			untyped __dollar__sset(raw, i, all.get(i));
+		return new String(raw);
+	}
+
 	// Quotes bytes as the scripted platform's log does: printable ASCII as it is, '"' and '\'
 	// escaped, every other byte as \xHH.
 	public static function quote(s:String):String {

@@ -21,7 +21,13 @@
    Each call appends one line to the file named by VANTOREL_SCRIPTED_LOG: the name, then its
    arguments separated by spaces: texts quoted and escaped as above, ints in decimal, a filter
    record as {count "description":"extension" ...} or null. Without the variable nothing is
-   logged. Both files are plain so that a C++ test and a Haxe program can use them alike. */
+   logged. Both files are plain so that a C++ test and a Haxe program can use them alike.
+
+   Each call also checks how it was called: a function other than a dialog that runs while
+   another one does (the primitive layer's lock failed), or a dialog off the main thread, is a
+   problem. The stand-in hxcpp host exports standin_platform_call, which is told of every call
+   (it also knows whether the call came inside its blocking region) and counts problems as
+   misuse; in a host without it (the Neko VM) a problem ends the process. */
 #include "browser.h"
 #include "clipboard.h"
 #include "dialogs.h"
@@ -29,10 +35,17 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
+#include "threading.h"
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
 
 /* A growable byte buffer for one log line or one decoded text. */
 struct buffer {
@@ -90,15 +103,60 @@ static void buffer_int(struct buffer *b, int n) {
     buffer_text(b, digits);
 }
 
-/* One log line, built only when there is a log to write it to. */
+typedef void (*host_hook)(const char *function, const char *problem);
+
+/* In a host without the hook, a problem ends the process, so that the test that caused it fails. */
+static void no_host_hook(const char *function, const char *problem) {
+    if (problem) {
+        fprintf(stderr, "scripted platform: %s: %s\n", function, problem);
+        abort();
+    }
+}
+
+/* The host's hook, looked up in the executable, or no_host_hook. */
+static host_hook find_host_hook(void) {
+#if defined(_WIN32)
+    FARPROC found = GetProcAddress(GetModuleHandle(NULL), "standin_platform_call");
+#else
+    void *found = dlsym(RTLD_DEFAULT, "standin_platform_call");
+#endif
+    host_hook hook = no_host_hook;
+    if (found)
+        memcpy(&hook, &found, sizeof hook);
+    return hook;
+}
+
+/* Tells the host of a call, and of a problem with it when there is one. The hook is looked up at
+   the first call; threads racing to it find the same one. */
+static void report(const char *function, const char *problem) {
+    static host_hook found;
+    host_hook hook = __atomic_load_n(&found, __ATOMIC_ACQUIRE);
+    if (!hook) {
+        hook = find_host_hook();
+        __atomic_store_n(&found, hook, __ATOMIC_RELEASE);
+    }
+    hook(function, problem);
+}
+
+/* How many functions other than the dialogs are running now: never more than one. */
+static int services_running;
+
+/* One call: its log line, built only when there is a log to write it to. */
 struct log_line {
     const char *path;
     struct buffer text;
+    int service; /* counted in services_running */
 };
 
-/* Starts a log line with the function's name. */
+/* Starts a call and its log line with the function's name. */
 static struct log_line log_begin(const char *name) {
-    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}};
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, memcmp(name, "dialogs_", 8) != 0};
+    const char *problem = NULL;
+    if (line.service && __atomic_fetch_add(&services_running, 1, __ATOMIC_SEQ_CST) != 0)
+        problem = "ran while another platform call did";
+    else if (!line.service && !vantorel_on_main_thread())
+        problem = "a dialog off the main thread";
+    report(name, problem);
     if (line.path && !*line.path)
         line.path = NULL;
     if (line.path)
@@ -139,8 +197,8 @@ static void log_arg_filters(struct log_line *log, const struct dialog_filters *f
     buffer_add(line, "}", 1);
 }
 
-/* Appends the line to the log file, if there is one, and releases it. The line and its newline
-   go out in one write, so lines from several threads never interleave. */
+/* Appends the line to the log file, if there is one, and releases it; the call is over. The line
+   and its newline go out in one write, so lines from several threads never interleave. */
 static void log_end(struct log_line *line) {
     if (line->path) {
         buffer_add(&line->text, "\n", 1);
@@ -152,6 +210,8 @@ static void log_end(struct log_line *line) {
         }
     }
     free(line->text.bytes);
+    if (line->service)
+        __atomic_fetch_sub(&services_running, 1, __ATOMIC_SEQ_CST);
 }
 
 /* Returns the heap copy of the answer for name in the lines of text, or null. */

@@ -4,9 +4,11 @@
 #include "fixture.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace standin;
@@ -152,6 +154,89 @@ TEST_F(Threads, NonDialogPrimitivesAtOnceGetTheirOwnAnswers) {
     std::sort(expected.begin(), expected.end());
     for (size_t i = 0; i < actual.size(); i++)
         ASSERT_EQ(actual[i], expected[i]) << "the first line of the platform log that differs";
+}
+
+// The dialogs, each with arguments that pass its tests, and with a first argument that fails.
+struct Dialog {
+    const char *name;
+    int thread_line;
+    std::function<value(value title)> call;
+};
+
+const Dialog dialogs[] = {
+    {"dialogs_message_box", 56,
+     [](value t) { return library().call("dialogs_message_box", t, string("m"), boolean(true)); }},
+    {"dialogs_dialog_box", 67,
+     [](value t) { return library().call("dialogs_dialog_box", t, string("m"), boolean(true)); }},
+    {"dialogs_save_file", 80,
+     [](value t) {
+         return library().call("dialogs_save_file", t, string("m"), string("/f"),
+                               object({{"count", integer(1)},
+                                       {"descriptions", array({string("D")})},
+                                       {"extensions", array({string("*.d")})}}));
+     }},
+    {"dialogs_open_file", 129,
+     [](value t) { return library().call("dialogs_open_file", t, string("m"), null()); }},
+    {"dialogs_folder", 178,
+     [](value t) { return library().call("dialogs_folder", t, string("m")); }},
+};
+
+// The failure a call on a fresh thread raises, as "<message> <line>", or "none".
+std::string failure_on_a_worker(const std::function<value()> &call) {
+    std::string failure = "none";
+    std::thread worker([&] {
+        try {
+            call();
+        } catch (const Failure &f) {
+            failure = f.message + " " + std::to_string(f.line);
+        }
+    });
+    worker.join();
+    return failure;
+}
+
+// A dialog asked for on any thread but the main one fails, after its argument tests and before
+// anything reaches the platform, and the next dialog on the main thread works.
+TEST_F(Threads, DialogsOffTheMainThreadFailCatchably) {
+    answer({"dialogs_folder \"/chosen\""});
+    for (auto &d : dialogs) {
+        SCOPED_TRACE(d.name);
+        unlink((folder_ + "/log").c_str());
+        EXPECT_EQ(failure_on_a_worker([&] { return d.call(string("t")); }),
+                  "dialogs run on the main thread " + std::to_string(d.thread_line));
+        EXPECT_EQ(failure_on_a_worker([&] { return d.call(integer(1)); }),
+                  "type not string " + std::to_string(d.thread_line + 1));
+        EXPECT_EQ(platform_calls(), std::vector<std::string>());
+        d.call(string("t"));
+        EXPECT_EQ(platform_calls().size(), 1u);
+    }
+    EXPECT_EQ(text_of(library().call("dialogs_folder", string("t"), string("m"))), "/chosen");
+}
+
+// A dialog up on the main thread does not hold the other primitives back: they run on other
+// threads meanwhile, serialised among themselves.
+TEST_F(Threads, ServicesGoOnWhileTheMainThreadShowsDialogs) {
+    answer(echo_answers);
+    std::atomic<bool> done{false};
+    std::vector<ThreadRecord> records(thread_count);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < thread_count; t++)
+        workers.emplace_back([&, t] { exercise(library(), t, 0, 40, records[t]); });
+    int shown = 0;
+    std::thread stopper([&] {
+        for (auto &w : workers)
+            w.join();
+        done = true;
+    });
+    while (!done || shown == 0) {
+        library().call("dialogs_message_box", string("t"), string("m"), boolean(false));
+        shown++;
+    }
+    stopper.join();
+    for (int t = 0; t < thread_count; t++)
+        for (auto &error : records[t].errors)
+            ADD_FAILURE() << "thread " << t << ": " << error;
+    EXPECT_EQ(misuse_count(), 0) << misuse_log();
 }
 
 // The CFFI layer binds itself at its first use; here that first use is made by every thread at

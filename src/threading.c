@@ -1,5 +1,5 @@
 /* The main-thread test and the services lock, for each operating system. */
-#include "threads.h"
+#include "threading.h"
 
 #if defined(_WIN32)
 

@@ -1,7 +1,7 @@
 /* What the primitive layer needs to know of the host's threads: which one is the process's main
    thread, and one process-wide lock that serialises the platform calls that are not dialogs. */
-#ifndef VANTOREL_THREADS_H
-#define VANTOREL_THREADS_H
+#ifndef VANTOREL_THREADING_H
+#define VANTOREL_THREADING_H
 
 #include "seam.h"
 

@@ -1,0 +1,25 @@
+package vantorel;
+
+#if macro
+import haxe.io.Path;
+import haxe.macro.Context;
+import haxe.macro.Expr;
+#end
+
+/** Where the vantorel package lies on the machine that compiles the program. **/
+class PackageFolder {
+    /**
+        The package's `ndll/` folder, with a trailing slash, as a string constant. It is found
+        from this file's own position (`<package>/haxe/vantorel/PackageFolder.hx`, `haxe/` being
+        the class path of haxelib.json), made absolute against the compiler's folder when the
+        class path was relative. Symbolic links are kept as given, as haxelib gave them.
+    **/
+    @:allow(vantorel.Native)
+    static macro function ndll():ExprOf<String> {
+        var source = Context.getPosInfos((macro null).pos).file;
+        if (!Path.isAbsolute(source))
+            source = Path.join([Sys.getCwd(), source]);
+        var root = Path.directory(Path.directory(Path.directory(Path.normalize(source))));
+        return macro $v{Path.addTrailingSlash(Path.join([root, "ndll"]))};
+    }
+}

@@ -1,0 +1,138 @@
+/* UTF-8 as RFC 3629 defines it (no overlong forms, no surrogates, nothing past U+10FFFF), the
+   Latin-1 repair of bytes that are not part of it, and the store of a primitive's copies. */
+#include "texts.h"
+
+#include <stdint.h>
+#include <stdlib.h>
+
+/* The length of the valid UTF-8 sequence that starts with the non-ASCII byte at p, of which n
+   bytes are left; 0 when no valid sequence starts there. */
+static size_t sequence_length(const unsigned char *p, size_t n) {
+    unsigned char lead = p[0];
+    unsigned char low = 0x80, high = 0xbf; /* the range the second byte must fall in */
+    size_t length;
+    if (lead >= 0xc2 && lead <= 0xdf) {
+        length = 2;
+    } else if (lead >= 0xe0 && lead <= 0xef) {
+        length = 3;
+        if (lead == 0xe0)
+            low = 0xa0; /* shorter forms are overlong */
+        else if (lead == 0xed)
+            high = 0x9f; /* U+D800..U+DFFF are surrogates */
+    } else if (lead >= 0xf0 && lead <= 0xf4) {
+        length = 4;
+        if (lead == 0xf0)
+            low = 0x90;
+        else if (lead == 0xf4)
+            high = 0x8f; /* nothing past U+10FFFF */
+    } else {
+        return 0;
+    }
+    if (n < length || p[1] < low || p[1] > high)
+        return 0;
+    for (size_t i = 2; i < length; i++)
+        if ((p[i] & 0xc0) != 0x80)
+            return 0;
+    return length;
+}
+
+void vantorel_text_scan(const char *bytes, size_t n, struct text_scan *scan) {
+    const unsigned char *p = (const unsigned char *)bytes;
+    size_t i = 0;
+    size_t uncounted = 0; /* bytes that add no UTF-16 code unit of their own */
+    int valid = 1;
+    for (;;) {
+        /* ASCII other than NUL; the terminator at n ends the run without a test of i. */
+        while ((unsigned char)(p[i] - 1) < 0x7f)
+            i++;
+        if (i >= n || p[i] == 0)
+            break;
+        size_t length = sequence_length(p + i, n - i);
+        if (length == 0) {
+            valid = 0;
+            i++;
+        } else {
+            i += length;
+            uncounted += length == 4 ? 2 : length - 1; /* four bytes make a surrogate pair */
+        }
+    }
+    scan->length = i;
+    scan->utf16_length = i - uncounted;
+    scan->valid = valid;
+    scan->cut = i < n;
+}
+
+size_t vantorel_text_repaired_length(const char *bytes, size_t n) {
+    const unsigned char *p = (const unsigned char *)bytes;
+    size_t i = 0, length = 0;
+    while (i < n) {
+        size_t valid = p[i] < 0x80 ? 1 : sequence_length(p + i, n - i);
+        i += valid ? valid : 1;
+        length += valid ? valid : 2;
+    }
+    return length;
+}
+
+void vantorel_text_repair(const char *bytes, size_t n, char *out) {
+    const unsigned char *p = (const unsigned char *)bytes;
+    size_t i = 0;
+    while (i < n) {
+        size_t valid = p[i] < 0x80 ? 1 : sequence_length(p + i, n - i);
+        if (valid) {
+            for (size_t k = 0; k < valid; k++)
+                *out++ = (char)p[i + k];
+            i += valid;
+        } else {
+            *out++ = (char)(0xc0 | p[i] >> 6);
+            *out++ = (char)(0x80 | (p[i] & 0x3f));
+            i++;
+        }
+    }
+    *out = '\0';
+}
+
+struct text_block {
+    struct text_block *older;
+    size_t capacity;
+    char bytes[];
+};
+
+void vantorel_text_store_init(struct text_store *store) {
+    store->next = store->local;
+    store->end = store->local + sizeof store->local;
+    store->heap = NULL;
+}
+
+char *vantorel_text_store_alloc(struct text_store *store, size_t size) {
+    const uintptr_t align = sizeof(void *);
+    uintptr_t at = ((uintptr_t)store->next + align - 1) & ~(align - 1);
+    store->next = at <= (uintptr_t)store->end ? (char *)at : store->end;
+    if ((size_t)(store->end - store->next) < size) {
+        /* Each heap block is at least twice the last, so many texts take few blocks. */
+        size_t capacity = store->heap ? store->heap->capacity * 2 : 4096;
+        if (size > SIZE_MAX / 4 || capacity > SIZE_MAX / 4)
+            return NULL;
+        while (capacity < size)
+            capacity *= 2;
+        struct text_block *block = malloc(sizeof *block + capacity);
+        if (!block)
+            return NULL;
+        block->older = store->heap;
+        block->capacity = capacity;
+        store->heap = block;
+        store->next = block->bytes;
+        store->end = block->bytes + capacity;
+    }
+    char *room = store->next;
+    store->next += size;
+    return room;
+}
+
+void vantorel_text_store_release(struct text_store *store) {
+    while (store->heap) {
+        struct text_block *older = store->heap->older;
+        free(store->heap);
+        store->heap = older;
+    }
+    vantorel_text_store_init(store);
+}
