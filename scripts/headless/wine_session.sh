@@ -69,12 +69,13 @@ start() {
         stop "$dir"
         return 1
     fi
-    # No Mono or Gecko: nothing here needs them, and Wine would offer to download them.
+    # No Mono or Gecko: nothing here needs them, and Wine would offer to download them. No
+    # debugger either: a program that crashes ends at once, rather than waiting in winedbg.
     cat >"$dir/env" <<EOF
 export DISPLAY=:$(tr -d '[:space:]' <"$dir/display")
 export WINEPREFIX=$dir/prefix
 export WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
 EOF
     (
         . "$dir/env"
