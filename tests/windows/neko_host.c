@@ -4,7 +4,8 @@
    and primitives are called with Neko values and their failures caught where the VM would
    catch them. With the windows/ backend the services are Wine's real ones.
 
-   Usage: neko_host <ndll> <screen width> <screen height> */
+   Usage: neko_host <ndll> services <screen width> <screen height>   (the windows/ backend)
+          neko_host <ndll> scripted                                  (the scripted platform) */
 #include <windows.h>
 
 #include <setjmp.h>
@@ -82,40 +83,17 @@ static jmp_buf failed;
         }                                                                                          \
     } while (0)
 
-int main(int argc, char **argv) {
-    if (argc != 4) {
-        fprintf(stderr, "usage: neko_host <ndll> <screen width> <screen height>\n");
-        return 2;
-    }
-    neko_standin_catch_into(&failed);
-    library = LoadLibraryA(argv[1]);
-    if (library == NULL) {
-        fprintf(stderr, "could not load %s: error %lu\n", argv[1], GetLastError());
-        return 1;
-    }
-    void *(*entry)(void) =
-        (void *(*)(void))(void (*)(void))GetProcAddress(library, "__neko_entry_point");
-    CHECK(entry != NULL, "no __neko_entry_point");
-    ((void (*)(void))entry())();
-
-    /* Before neko_init strings come back raw; after it, as Haxe Strings. */
-    value raw = ((prim0)primitive("fileutils_get_temp_folder", 0))();
-    CHECK(raw != val_null && (tag(raw) & 15) == 3, "before neko_init: not a raw string");
-    value init = ((prim5)primitive("neko_init", 5))(neko_standin_string_constructor(),
-                                                    neko_standin_array_constructor(), val_null,
-                                                    val_true, val_false);
-    CHECK(init == val_null, "neko_init answered something");
-
+/* The windows/ backend: Wine's real services, through Neko values. */
+static void check_services(int width, int height) {
     value folder = ((prim0)primitive("fileutils_get_temp_folder", 0))();
     const char *folder_text = haxe_text(folder);
     CHECK(folder_text && folder_text[strlen(folder_text) - 1] == '\\', "temp folder \"%s\"",
           folder_text ? folder_text : "(not a String)");
 
     value size = ((prim0)primitive("display_get_screen_size", 0))();
-    CHECK(is_tagged_int(neko_val_field(size, neko_val_id("w")), atoi(argv[2])) &&
-              is_tagged_int(neko_val_field(size, neko_val_id("h")), atoi(argv[3])),
-          "the screen size object has not w %s and h %s", argv[2], argv[3]);
-
+    CHECK(is_tagged_int(neko_val_field(size, neko_val_id("w")), width) &&
+              is_tagged_int(neko_val_field(size, neko_val_id("h")), height),
+          "the screen size object has not w %d and h %d", width, height);
     CHECK(is_tagged_int(((prim1)primitive("clipboard_set_text", 1))(
                             neko_standin_haxe_string("from Neko \xe2\x9c\x93")),
                         0),
@@ -144,15 +122,91 @@ int main(int argc, char **argv) {
           "key state of 65");
     CHECK(((prim1)primitive("browser_launch", 1))(neko_standin_haxe_string("notepad")) == val_false,
           "a text that is no URL was launched");
+}
+
+/* The scripted platform: what only its answers can give, Neko arrays and wide ints above all. */
+static void check_scripted(void) {
+    /* A filter object made of Haxe Arrays, and the answer as a Haxe Array of Haxe Strings, an
+       entry without a path null. */
+    value description = neko_standin_haxe_string("Text"),
+          pattern = neko_standin_haxe_string("*.txt");
+    value filters = neko_alloc_object(NULL);
+    neko_alloc_field(filters, neko_val_id("count"), neko_standin_int(1));
+    neko_alloc_field(filters, neko_val_id("descriptions"),
+                     neko_standin_haxe_array(1, &description));
+    neko_alloc_field(filters, neko_val_id("extensions"), neko_standin_haxe_array(1, &pattern));
+    prim3 open_file = (prim3)primitive("dialogs_open_file", 3);
+    value paths = open_file(neko_standin_haxe_string("t"), neko_standin_haxe_string("m"), filters);
+    value raw = paths != val_null ? neko_val_field(paths, neko_val_id("__a")) : val_null;
+    value *entries = raw != val_null ? (value *)((char *)raw + sizeof(value)) : NULL;
+    CHECK(entries && is_tagged_int(neko_val_field(paths, neko_val_id("length")), 3) &&
+              tag(raw) >> 4 == 3 && same_text(entries[0], "C:\\a.txt") && entries[1] == val_null &&
+              same_text(entries[2], "b \xe2\x9c\x93"),
+          "the chosen paths are not a Haxe Array of the three answers");
+
+    /* Ints beyond Neko's 31 bits come and go boxed. */
+    prim1 key_state = (prim1)primitive("misc_get_key_state", 1);
+    value wide = key_state(neko_alloc_int32(0x40000000));
+    CHECK(!((intptr_t)wide & 1) && (tag(wide) & 15) == 8 && ((int *)wide)[1] == 0x40000000,
+          "0x40000000 did not come back boxed");
+    CHECK(is_tagged_int(key_state(neko_standin_int(-5)), -5), "-5 did not come back tagged");
+    CHECK(same_text(((prim0)primitive("clipboard_get_text", 0))(), ""),
+          "an empty text is not an empty Haxe String");
+
+    EXPECT_FAILURE(open_file(neko_standin_haxe_string("t"), neko_standin_haxe_string("m"),
+                             neko_alloc_object(NULL)),
+                   "type not int", 138);
+}
+
+int main(int argc, char **argv) {
+    int services = argc == 5 && strcmp(argv[2], "services") == 0;
+    if (!services && !(argc == 3 && strcmp(argv[2], "scripted") == 0)) {
+        fprintf(stderr, "usage: neko_host <ndll> services <screen width> <screen height>\n"
+                        "       neko_host <ndll> scripted\n");
+        return 2;
+    }
+    neko_standin_catch_into(&failed);
+    library = LoadLibraryA(argv[1]);
+    if (library == NULL) {
+        fprintf(stderr, "could not load %s: error %lu\n", argv[1], GetLastError());
+        return 1;
+    }
+    void *(*entry)(void) =
+        (void *(*)(void))(void (*)(void))GetProcAddress(library, "__neko_entry_point");
+    CHECK(entry != NULL, "no __neko_entry_point");
+    ((void (*)(void))entry())();
+
+    if (!services)
+        _putenv_s("VANTOREL_SCRIPTED_ANSWER_TEXT",
+                  "dialogs_open_file 3 \"C:\\\\a.txt\" null \"b \xe2\x9c\x93\"\n"
+                  "misc_get_key_state echo\n"
+                  "clipboard_get_text \"\"\n"
+                  "fileutils_get_temp_folder \"C:\\\\temp\\\\\"\n");
+
+    /* Before neko_init strings come back raw; after it, as Haxe Strings. */
+    value raw = ((prim0)primitive("fileutils_get_temp_folder", 0))();
+    CHECK(raw != val_null && !((intptr_t)raw & 1) && (tag(raw) & 15) == 3,
+          "before neko_init: not a raw string");
+    value init = ((prim5)primitive("neko_init", 5))(neko_standin_string_constructor(),
+                                                    neko_standin_array_constructor(), val_null,
+                                                    val_true, val_false);
+    CHECK(init == val_null, "neko_init answered something");
+
+    if (services)
+        check_services(atoi(argv[3]), atoi(argv[4]));
+    else
+        check_scripted();
 
     /* Failures jump back here, and the next call works. */
+    prim4 set = (prim4)primitive("registry_set_value", 4);
+    value name = neko_standin_haxe_string("n");
     EXPECT_FAILURE(((prim1)primitive("misc_get_key_state", 1))(neko_standin_haxe_string("65")),
                    "type not int", 227);
     EXPECT_FAILURE(((prim2)primitive("dialogs_folder", 2))(neko_standin_haxe_string("t"), val_null),
                    "type not string", 180);
-    EXPECT_FAILURE(set(neko_standin_haxe_string("1"), key, name, neko_standin_int(3)),
+    EXPECT_FAILURE(set(neko_standin_haxe_string("1"), name, name, neko_standin_int(3)),
                    "type not int", 289);
-    CHECK(is_tagged_int(((prim1)primitive("misc_get_key_state", 1))(neko_standin_int(66)), 0),
+    CHECK(is_tagged_int(((prim1)primitive("misc_get_key_state", 1))(neko_standin_int(0)), 0),
           "a call after the failures");
 
     if (failures)

@@ -189,3 +189,11 @@ NEKO_STANDIN_EXPORT value neko_standin_array_constructor(void) {
 NEKO_STANDIN_EXPORT value neko_standin_haxe_string(const char *text) {
     return haxe_string(neko_alloc_string(text));
 }
+
+NEKO_STANDIN_EXPORT value neko_standin_haxe_array(int count, const value *elements) {
+    value a = haxe_array(neko_standin_int(count));
+    value raw = neko_val_field(a, neko_val_id("__a"));
+    for (int i = 0; i < count; i++)
+        slots(raw)[i] = elements[i];
+    return a;
+}

@@ -36,10 +36,11 @@ NEKO_STANDIN_EXPORT void neko_standin_catch_into(jmp_buf *target);
 NEKO_STANDIN_EXPORT const struct neko_standin_failure *neko_standin_last_failure(void);
 
 /* Values: a tagged int; Haxe's String and Array constructors, as a Haxe program hands them to
-   neko_init; a Haxe String of a text. */
+   neko_init; a Haxe String of a text; a Haxe Array of count elements. */
 NEKO_STANDIN_EXPORT value neko_standin_int(int i);
 NEKO_STANDIN_EXPORT value neko_standin_string_constructor(void);
 NEKO_STANDIN_EXPORT value neko_standin_array_constructor(void);
 NEKO_STANDIN_EXPORT value neko_standin_haxe_string(const char *text);
+NEKO_STANDIN_EXPORT value neko_standin_haxe_array(int count, const value *elements);
 
 #endif
