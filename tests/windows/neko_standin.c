@@ -7,7 +7,8 @@
    at pointer alignment; a Haxe String is an object {__s, length}, a Haxe Array {__a, length}.
    A failure is a longjmp back into the host's last neko_standin_try, as the VM's is.
 
-   It keeps everything it makes until the process ends: tests are short. */
+   It keeps every value it makes until the process ends (tests are short), or until the host
+   releases what was made since its last mark (a benchmark, between rounds). */
 #include <setjmp.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -43,11 +44,34 @@ NEKO_STANDIN_EXPORT value val_null = (value)&null_tag;
 NEKO_STANDIN_EXPORT value val_true = (value)&true_tag;
 NEKO_STANDIN_EXPORT value val_false = (value)&false_tag;
 
-static void *made(size_t size) {
+/* Every value made, newest first: each block after a link to the one made before it. Values
+   older than the mark are never released. */
+static void **made_last, **made_mark;
+
+static void *kept(size_t size) {
     void *block = calloc(1, size);
     if (block == NULL)
         abort();
     return block;
+}
+
+static void *made(size_t size) {
+    void **block = kept(sizeof(void *) * 2 + size);
+    block[0] = made_last;
+    made_last = block;
+    return block + 2;
+}
+
+NEKO_STANDIN_EXPORT void neko_standin_mark(void) {
+    made_mark = made_last;
+}
+
+NEKO_STANDIN_EXPORT void neko_standin_release(void) {
+    while (made_last != made_mark) {
+        void **before = made_last[0];
+        free(made_last);
+        made_last = before;
+    }
 }
 
 NEKO_STANDIN_EXPORT value neko_alloc_string(const char *text) {
@@ -120,7 +144,7 @@ NEKO_STANDIN_EXPORT value neko_val_call1(value function, value argument) {
 }
 
 NEKO_STANDIN_EXPORT value *neko_alloc_root(unsigned count) {
-    return made(count * sizeof(value));
+    return kept(count * sizeof(value));
 }
 
 NEKO_STANDIN_EXPORT value neko_alloc_int32(int number) {
@@ -172,7 +196,7 @@ static value haxe_array(value length) {
 }
 
 static value neko_standin_function(value (*call)(value)) {
-    struct function *f = made(sizeof *f);
+    struct function *f = kept(sizeof *f);
     f->tag = tag_function;
     f->call = call;
     return (value)f;

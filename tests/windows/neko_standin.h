@@ -31,6 +31,10 @@ struct neko_standin_failure {
     int line;
 };
 
+/* Marks the values made so far as kept for good; frees every value made since the mark. */
+NEKO_STANDIN_EXPORT void neko_standin_mark(void);
+NEKO_STANDIN_EXPORT void neko_standin_release(void);
+
 /* The host's side: where a failure jumps to, and what it was. */
 NEKO_STANDIN_EXPORT void neko_standin_catch_into(jmp_buf *target);
 NEKO_STANDIN_EXPORT const struct neko_standin_failure *neko_standin_last_failure(void);
