@@ -1,8 +1,8 @@
 # Cross-builds for Windows on i686 with mingw-w64 (Debian's g++-mingw-w64-i686). The compilers
 # of the posix thread model give C++ its std::thread and std::mutex (the test programs use
-# them); everything is linked statically, so nothing built here needs a mingw DLL at run time,
-# only the DLLs every Windows has. No emulator is set: the tests run their programs under
-# Wine themselves, in a prefix of their own, never the user's.
+# them); the project links their runtime in statically (CMakeLists.txt). No emulator is set:
+# the tests run their programs under Wine themselves, in a prefix of their own, never the
+# user's.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 set(VANTOREL_MINGW_TRIPLE i686-w64-mingw32)
@@ -17,8 +17,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-
-set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
-set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
-set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
