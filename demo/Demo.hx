@@ -58,7 +58,7 @@ class Demo {
         row("temp folder", temp == null ? "none" : temp);
         var size = Screen.size();
         row("screen size", '${size.w} x ${size.h}');
-        row("key state", 'key 56 (Shift on a Mac keyboard) is ${Keyboard.keyState(56)}');
+        row("key state", 'key 65 is ${Keyboard.keyState(65)}');
         clipboardRoundTrip();
         settingsRoundTrip();
 
@@ -132,7 +132,7 @@ class Demo {
             () -> Dialogs.question("vantorel demo", "This is an OK/Cancel question."), false);
 
         var title = "Save the report";
-        dialog("save file", ["save", title, "report"],
+        dialog("save file", ["save", title, "report.txt"],
             () -> Dialogs.saveFile(title, "Choose a name for the report", files, text),
             '$files/report.txt');
 

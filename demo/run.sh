@@ -1,19 +1,28 @@
 #!/usr/bin/env bash
 # Runs the compiled demo <work>/demo.n. With a display (and without --headless) its dialogs come
 # up there for you to answer. Otherwise it runs in a private X session of its own, where a helper
-# answers each dialog as a person would and leaves a screenshot of it in <work>/shots.
+# answers each dialog as a person would and leaves a screenshot of it in <work>/shots. The
+# session and the helper are those of the library's platform: gtk (the default) or mac (the
+# mac/ sources on GNUstep).
 #
-# Usage: demo/run.sh [--headless] <work folder holding demo.n> [demo option ...]
+# Usage: demo/run.sh [--headless] [--platform gtk|mac] <work folder holding demo.n> [demo option ...]
 set -euo pipefail
-headless=
-if [ "${1:-}" = --headless ]; then
-    headless=yes
-    shift
-fi
-[ $# -ge 1 ] || { sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+headless= platform=gtk
+while [ $# -gt 0 ]; do
+    case $1 in
+    --headless) headless=yes; shift ;;
+    --platform) platform=${2:-}; shift 2 ;;
+    *) break ;;
+    esac
+done
+[ $# -ge 1 ] || { sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 work=$(cd "$1" && pwd)
 shift
-scripts=$(cd "$(dirname "$0")/../scripts/headless" && pwd)
+case $platform in
+gtk) scripts=$(cd "$(dirname "$0")/../scripts/headless/gtk" && pwd) ;;
+mac) scripts=$(cd "$(dirname "$0")/../scripts/headless" && pwd) ;;
+*) echo "demo: unknown platform $platform" >&2; exit 2 ;;
+esac
 cd "$work"
 
 if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ]; then

@@ -1,6 +1,7 @@
 /* What the GNUstep of a Linux build lacks of the AppKit and Foundation that mac/ is written
    against. Force-included (-include) into every mac/ source of the Linux build only, so that
-   mac/ stays exactly what a Mac compiles; the bodies are in compat.m. */
+   mac/ stays exactly what a Mac compiles; the bodies are in compat.m and, for the pasteboard's,
+   pasteboard.m. Headers of Mac frameworks GNUstep has no counterpart for are in headers/. */
 #ifndef VANTOREL_GNUSTEP_COMPAT_H
 #define VANTOREL_GNUSTEP_COMPAT_H
 
@@ -26,6 +27,18 @@
 @interface NSPasteboard (VantorelCompatWriting)
 - (BOOL)writeObjects:(NSArray *)objects;
 @end
+
+/* Activation policies, which GNUstep's application object does not have: its applications all
+   come to the front and take keys as regular ones do. The policy set is kept and answered. */
+@interface NSApplication (VantorelCompat)
+- (NSApplicationActivationPolicy)activationPolicy;
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)policy;
+@end
 #endif
+
+/* Besides NS and Apple, the names GNUstep reads from an application's defaults as its own
+   configuration (GSBackend, GSTheme, ...; its time zone), which a stored setting must not
+   replace. */
+#define TOOLKIT_SETTING_PREFIXES @"Apple", @"NS", @"GS", @"Local Time Zone"
 
 #endif

@@ -1,10 +1,28 @@
-/* Bodies of what compat.h declares, and two run-time repairs made when the library
-   loads: a pasteboard write that really writes, and an application object that finishes
-   launching without taking the host's command line for documents to open. */
+/* Bodies of what compat.h declares but for the pasteboard's (pasteboard.m), and three run-time
+   repairs made when the library loads: a save panel of its own for each dialog, an application
+   object that finishes launching without taking the host's command line for documents to open,
+   and a workspace that does not wait for the main thread when asked to open a URL on another. */
 #include "compat.h"
+#include "x11_screen.h"
+
+#import <ApplicationServices/ApplicationServices.h>
 
 #include <objc/runtime.h>
 #include <string.h>
+
+CGDirectDisplayID CGMainDisplayID(void) {
+    return 1;
+}
+
+CGRect CGDisplayBounds(CGDirectDisplayID display) {
+    CGRect bounds = {{0, 0}, {0, 0}};
+    int width, height;
+    if (display == CGMainDisplayID() && vantorel_x11_screen_size(&width, &height)) {
+        bounds.size.width = width;
+        bounds.size.height = height;
+    }
+    return bounds;
+}
 
 @implementation NSURL (VantorelCompat)
 + (NSURL *)fileURLWithFileSystemRepresentation:(const char *)path
@@ -22,33 +40,39 @@
 }
 @end
 
-@implementation NSPasteboard (VantorelCompat)
-- (NSInteger)clearContents {
-    return [self declareTypes:[NSArray array] owner:nil];
+/* The policy of the one application object. */
+static NSApplicationActivationPolicy activation_policy = NSApplicationActivationPolicyRegular;
+
+@implementation NSApplication (VantorelCompat)
+- (NSApplicationActivationPolicy)activationPolicy {
+    return activation_policy;
 }
 
-- (NSArray *)readObjectsForClasses:(NSArray *)classes options:(NSDictionary *)options {
-    (void)options;
-    NSString *string = nil;
-    if ([classes containsObject:[NSString class]])
-        string = [self stringForType:NSStringPboardType];
-    return string != nil ? [NSArray arrayWithObject:string] : [NSArray array];
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)policy {
+    activation_policy = policy;
+    return YES;
 }
 @end
 
-/* -[NSPasteboard writeObjects:] as AppKit has it for strings: adds the first string of objects
-   to what the pasteboard holds; YES when it was written. */
-static BOOL write_objects(id self, SEL command, NSArray *objects) {
+/* +[NSSavePanel savePanel] as AppKit has it: a new panel each time. GNUstep hands out one
+   shared panel, which, shown again, takes no keys until it is clicked. */
+static NSSavePanel *new_save_panel(id self, SEL command) {
     (void)command;
-    NSPasteboard *pasteboard = self;
-    for (NSUInteger i = 0; i < [objects count]; i++) {
-        id object = [objects objectAtIndex:i];
-        if ([object isKindOfClass:[NSString class]]) {
-            [pasteboard addTypes:[NSArray arrayWithObject:NSStringPboardType] owner:nil];
-            return [pasteboard setString:object forType:NSStringPboardType];
-        }
-    }
-    return NO;
+    return [[[self alloc] init] autorelease];
+}
+
+typedef BOOL (*open_url_function)(id, SEL, NSURL *);
+static open_url_function original_open_url;
+
+/* -[NSWorkspace openURL:] on a thread other than the main one, while there is an application
+   object. GNUstep hands a URL that no application is registered for to the "OpenURL" service,
+   and when there is none it has the main thread show a panel saying so, and waits: a host
+   whose main thread is busy elsewhere never lets it return. There such a URL is not opened. */
+static BOOL open_url(id self, SEL command, NSURL *url) {
+    if (NSApp != nil && ![NSThread isMainThread] &&
+        [self getBestAppInRole:nil forScheme:[url scheme]] == nil)
+        return NO;
+    return original_open_url(self, command, url);
 }
 
 /* The delegate given to an application that has none when it finishes launching. GNUstep takes
@@ -58,18 +82,6 @@ static BOOL write_objects(id self, SEL command, NSArray *objects) {
 @end
 
 @implementation VantorelLaunchDelegate
-+ (void)load {
-    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    Method writing = class_getInstanceMethod([NSPasteboard class], @selector(writeObjects:));
-    class_replaceMethod([NSPasteboard class], @selector(writeObjects:),
-                        (IMP)(void (*)(void))write_objects, method_getTypeEncoding(writing));
-    [[NSNotificationCenter defaultCenter] addObserver:self
-                                             selector:@selector(applicationWillFinishLaunching:)
-                                                 name:NSApplicationWillFinishLaunchingNotification
-                                               object:nil];
-    [pool drain];
-}
-
 + (void)applicationWillFinishLaunching:(NSNotification *)notification {
     NSApplication *application = [notification object];
     if ([application delegate] == nil)
@@ -81,5 +93,25 @@ static BOOL write_objects(id self, SEL command, NSArray *objects) {
     (void)application;
     (void)file;
     return NO;
+}
+@end
+
+/* The class whose +load makes the three repairs, when the library loads. */
+@interface VantorelRepairs : NSObject
+@end
+
+@implementation VantorelRepairs
++ (void)load {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    method_setImplementation(class_getClassMethod([NSSavePanel class], @selector(savePanel)),
+                             (IMP)(void (*)(void))new_save_panel);
+    Method opening = class_getInstanceMethod([NSWorkspace class], @selector(openURL:));
+    original_open_url = (open_url_function)(void (*)(void))method_setImplementation(
+        opening, (IMP)(void (*)(void))open_url);
+    [[NSNotificationCenter defaultCenter] addObserver:[VantorelLaunchDelegate class]
+                                             selector:@selector(applicationWillFinishLaunching:)
+                                                 name:NSApplicationWillFinishLaunchingNotification
+                                               object:nil];
+    [pool drain];
 }
 @end

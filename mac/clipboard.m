@@ -3,21 +3,23 @@
 #include "clipboard.h"
 #include "common.h"
 
-/* Empties the pasteboard, then puts text on it; always 0. Text that is not UTF-8 has no string
-   object, so the pasteboard is left empty. */
+/* Empties the pasteboard, then puts text on it; 0 when the pasteboard took the text, -1 when it
+   did not (it is then left empty, or as it was when it could not be reached). Text that is not
+   UTF-8 has no string object, so none is written. */
 int vantorel_clipboard_set_text(const char *text) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    int status = -1;
     @try {
         NSPasteboard *pasteboard = [NSPasteboard generalPasteboard];
         [pasteboard clearContents];
         NSString *string = [NSString stringWithUTF8String:text];
-        if (string != nil)
-            [pasteboard writeObjects:[NSArray arrayWithObject:string]];
+        if (string != nil && [pasteboard writeObjects:[NSArray arrayWithObject:string]])
+            status = 0;
     } @catch (NSException *exception) {
         /* No pasteboard service: nothing was written. */
     }
     [pool drain];
-    return 0;
+    return status;
 }
 
 /* Returns the first string on the pasteboard as a heap string, or null when it holds none. */

@@ -1,8 +1,9 @@
 /* The five modal dialogs: an NSAlert for the message box and the OK/Cancel question, a save
    panel, and open panels for files and for a folder. Each call builds its own dialog, runs it
    modally on the calling thread, and keeps nothing afterwards. Each runs in its own autorelease
-   pool (a console host has none). Without a window server no dialog can be shown: the call then
-   gives its empty answer instead of raising into the host. */
+   pool (a console host has none). Without a window server, or off the main thread, no dialog can
+   be shown: the call then gives its empty answer at once instead of raising into the host or
+   waiting for ever. */
 #include "dialogs.h"
 #include "common.h"
 
@@ -55,11 +56,13 @@ void vantorel_dialogs_message_box(const char *title, const char *message, int fl
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     NSAlert *alert = nil;
     @try {
-        require_application();
-        alert = [[NSAlert alloc] init];
-        [alert setMessageText:shown_text(title)];
-        [alert setInformativeText:shown_text(message)];
-        [alert runModal];
+        if (prepare_application()) {
+            activate_for_dialog();
+            alert = [[NSAlert alloc] init];
+            [alert setMessageText:shown_text(title)];
+            [alert setInformativeText:shown_text(message)];
+            [alert runModal];
+        }
     } @catch (NSException *exception) {
         /* No window server: nothing could be shown. */
     }
@@ -74,13 +77,15 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
     NSAlert *alert = nil;
     int confirmed = 0;
     @try {
-        require_application();
-        alert = [[NSAlert alloc] init];
-        [alert setMessageText:shown_text(title)];
-        [alert setInformativeText:shown_text(message)];
-        [alert addButtonWithTitle:@"OK"];
-        [alert addButtonWithTitle:@"Cancel"];
-        confirmed = [alert runModal] == NSAlertFirstButtonReturn;
+        if (prepare_application()) {
+            activate_for_dialog();
+            alert = [[NSAlert alloc] init];
+            [alert setMessageText:shown_text(title)];
+            [alert setInformativeText:shown_text(message)];
+            [alert addButtonWithTitle:@"OK"];
+            [alert addButtonWithTitle:@"Cancel"];
+            confirmed = [alert runModal] == NSAlertFirstButtonReturn;
+        }
     } @catch (NSException *exception) {
         confirmed = 0;
     }
@@ -90,26 +95,31 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
 }
 
 /* Asks for a name to save under, starting in initial_folder (its bytes taken as a file-system
-   path) and limited to the filters' types; the chosen path as a heap string, or null. */
+   path; an empty one leaves the panel where it starts by itself) and limited to the filters'
+   types; the chosen path as a heap string, or null. */
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     char *path = NULL;
     @try {
-        require_application();
-        NSSavePanel *panel = [NSSavePanel savePanel];
-        [panel setTitle:shown_text(title)];
-        [panel setMessage:shown_text(message)];
-        NSURL *folder = [NSURL fileURLWithFileSystemRepresentation:initial_folder
-                                                       isDirectory:YES
-                                                     relativeToURL:nil];
-        /* A path the file system cannot represent leaves the panel where it starts anyway. */
-        if (folder != nil)
-            [panel setDirectoryURL:folder];
-        if (filters != NULL)
-            set_allowed_types(panel, filters);
-        if ([panel runModal] == NSModalResponseOK)
-            path = heap_copy([[panel URL] path]);
+        if (prepare_application()) {
+            activate_for_dialog();
+            NSSavePanel *panel = [NSSavePanel savePanel];
+            [panel setTitle:shown_text(title)];
+            [panel setMessage:shown_text(message)];
+            NSURL *folder = initial_folder[0] == '\0'
+                                ? nil
+                                : [NSURL fileURLWithFileSystemRepresentation:initial_folder
+                                                                 isDirectory:YES
+                                                               relativeToURL:nil];
+            /* A path the file system cannot represent leaves the panel where it starts anyway. */
+            if (folder != nil)
+                [panel setDirectoryURL:folder];
+            if (filters != NULL)
+                set_allowed_types(panel, filters);
+            if ([panel runModal] == NSModalResponseOK)
+                path = heap_copy([[panel URL] path]);
+        }
     } @catch (NSException *exception) {
         path = NULL;
     }
@@ -125,14 +135,16 @@ void vantorel_dialogs_open_file(const char *title, const char *message,
     NSOpenPanel *panel = nil;
     chosen->count = 0;
     @try {
-        require_application();
-        panel = [[NSOpenPanel alloc] init];
-        [panel setTitle:shown_text(title)];
-        [panel setMessage:shown_text(message)];
-        if (filters != NULL)
-            set_allowed_types(panel, filters);
-        if ([panel runModal] == NSModalResponseOK)
-            copy_chosen(panel, chosen);
+        if (prepare_application()) {
+            activate_for_dialog();
+            panel = [[NSOpenPanel alloc] init];
+            [panel setTitle:shown_text(title)];
+            [panel setMessage:shown_text(message)];
+            if (filters != NULL)
+                set_allowed_types(panel, filters);
+            if ([panel runModal] == NSModalResponseOK)
+                copy_chosen(panel, chosen);
+        }
     } @catch (NSException *exception) {
         /* No window server: nothing chosen. */
     }
@@ -146,14 +158,16 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
     NSOpenPanel *panel = nil;
     char *path = NULL;
     @try {
-        require_application();
-        panel = [[NSOpenPanel alloc] init];
-        [panel setTitle:shown_text(title)];
-        [panel setMessage:shown_text(message)];
-        [panel setCanChooseFiles:NO];
-        [panel setCanChooseDirectories:YES];
-        if ([panel runModal] == NSModalResponseOK && [[panel URLs] count] != 0)
-            path = heap_copy([[[panel URLs] objectAtIndex:0] path]);
+        if (prepare_application()) {
+            activate_for_dialog();
+            panel = [[NSOpenPanel alloc] init];
+            [panel setTitle:shown_text(title)];
+            [panel setMessage:shown_text(message)];
+            [panel setCanChooseFiles:NO];
+            [panel setCanChooseDirectories:YES];
+            if ([panel runModal] == NSModalResponseOK && [[panel URLs] count] != 0)
+                path = heap_copy([[[panel URLs] objectAtIndex:0] path]);
+        }
     } @catch (NSException *exception) {
         path = NULL;
     }

@@ -6,16 +6,26 @@
    screen or no window server to ask. */
 void vantorel_display_get_screen_size(struct screen_size *size) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSRect frame = NSZeroRect;
+    CGFloat width = 0, height = 0;
     @try {
-        require_application();
-        NSScreen *screen = [NSScreen mainScreen];
-        if (screen != nil)
-            frame = [screen frame];
+        if (prepare_application()) {
+            NSScreen *screen = [NSScreen mainScreen];
+            if (screen != nil) {
+                width = [screen frame].size.width;
+                height = [screen frame].size.height;
+            }
+        } else {
+            /* Off the main thread AppKit's screens are not to be used, nor an application
+               object made. Quartz Display Services answer on any thread, for the display with
+               the menu bar: the main screen of a program that shows no window. */
+            CGRect bounds = CGDisplayBounds(CGMainDisplayID());
+            width = bounds.size.width;
+            height = bounds.size.height;
+        }
     } @catch (NSException *exception) {
-        frame = NSZeroRect;
+        width = height = 0;
     }
-    size->width = (int)frame.size.width;
-    size->height = (int)frame.size.height;
+    size->width = (int)width;
+    size->height = (int)height;
     [pool drain];
 }

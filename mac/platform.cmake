@@ -41,9 +41,32 @@ else()
   endforeach()
   list(FILTER gnustep_objc_flags EXCLUDE REGEX "^-I")
   set(compat ${CMAKE_CURRENT_LIST_DIR}/../gnustep_compat)
-  list(APPEND VANTOREL_PLATFORM_SOURCES ${compat}/compat.m)
+  # Headers of the Mac frameworks GNUstep has no counterpart for.
+  target_include_directories(vantorel_objc INTERFACE ${compat}/headers)
+  # Each source makes its repairs in a +load, run as the library loads, in this order: the
+  # process information first, before anything can ask GNUstep for it.
+  list(APPEND VANTOREL_PLATFORM_SOURCES
+    ${compat}/process.m ${compat}/plist.m ${compat}/defaults.m ${compat}/pasteboard.m
+    ${compat}/compat.m ${compat}/x11_screen.c)
+  # clang speaks GNUstep's runtime, the one gcc's Objective-C uses, only when told, and finds
+  # that runtime's headers (objc/objc.h) only where gcc keeps them: after its own, so that its
+  # own stddef.h and the like come first.
+  if(CMAKE_OBJC_COMPILER_ID MATCHES "Clang")
+    find_program(GCC gcc REQUIRED)
+    execute_process(COMMAND ${GCC} -print-file-name=include
+      OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT EXISTS ${gcc_include}/objc/objc.h)
+      message(FATAL_ERROR "No objc/objc.h in ${gcc_include} (gobjc installs it)")
+    endif()
+    # GNUstep's flags ask for -g, for which clang writes DWARF 5; the valgrind of the memory
+    # test reads DWARF 4.
+    list(APPEND gnustep_objc_flags -fobjc-runtime=gcc -idirafter ${gcc_include} -gdwarf-4)
+  endif()
   target_compile_options(vantorel_objc INTERFACE
     "$<$<COMPILE_LANGUAGE:OBJC>:${gnustep_objc_flags};-include;${compat}/compat.h>")
+  # The screen is measured off the main thread through Xlib.
+  find_package(X11 REQUIRED)
+  target_link_libraries(vantorel_objc INTERFACE X11::X11)
   # Libraries go after the objects that need them; the rest are options of the link itself.
   foreach(item ${gnustep_gui_libs})
     if(item MATCHES "^-l")

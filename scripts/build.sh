@@ -8,7 +8,10 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 case "${1:-}" in
 "")
-    cmake -S . -B build/product -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # Named on Linux, so that a build folder configured earlier for another backend is set right.
+    platform=()
+    [ "$(uname -s)" = Linux ] && platform=(-DVANTOREL_PLATFORM=gtk)
+    cmake -S . -B build/product "${platform[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build/product -j"$(nproc)"
     ;;
 windows)

@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
 # Builds every configuration the suite needs and runs all of their tests:
-#   product   the library as shipped, with its platform backend
+#   product   the library as shipped, with its platform backend (GTK on Linux)
+#   gnustep   the mac/ backend built against GNUstep, with its suites
+#   gnustep-clang  the same built by clang, as a Mac compiles mac/ (Objective-C against GNUstep's
+#             headers and runtime)
+#   gtk-sanitize  the gtk/ backend's own tests under AddressSanitizer and UBSan
 #   scripted  the primitive layer against the scripted platform, in the stand-in hxcpp host
 #             and in the Neko VM
 #   sanitize  the same with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
@@ -55,7 +59,12 @@ run() {
 }
 
 mkdir -p build
-run product
+run product -DVANTOREL_PLATFORM=gtk
+run gnustep -DVANTOREL_PLATFORM=mac -DVANTOREL_NDLL_DIR="$root/build/gnustep/ndll"
+run gnustep-clang -DVANTOREL_PLATFORM=mac -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCMAKE_OBJC_COMPILER=clang -DVANTOREL_NDLL_DIR="$root/build/gnustep-clang/ndll"
+run gtk-sanitize -DVANTOREL_PLATFORM=gtk -DVANTOREL_SANITIZE=ON \
+  -DVANTOREL_NDLL_DIR="$root/build/gtk-sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 run scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_NDLL_DIR="$root/build/scripted/ndll"
 run sanitize -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON \
   -DVANTOREL_NDLL_DIR="$root/build/sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++

@@ -3,7 +3,7 @@
 # clicks or types, and confirms; optionally saves a screenshot of the screen just before the
 # confirming click or key. Meant for the sessions of session.sh (GNUstep's own title bars).
 #
-# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] <action> [argument ...]
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--keys-only] <action> [argument ...]
 #   ok                               clicks OK in the alert that is up (titled "Alert")
 #   cancel                           clicks Cancel in the OK/Cancel alert that is up
 #   save <title> <name>              types <name> in the save panel titled <title>, confirms
@@ -13,7 +13,9 @@
 #   folder <title> <path>            chooses the folder <path> in the panel titled <title>
 #   escape <title>                   closes the window titled <title> with the Escape key
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
-# bounds the wait for it to come. For a program that shows several dialogs, run it once per
+# bounds the wait for it to come. With --keys-only nothing is clicked: the keys are typed at the
+# dialog as it comes up (OK is Return, Cancel is Escape), which shows whether it took the
+# keyboard by itself. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
@@ -23,11 +25,12 @@ usage() {
 }
 
 here=$(cd "$(dirname "$0")" && pwd)
-shot= timeout=30
+shot= timeout=30 keys_only=
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --keys-only) keys_only=1; shift ;;
     *) break ;;
     esac
 done
@@ -82,9 +85,10 @@ click_at() {
 }
 
 # Clicks the heading of window $1 (an alert's or a panel's title text, under its title bar), as
-# a person does to bring a window to the front: a panel shown again (GNUstep keeps one save
-# panel) does not always get the keyboard by itself. A click on the title bar would start a move.
+# a person may do before typing into a window; --keys-only leaves it out, to see that the
+# window took the keyboard by itself. A click on the title bar would start a move.
 activate() {
+    [ -z "$keys_only" ] || return 0
     local X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$1")"
     click_at $((X + WIDTH / 2)) $((Y + 45))
@@ -107,7 +111,10 @@ case $action in
 ok | cancel)
     [ $# -eq 0 ] || usage
     window=$(wait_window Alert)
-    if [ "$action" = ok ]; then
+    if [ -n "$keys_only" ]; then
+        take_shot
+        if [ "$action" = ok ]; then xdotool key Return; else xdotool key Escape; fi
+    elif [ "$action" = ok ]; then
         click_alert_button "$window" 47
     else
         click_alert_button "$window" 127

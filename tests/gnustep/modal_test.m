@@ -4,10 +4,14 @@
    alert or panel and answers in the user's place. Panels are real windows, so this needs a
    display (an Xvfb session), but nobody to answer them.
 
-   Usage: modal_test            the library makes the application object itself
-          modal_test own-app    the program makes its own first, which must stay untouched */
+   Usage: modal_test              the library makes the application object itself, in a program
+                                  whose application starts "prohibited" (as a console program
+                                  without an application bundle does on a Mac)
+          modal_test regular-app  the same where it starts "regular" (a program in a bundle)
+          modal_test own-app      the program makes its own first, which must stay untouched */
 #include "browser.h"
 #include "dialogs.h"
+#include "display.h"
 
 #import <AppKit/AppKit.h>
 
@@ -26,6 +30,12 @@ static struct {
     NSString *message_text, *informative_text, *title, *message, *directory;
     NSArray *buttons, *allowed_types;
     int allowed_types_sent, urls_asked, finish_launching, alerts_freed, open_panels_freed;
+    int directory_set;
+    /* The application's activation policy (scripted: GNUstep has none of its own), the times
+       it was set, the activations asked for, and the dialogs run right after one. */
+    NSApplicationActivationPolicy policy;
+    int policy_sets, activations, runs_activated;
+    BOOL activated;
     BOOL can_choose_files, can_choose_directories;
     int open_url_calls;
     NSString *opened;
@@ -43,7 +53,8 @@ static struct {
 typedef void (*function)(void);
 
 static function original_save_panel, original_set_message, original_set_allowed_types,
-    original_finish_launching, original_alert_dealloc, original_open_panel_dealloc;
+    original_finish_launching, original_alert_dealloc, original_open_panel_dealloc,
+    original_set_directory;
 
 /* Forgets what the previous case saw. */
 static void reset_seen(void) {
@@ -57,12 +68,21 @@ static void reset_seen(void) {
     [seen.allowed_types release];
     seen.buttons = seen.allowed_types = nil;
     seen.runs = seen.allowed_types_sent = seen.urls_asked = seen.open_url_calls = 0;
+    seen.directory_set = seen.runs_activated = 0;
+    seen.activated = NO;
     seen.can_choose_files = seen.can_choose_directories = NO;
+}
+
+/* Counts a dialog's modal run, and whether the application was activated since the last one. */
+static void count_run(void) {
+    seen.runs++;
+    seen.runs_activated += seen.activated;
+    seen.activated = NO;
 }
 
 static NSInteger alert_run_modal(NSAlert *self, SEL command) {
     (void)command;
-    seen.runs++;
+    count_run();
     seen.message_text = [[self messageText] copy];
     seen.informative_text = [[self informativeText] copy];
     NSMutableArray *titles = [NSMutableArray array];
@@ -74,7 +94,7 @@ static NSInteger alert_run_modal(NSAlert *self, SEL command) {
 
 /* Reads what every panel shows: its title and the folder it starts in. */
 static void record_panel(NSSavePanel *panel) {
-    seen.runs++;
+    count_run();
     seen.title = [[panel title] copy];
     seen.directory = [[[panel directoryURL] path] copy];
 }
@@ -113,6 +133,11 @@ static void set_message(NSSavePanel *self, SEL command, NSString *message) {
     ((void (*)(id, SEL, NSString *))original_set_message)(self, command, message);
 }
 
+static void set_directory(NSSavePanel *self, SEL command, NSURL *url) {
+    seen.directory_set++;
+    ((void (*)(id, SEL, NSURL *))original_set_directory)(self, command, url);
+}
+
 static void set_allowed_types(NSSavePanel *self, SEL command, NSArray *types) {
     seen.allowed_types_sent++;
     [seen.allowed_types release];
@@ -136,6 +161,27 @@ static BOOL open_url(id self, SEL command, NSURL *url) {
     seen.open_url_calls++;
     seen.opened = [[url absoluteString] copy];
     return answer.open_url;
+}
+
+static NSApplicationActivationPolicy activation_policy(id self, SEL command) {
+    (void)self;
+    (void)command;
+    return seen.policy;
+}
+
+static BOOL set_activation_policy(id self, SEL command, NSApplicationActivationPolicy policy) {
+    (void)self;
+    (void)command;
+    seen.policy_sets++;
+    seen.policy = policy;
+    return YES;
+}
+
+static void activate(id self, SEL command, BOOL ignoring_other_apps) {
+    (void)self;
+    (void)command;
+    seen.activations++;
+    seen.activated = ignoring_other_apps;
 }
 
 static void finish_launching(id self, SEL command) {
@@ -186,6 +232,8 @@ static void script_appkit(void) {
         replace([NSSavePanel class], @selector(setMessage:), (function)set_message);
     original_set_allowed_types =
         replace([NSSavePanel class], @selector(setAllowedFileTypes:), (function)set_allowed_types);
+    original_set_directory =
+        replace([NSSavePanel class], @selector(setDirectoryURL:), (function)set_directory);
     replace([NSOpenPanel class], @selector(runModal), (function)open_run_modal);
     replace([NSOpenPanel class], @selector(URLs), (function)open_urls);
     original_open_panel_dealloc =
@@ -193,6 +241,10 @@ static void script_appkit(void) {
     replace([NSWorkspace class], @selector(openURL:), (function)open_url);
     original_finish_launching =
         replace([NSApplication class], @selector(finishLaunching), (function)finish_launching);
+    replace([NSApplication class], @selector(activationPolicy), (function)activation_policy);
+    replace([NSApplication class], @selector(setActivationPolicy:),
+            (function)set_activation_policy);
+    replace([NSApplication class], @selector(activateIgnoringOtherApps:), (function)activate);
 }
 
 /* The UTF-8 text of an object, for messages ("(nil)" for none). */
@@ -222,20 +274,40 @@ static NSURL *url_without_path(void) {
     return [NSURL URLWithString:@"mailto:someone@example.org"];
 }
 
-/* The application object: made by the library on first need and launched so that its windows
-   take keys, or the host's own, which the library must neither replace nor launch. */
-static void check_application(BOOL own_app) {
+/* Shows each of the five dialogs once (cancelled), and measures the screen. */
+static void show_every_dialog(void) {
+    answer.modal = 0;
+    vantorel_dialogs_message_box("t", "m", 0);
+    vantorel_dialogs_dialog_box("t", "m", 0);
+    free(vantorel_dialogs_save_file("t", "m", "", NULL));
+    struct dialog_paths chosen = {0, NULL};
+    vantorel_dialogs_open_file("t", "m", NULL, &chosen);
+    free(vantorel_dialogs_folder("t", "m"));
+    struct screen_size size;
+    vantorel_display_get_screen_size(&size);
+}
+
+enum host { PROHIBITED_APP, REGULAR_APP, OWN_APP };
+
+/* The application object: made by the library on first need, let come to the front, activated
+   before each dialog and launched so that its windows take keys; or the host's own, which the
+   library must neither replace, launch, reconfigure nor activate. */
+static void check_application(enum host host) {
     NSApplication *host_app = nil;
-    if (own_app) {
+    seen.policy = host == REGULAR_APP ? NSApplicationActivationPolicyRegular
+                                      : NSApplicationActivationPolicyProhibited;
+    if (host == OWN_APP) {
         host_app = [NSApplication sharedApplication];
+        [host_app setActivationPolicy:NSApplicationActivationPolicyRegular];
         CHECK(seen.finish_launching == 0, "the program did not launch its application");
     } else {
         CHECK(NSApp == nil, "no application object before the first dialog");
     }
+    int policy_sets = seen.policy_sets;
     answer.modal = NSAlertFirstButtonReturn;
     vantorel_dialogs_message_box("first", "dialog", 0);
     CHECK(NSApp != nil, "a dialog leaves an application object behind");
-    if (own_app) {
+    if (host == OWN_APP) {
         CHECK(NSApp == host_app, "the host's application object is still the one");
         CHECK(seen.finish_launching == 0, "launched the host's application %d times",
               seen.finish_launching);
@@ -248,6 +320,28 @@ static void check_application(BOOL own_app) {
     vantorel_dialogs_dialog_box("second", "dialog", 0);
     CHECK(NSApp == first && seen.finish_launching == launches,
           "the second dialog reuses the application as it is");
+
+    /* Only a console program's own application is raised from prohibited to accessory, once. */
+    static const char *const names[] = {"prohibited", "regular", "accessory"};
+    NSApplicationActivationPolicy expected = host == PROHIBITED_APP
+                                                 ? NSApplicationActivationPolicyAccessory
+                                                 : NSApplicationActivationPolicyRegular;
+    int expected_sets = host == PROHIBITED_APP ? 1 : 0;
+    CHECK(seen.policy == expected && seen.policy_sets - policy_sets == expected_sets,
+          "policy %s, set %d times",
+          seen.policy >= 0 && seen.policy <= 2 ? names[seen.policy] : "?",
+          seen.policy_sets - policy_sets);
+
+    /* The library's application comes to the front before every dialog; the host's never. */
+    reset_seen();
+    int activations = seen.activations;
+    show_every_dialog();
+    int expected_activated = host == OWN_APP ? 0 : 5;
+    CHECK(seen.runs == 5 && seen.runs_activated == expected_activated &&
+              seen.activations - activations == expected_activated,
+          "%d of %d dialogs ran activated, %d activations (measuring the screen is none)",
+          seen.runs_activated, seen.runs, seen.activations - activations);
+    CHECK(seen.policy == expected, "the policy changed to %ld", (long)seen.policy);
     reset_seen();
 }
 
@@ -345,6 +439,14 @@ static void check_save_file(const char *folder) {
         free(path);
         reset_seen();
     }
+
+    /* An empty folder is no folder: the panel starts where it would by itself. */
+    answer.modal = 0;
+    path = vantorel_dialogs_save_file("t", "m", "", NULL);
+    CHECK(path == NULL && seen.runs == 1 && seen.directory_set == 0,
+          "an empty folder was set %d times", seen.directory_set);
+    free(path);
+    reset_seen();
 
     /* Texts that are not UTF-8 still show, read as Latin-1; a folder the file system cannot
        represent leaves the panel where it starts. */
@@ -480,10 +582,17 @@ static void check_browser(void) {
 
 int main(int argc, char **argv) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    BOOL own_app = argc > 1 && strcmp(argv[1], "own-app") == 0;
+    enum host host = argc < 2                              ? PROHIBITED_APP
+                     : strcmp(argv[1], "regular-app") == 0 ? REGULAR_APP
+                     : strcmp(argv[1], "own-app") == 0     ? OWN_APP
+                                                           : -1;
+    if ((int)host < 0) {
+        fprintf(stderr, "usage: %s [regular-app | own-app]\n", argv[0]);
+        return 2;
+    }
     script_appkit();
-    check_application(own_app);
-    if (!own_app) {
+    check_application(host);
+    if (host == PROHIBITED_APP) {
         /* A folder whose name needs more than ASCII, for the save panel to start in. */
         char folder[] = "/tmp/vantorel-modal-XXXXXX";
         if (mkdtemp(folder) == NULL) {

@@ -4,9 +4,9 @@
    checked is what another process, or the X11 clipboard, really sees. The program keeps no
    autorelease pool of its own around the library's calls: the library must bring its own.
 
-   Usage: services_test clipboard | settings | screen | utilities | no-display
-   (the other commands are the children's: clipboard-get, clipboard-set <text>,
-   settings-set <name> <value>, settings-get <name>, settings-delete, settings-count) */
+   Usage: services_test clipboard | settings | screen | utilities | threads | host-bytes |
+                        no-display
+   (the other commands are the children's; see run_child_command) */
 #include "browser.h"
 #include "clipboard.h"
 #include "dialogs.h"
@@ -17,11 +17,17 @@
 
 #import <Foundation/Foundation.h>
 
+#include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -39,26 +45,22 @@ static int same(const char *heap, const char *expected) {
     return strcmp(heap, expected) == 0;
 }
 
-static char self_path[PATH_MAX];
-
-/* Runs a command line through the shell and returns what it printed on stdout (and on stderr
-   too when merge is set), without a trailing newline; the caller frees it. */
-static char *output_of(const char *command, int merge) {
-    char line[PATH_MAX * 2];
-    snprintf(line, sizeof line, "%s%s", command, merge ? " 2>&1" : "");
-    FILE *pipe = popen(line, "r");
-    if (pipe == NULL)
-        return NULL;
+/* Reads what the file descriptor gives until its end, without trailing newlines; the caller
+   frees it. */
+static char *read_all(int fd) {
     size_t size = 0, capacity = 256;
     char *text = malloc(capacity);
-    int c;
-    while (text && (c = fgetc(pipe)) != EOF) {
-        if (size + 2 > capacity)
+    ssize_t got;
+    while (text != NULL && (got = read(fd, text + size, capacity - size - 1)) != 0) {
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        size += (size_t)got;
+        if (size + 1 == capacity)
             text = realloc(text, capacity *= 2);
-        if (text)
-            text[size++] = (char)c;
     }
-    pclose(pipe);
     if (text == NULL)
         return NULL;
     while (size > 0 && text[size - 1] == '\n')
@@ -67,12 +69,78 @@ static char *output_of(const char *command, int merge) {
     return text;
 }
 
-/* Runs this program again with the given child command line (already quoted for the shell);
-   returns its output. */
-static char *child(const char *command_line, int merge) {
-    char line[PATH_MAX * 2];
-    snprintf(line, sizeof line, "'%s' %s", self_path, command_line);
-    return output_of(line, merge);
+/* Runs a command line through the shell and returns what it printed on stdout; the caller
+   frees it. */
+static char *output_of(const char *command) {
+    FILE *pipe = popen(command, "r");
+    if (pipe == NULL)
+        return NULL;
+    char *text = read_all(fileno(pipe));
+    pclose(pipe);
+    return text;
+}
+
+static char self_path[PATH_MAX];
+
+/* How a child runs. */
+struct how {
+    const char *folder;    /* its working folder (PWD says so too), or null for this one's */
+    const char *extra_env; /* one more "NAME=value" entry of its environment, or null */
+    int merge;             /* its stderr goes into the output too */
+    int bound_by_modes;    /* run by root, it still cannot write where the file modes forbid */
+};
+
+static const struct how plainly = {NULL, NULL, 0, 0};
+
+/* The exit status of the last child. */
+static int child_status;
+
+/* Runs this program again with the arguments that follow how (a null ends them) and returns
+   what it printed, without trailing newlines; the caller frees it. */
+static char *run_self(const struct how *how, ...) {
+    const char *argv[16] = {self_path};
+    int argc = 1;
+    va_list arguments;
+    va_start(arguments, how);
+    for (const char *argument; argc < 15 && (argument = va_arg(arguments, const char *));)
+        argv[argc++] = argument;
+    va_end(arguments);
+    int out[2];
+    if (pipe(out) != 0)
+        return NULL;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out[1], 1);
+        if (how->merge)
+            dup2(out[1], 2);
+        close(out[0]);
+        close(out[1]);
+        if (how->folder != NULL) {
+            if (chdir(how->folder) != 0)
+                _exit(126);
+            setenv("PWD", how->folder, 1);
+        }
+        if (how->extra_env != NULL)
+            putenv((char *)how->extra_env);
+        if (how->bound_by_modes && geteuid() == 0) {
+            /* Root passes over file modes through these capabilities; without them it is
+               held to the modes like anyone. */
+            const char *bounded[18] = {"setpriv", "--bounding-set=-dac_override,-dac_read_search,"
+                                                  "-fowner,-linux_immutable"};
+            memcpy(bounded + 2, argv, (size_t)argc * sizeof *argv);
+            execvp("setpriv", (char **)bounded);
+        } else {
+            execv(self_path, (char **)argv);
+        }
+        _exit(127);
+    }
+    close(out[1]);
+    char *text = read_all(out[0]);
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    child_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return text;
 }
 
 /* Counts the times needle occurs in text. */
@@ -97,8 +165,20 @@ static int lines_ending_with(const char *text, const char *suffix) {
     return count;
 }
 
+/* Checks that a child gave exactly expected and ended well. */
+#define CHECK_CHILD(output, expected, ...)                                                         \
+    do {                                                                                           \
+        char *got_ = (output);                                                                     \
+        CHECK(child_status == 0 && same(got_, expected), "%s (status %d, expected \"%s\")",        \
+              shown(got_), child_status, expected);                                                \
+        if (!(child_status == 0 && same(got_, expected)))                                          \
+            fprintf(stderr, "  in: " __VA_ARGS__), fputc('\n', stderr);                            \
+        free(got_);                                                                                \
+    } while (0)
+
 static void check_clipboard(void) {
-    static const char *const texts[] = {"héllo wörld ✓ 日本語", "a", "line one\nline two\ttab", ""};
+    static const char *const texts[] = {"héllo wörld ✓ 日本語", "a", "line one\nline two\ttab", "",
+                                        "outside the BMP: 😀 𝄞"};
     for (size_t i = 0; i < sizeof texts / sizeof *texts; i++) {
         CHECK(vantorel_clipboard_set_text(texts[i]) == 0, "set answers 0");
         char *back = vantorel_clipboard_get_text();
@@ -112,26 +192,26 @@ static void check_clipboard(void) {
     CHECK(back == NULL, "after clear: \"%s\"", back);
     free(back);
 
-    /* Text that is not UTF-8 is not written, and the earlier text is gone all the same. */
+    /* Text that is not UTF-8 is not written, which the status says, and the earlier text is
+       gone all the same. */
     vantorel_clipboard_set_text("earlier");
-    CHECK(vantorel_clipboard_set_text("bad \xff byte") == 0, "set answers 0");
+    CHECK(vantorel_clipboard_set_text("bad \xff byte") == -1, "set answers -1");
     back = vantorel_clipboard_get_text();
     CHECK(back == NULL, "after a text that is not UTF-8: \"%s\"", back);
     free(back);
 
     /* Another process reads what this one set, and the other way round. */
     vantorel_clipboard_set_text("from the parent ✓");
-    char *seen = child("clipboard-get", 0);
-    CHECK(same(seen, "from the parent ✓"), "the child read \"%s\"", shown(seen));
-    free(seen);
-    free(child("clipboard-set 'from the child ✓'", 0));
+    CHECK_CHILD(run_self(&plainly, "clipboard-get", NULL), "from the parent ✓", "clipboard-get");
+    CHECK_CHILD(run_self(&plainly, "clipboard-set", "from the child ✓", NULL), "0",
+                "clipboard-set");
     back = vantorel_clipboard_get_text();
     CHECK(same(back, "from the child ✓"), "read back from the child: \"%s\"", shown(back));
     free(back);
 
     /* The X11 CLIPBOARD selection is the same clipboard, both ways. */
     vantorel_clipboard_set_text("seen by xclip ✓");
-    seen = output_of("xclip -o -selection clipboard", 0);
+    char *seen = output_of("xclip -o -selection clipboard");
     CHECK(same(seen, "seen by xclip ✓"), "xclip read \"%s\"", shown(seen));
     free(seen);
     FILE *input = tmpfile();
@@ -162,7 +242,7 @@ static void check_clipboard(void) {
 /* The number of values this program keeps in its user defaults, as another process reads them
    from the disk. */
 static int stored_count(void) {
-    char *count = child("settings-count", 0);
+    char *count = run_self(&plainly, "settings-count", NULL);
     int n = count ? atoi(count) : -1;
     free(count);
     return n;
@@ -170,9 +250,140 @@ static int stored_count(void) {
 
 /* What a process started now reads under name, from the disk. */
 static char *read_elsewhere(const char *name) {
-    char command[256];
-    snprintf(command, sizeof command, "settings-get '%s'", name);
-    return child(command, 0);
+    return run_self(&plainly, "settings-get", name, NULL);
+}
+
+/* The folder of this session's user defaults, from the GNUstep configuration file it names. */
+static const char *defaults_folder(void) {
+    static char folder[PATH_MAX];
+    const char *config = getenv("GNUSTEP_CONFIG_FILE");
+    FILE *file = config ? fopen(config, "r") : NULL;
+    char line[PATH_MAX + 64];
+    while (file && fgets(line, sizeof line, file))
+        if (sscanf(line, "GNUSTEP_USER_DEFAULTS_DIR=%4095[^\n]", folder) == 1)
+            break;
+    if (file)
+        fclose(file);
+    return folder;
+}
+
+/* Values and names that GNUstep's property lists used to garble or choke on, each stored by a
+   process of its own, so that each store rewrites what the one before it wrote. */
+static const struct {
+    const char *name, *value;
+} tricky[] = {
+    {"outside the BMP", "😀 and 𝄞"},
+    {"last plane", "\xf4\x8f\xbf\xbf"},
+    {"backslash U", "\\U0041 \\UD83D\\UDE00 \\u0041 \\U00"},
+    {"backslashes", "\\\\U0041 and a trailing \\"},
+    {"non-characters", "\xef\xbf\xbe \xef\xbf\xbf"},
+    {"byte-order mark inside", "a\xef\xbb\xbf"
+                               "b"},
+    {"controls", "\x01 \x1f \x7f \r\n end"},
+    {"markup", "<&>\"' ]]> &amp;"},
+    {"name 😀 \\U0041", "a name of the same kind"},
+};
+
+static void check_tricky_values(void) {
+    free(run_self(&plainly, "settings-set", "keep", "hello", NULL));
+    for (size_t i = 0; i < sizeof tricky / sizeof *tricky; i++)
+        CHECK_CHILD(run_self(&plainly, "settings-set", tricky[i].name, tricky[i].value, NULL), "1",
+                    "store of %s", tricky[i].name);
+    /* Two more rounds of reading and rewriting the whole store. */
+    for (int round = 0; round < 2; round++) {
+        CHECK_CHILD(run_self(&plainly, "settings-set", "after", "another", NULL), "1",
+                    "store after the others, round %d", round);
+        for (size_t i = 0; i < sizeof tricky / sizeof *tricky; i++)
+            CHECK_CHILD(run_self(&plainly, "settings-check", tricky[i].name, tricky[i].value, NULL),
+                        "same", "read of %s, round %d", tricky[i].name, round);
+        CHECK_CHILD(read_elsewhere("keep"), "hello", "the store is still readable");
+    }
+}
+
+/* A store written by GNUstep's own writer, whose escapes its reader cannot read, reads as it
+   was meant: the character, or U+FFFD for half of one; the rest of the store is kept. */
+static void check_old_store(void) {
+    char path[PATH_MAX + 32];
+    snprintf(path, sizeof path, "%s/services_test.plist", defaults_folder());
+    FILE *file = fopen(path, "w");
+    CHECK(file != NULL, "cannot write %s", path);
+    if (file == NULL)
+        return;
+    fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+          "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+          "<plist version=\"1.0\">\n<dict>\n"
+          "    <key>keep</key>\n    <string>hello</string>\n"
+          "    <key>emoji</key>\n    <string>\\UD83D\\UDE00</string>\n"
+          "    <key>half</key>\n    <string>x\\UDE00y</string>\n"
+          "    <key>non-character</key>\n    <string>a\\UFFFEb</string>\n"
+          "    <key>control</key>\n    <string>a\\U0001b</string>\n"
+          "</dict>\n</plist>\n",
+          file);
+    fclose(file);
+    static const struct {
+        const char *name, *value;
+    } meant[] = {{"keep", "hello"},
+                 {"emoji", "😀"},
+                 {"half", "x\xef\xbf\xbdy"},
+                 {"non-character", "a\xef\xbf\xbe"
+                                   "b"},
+                 {"control", "a\x01"
+                             "b"}};
+    for (int round = 0; round < 2; round++) {
+        for (size_t i = 0; i < sizeof meant / sizeof *meant; i++)
+            CHECK_CHILD(run_self(&plainly, "settings-check", meant[i].name, meant[i].value, NULL),
+                        "same", "old store: %s, round %d", meant[i].name, round);
+        /* A store rewrites the file in the repaired form. */
+        CHECK_CHILD(run_self(&plainly, "settings-set", "later", "x", NULL), "1",
+                    "store into the old store");
+    }
+}
+
+/* A store that cannot reach the disk (its folder is read-only) is reported as not stored,
+   and neither that process nor a later one finds it; what was stored before stays. */
+static void check_failed_store(void) {
+    CHECK_CHILD(run_self(&plainly, "settings-set", "kept", "old", NULL), "1", "store of kept");
+    const char *folder = defaults_folder();
+    struct stat before;
+    stat(folder, &before);
+    chmod(folder, 0555);
+    const struct how read_only = {NULL, NULL, 0, 1};
+    CHECK_CHILD(run_self(&read_only, "settings-store-failing", "kept", "new", NULL), "0 old",
+                "a store over an old value");
+    CHECK_CHILD(run_self(&read_only, "settings-store-failing", "fresh", "x", NULL), "0 (null)",
+                "a store of a new name");
+    chmod(folder, before.st_mode & 07777);
+    CHECK_CHILD(read_elsewhere("kept"), "old", "the later process");
+    CHECK_CHILD(read_elsewhere("fresh"), "(null)", "the later process");
+}
+
+/* A read finds only what the program stored itself: not the command line's -name value pairs,
+   not the global domain (the session keeps GSX11HandlesWindowDecorations there). Names the
+   toolkit reads as its configuration are not stored at all. */
+static void check_own_domain(void) {
+    CHECK_CHILD(run_self(&plainly, "settings-get", "theme", "-theme", "dark", NULL), "(null)",
+                "an argument as the only source");
+    CHECK_CHILD(read_elsewhere("GSX11HandlesWindowDecorations"), "(null)", "a global setting");
+    CHECK_CHILD(run_self(&plainly, "settings-set", "theme", "light", NULL), "1", "store of theme");
+    CHECK_CHILD(run_self(&plainly, "settings-get", "theme", "-theme", "dark", NULL), "light",
+                "an argument beside the stored value");
+
+    int before = stored_count();
+    static const char *const toolkit[] = {"GSBackend", "GSTheme", "NSLanguages", "AppleLanguages",
+                                          "Local Time Zone"};
+    for (size_t i = 0; i < sizeof toolkit / sizeof *toolkit; i++) {
+        CHECK(vantorel_registry_set_value(0, "", toolkit[i], "none") == 0, "%s was stored",
+              toolkit[i]);
+        char *value = vantorel_registry_get_value(0, "", toolkit[i]);
+        CHECK(value == NULL, "%s reads \"%s\"", toolkit[i], value);
+        free(value);
+        CHECK_CHILD(read_elsewhere(toolkit[i]), "(null)", "%s in a later process", toolkit[i]);
+    }
+    CHECK(stored_count() == before, "the store grew from %d to %d", before, stored_count());
+    /* The same letters elsewhere in a name are nothing special. */
+    CHECK_CHILD(run_self(&plainly, "settings-set", "myGSBackend", "mine", NULL), "1",
+                "store of myGSBackend");
 }
 
 static void check_settings(void) {
@@ -181,14 +392,13 @@ static void check_settings(void) {
     free(value);
 
     /* A value stored by a process that ends right after the store is there for the next. */
-    free(child("settings-set greeting 'hello — ✓'", 0));
-    char *seen = read_elsewhere("greeting");
-    CHECK(same(seen, "hello — ✓"), "the next process read \"%s\"", shown(seen));
-    free(seen);
+    CHECK_CHILD(run_self(&plainly, "settings-set", "greeting", "hello — ✓", NULL), "1",
+                "store of greeting");
+    CHECK_CHILD(read_elsewhere("greeting"), "hello — ✓", "the next process");
 
     /* The value name alone addresses a value: any root key and sub-key read it, and a second
        store under another sub-key replaces it. */
-    vantorel_registry_set_value(1, "Software\\A", "shared", "first");
+    CHECK(vantorel_registry_set_value(1, "Software\\A", "shared", "first") == 1, "not stored");
     static const struct {
         int root;
         const char *sub_key;
@@ -203,37 +413,32 @@ static void check_settings(void) {
     value = vantorel_registry_get_value(1, "Software\\A", "shared");
     CHECK(same(value, "second"), "after the second store: \"%s\"", shown(value));
     free(value);
-    seen = read_elsewhere("shared");
-    CHECK(same(seen, "second"), "another process read \"%s\"", shown(seen));
-    free(seen);
+    CHECK_CHILD(read_elsewhere("shared"), "second", "another process");
     /* This process's stores left the other process's value alone. */
-    seen = read_elsewhere("greeting");
-    CHECK(same(seen, "hello — ✓"), "the first value is now \"%s\"", shown(seen));
-    free(seen);
+    CHECK_CHILD(read_elsewhere("greeting"), "hello — ✓", "another process");
 
     vantorel_registry_set_value(0, "Software\\Vantorel", "empty", "");
     value = vantorel_registry_get_value(0, "Software\\Vantorel", "empty");
     CHECK(same(value, ""), "an empty value read back as \"%s\"", shown(value));
     free(value);
-    seen = read_elsewhere("empty");
-    CHECK(same(seen, ""), "another process read the empty value as \"%s\"", shown(seen));
-    free(seen);
+    CHECK_CHILD(read_elsewhere("empty"), "", "another process");
 
     /* Deletion logs its one message once per call and removes nothing. */
-    char *log = child("settings-delete", 1);
+    const struct how merged = {NULL, NULL, 1, 0};
+    char *log = run_self(&merged, "settings-delete", NULL);
     CHECK(occurrences(log, "Registry deletion not supported on OSX") == 1 &&
               lines_ending_with(log, "] Registry deletion not supported on OSX") == 1,
           "delete logged:\n%s", shown(log));
     free(log);
-    seen = read_elsewhere("greeting");
-    CHECK(same(seen, "hello — ✓"), "after delete another process read \"%s\"", shown(seen));
-    free(seen);
+    CHECK_CHILD(read_elsewhere("greeting"), "hello — ✓", "after delete");
 
     /* A name or value that is not UTF-8 stores nothing, under no name. */
     vantorel_registry_set_value(0, "Software\\Vantorel", "kept", "old");
     int before = stored_count();
-    vantorel_registry_set_value(0, "Software\\Vantorel", "bad \xff name", "value");
-    vantorel_registry_set_value(0, "Software\\Vantorel", "kept", "bad \xff value");
+    CHECK(vantorel_registry_set_value(0, "Software\\Vantorel", "bad \xff name", "value") == 0,
+          "a name that is not UTF-8 was stored");
+    CHECK(vantorel_registry_set_value(0, "Software\\Vantorel", "kept", "bad \xff value") == 0,
+          "a value that is not UTF-8 was stored");
     int after = stored_count();
     CHECK(before > 0 && after == before, "values stored: %d before, %d after", before, after);
     value = vantorel_registry_get_value(0, "Software\\Vantorel", "kept");
@@ -242,19 +447,30 @@ static void check_settings(void) {
     value = vantorel_registry_get_value(0, "Software\\Vantorel", "bad \xff name");
     CHECK(value == NULL, "a name that is not UTF-8 read \"%s\"", value);
     free(value);
+
+    check_tricky_values();
+    check_own_domain();
+    check_failed_store();
+    check_old_store();
+}
+
+/* The screen's size as the X server gives it. */
+static struct screen_size x_screen(void) {
+    char *dimensions =
+        output_of("xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9]*x[0-9]*\\) .*/\\1/p'");
+    struct screen_size size = {0, 0};
+    CHECK(dimensions && sscanf(dimensions, "%dx%d", &size.width, &size.height) == 2,
+          "xdpyinfo gave \"%s\"", shown(dimensions));
+    free(dimensions);
+    return size;
 }
 
 static void check_screen(void) {
-    char *dimensions =
-        output_of("xdpyinfo | sed -n 's/^ *dimensions: *\\([0-9]*x[0-9]*\\) .*/\\1/p'", 0);
-    int width = 0, height = 0;
-    CHECK(dimensions && sscanf(dimensions, "%dx%d", &width, &height) == 2, "xdpyinfo gave \"%s\"",
-          shown(dimensions));
-    free(dimensions);
+    struct screen_size x = x_screen();
     struct screen_size size = {-1, -1};
     vantorel_display_get_screen_size(&size);
-    CHECK(size.width == width && size.height == height, "screen %dx%d, X says %dx%d", size.width,
-          size.height, width, height);
+    CHECK(size.width == x.width && size.height == x.height, "screen %dx%d, X says %dx%d",
+          size.width, size.height, x.width, x.height);
 }
 
 static void check_utilities(void) {
@@ -282,13 +498,243 @@ static void check_utilities(void) {
     }
 }
 
+/* --- threads ----------------------------------------------------------------------------- */
+
+/* A body to run on a worker thread, and the signal that it has ended. */
+struct job {
+    void *(*body)(void *);
+    void *argument;
+    sem_t done;
+};
+
+static void *run_job(void *argument) {
+    struct job *job = argument;
+    job->body(job->argument);
+    sem_post(&job->done);
+    return NULL;
+}
+
+/* Runs body(argument) on a thread of its own and waits for it at most ten seconds; false when
+   it did not end by then (it is left hanging, and so is its job). */
+static int on_worker(void *(*body)(void *), void *argument) {
+    struct job *job = malloc(sizeof *job);
+    pthread_t thread;
+    if (job == NULL)
+        return 0;
+    job->body = body;
+    job->argument = argument;
+    sem_init(&job->done, 0, 0);
+    if (pthread_create(&thread, NULL, run_job, job) != 0)
+        return 0;
+    struct timespec until;
+    clock_gettime(CLOCK_REALTIME, &until);
+    until.tv_sec += 10;
+    int ended;
+    while ((ended = sem_timedwait(&job->done, &until)) != 0 && errno == EINTR)
+        ;
+    if (ended != 0)
+        return 0;
+    pthread_join(thread, NULL);
+    sem_destroy(&job->done);
+    free(job);
+    return 1;
+}
+
+static void *measure_screen(void *size) {
+    vantorel_display_get_screen_size(size);
+    return NULL;
+}
+
+/* What the five dialogs answered on a worker thread: each must give its empty answer. */
+struct dialog_answers {
+    int question;
+    char *saved, *folder;
+    struct dialog_paths chosen;
+};
+
+static void *show_dialogs(void *answers) {
+    struct dialog_answers *got = answers;
+    vantorel_dialogs_message_box("From a worker", "m", 0);
+    got->question = vantorel_dialogs_dialog_box("From a worker", "m", 0);
+    got->saved = vantorel_dialogs_save_file("From a worker", "m", "/tmp", NULL);
+    vantorel_dialogs_open_file("From a worker", "m", NULL, &got->chosen);
+    got->folder = vantorel_dialogs_folder("From a worker", "m");
+    return NULL;
+}
+
+static void *copy_text(void *status) {
+    *(int *)status = vantorel_clipboard_set_text("from a thread that is gone ✓");
+    return NULL;
+}
+
+static void *launch_browser(void *answer) {
+    *(int *)answer = vantorel_browser_launch("https://example.invalid/");
+    return NULL;
+}
+
+/* The lock under which the primitive layer makes every call but the dialogs. */
+static pthread_mutex_t services = PTHREAD_MUTEX_INITIALIZER;
+
+/* One of several threads using the services at once, each call under the lock; counts what it
+   found wrong in *worker. */
+struct worker {
+    int number, wrong;
+};
+
+/* Notes what a worker found wrong. */
+static void wrong(struct worker *worker, const char *what, const char *detail) {
+    if (worker->wrong++ == 0)
+        fprintf(stderr, "thread %d: %s %s\n", worker->number, what, shown(detail));
+}
+
+static void *use_services(void *argument) {
+    struct worker *worker = argument;
+    char name[32], value[64];
+    snprintf(name, sizeof name, "thread %d", worker->number);
+    for (int round = 0; round < 40; round++) {
+        snprintf(value, sizeof value, "thread %d, round %d ✓", worker->number, round);
+        pthread_mutex_lock(&services);
+        int status = vantorel_clipboard_set_text(value);
+        pthread_mutex_unlock(&services);
+        if (status != 0)
+            wrong(worker, "clipboard set of", value);
+        pthread_mutex_lock(&services);
+        char *text = vantorel_clipboard_get_text();
+        pthread_mutex_unlock(&services);
+        /* Another thread may have set its own text in between. */
+        if (text == NULL || strncmp(text, "thread ", 7) != 0)
+            wrong(worker, "clipboard read", text);
+        free(text);
+        pthread_mutex_lock(&services);
+        int stored = vantorel_registry_set_value(0, "", name, value);
+        pthread_mutex_unlock(&services);
+        if (stored != 1)
+            wrong(worker, "setting not stored:", value);
+        pthread_mutex_lock(&services);
+        text = vantorel_registry_get_value(0, "", name);
+        pthread_mutex_unlock(&services);
+        if (!same(text, value))
+            wrong(worker, "setting read", text);
+        free(text);
+        struct screen_size size = {0, 0};
+        pthread_mutex_lock(&services);
+        vantorel_display_get_screen_size(&size);
+        char *temp = vantorel_fileutils_get_temp_folder();
+        int key = vantorel_misc_get_key_state(65);
+        pthread_mutex_unlock(&services);
+        if (size.width <= 0 || !same(temp, "/var/tmp/") || key != 0)
+            wrong(worker, "utilities: temp folder", temp);
+        free(temp);
+    }
+    return NULL;
+}
+
+/* Every call may come from any thread: none hangs or crashes there. */
+static void check_threads(void) {
+    /* The services from several threads at once, before anything else has used them. */
+    struct worker workers[4];
+    pthread_t threads[4];
+    for (int i = 0; i < 4; i++) {
+        workers[i] = (struct worker){i, 0};
+        pthread_create(&threads[i], NULL, use_services, &workers[i]);
+    }
+    for (int i = 0; i < 4; i++) {
+        pthread_join(threads[i], NULL);
+        CHECK(workers[i].wrong == 0, "thread %d found %d answers wrong", i, workers[i].wrong);
+    }
+
+    /* The pasteboard reached from a thread that then ends, then from the main thread. */
+    int status = -2;
+    CHECK(on_worker(copy_text, &status) && status == 0, "the copy answered %d", status);
+    char *text = vantorel_clipboard_get_text();
+    CHECK(same(text, "from a thread that is gone ✓"), "read on main: \"%s\"", shown(text));
+    free(text);
+
+    /* The screen measured on a worker before there is an application object, while the main
+       thread waits for it, then on the main thread, which makes one, then on a worker again. */
+    struct screen_size x = x_screen();
+    struct screen_size size = {-1, -1};
+    CHECK(on_worker(measure_screen, &size), "the screen was not measured within 10 s");
+    CHECK(size.width == x.width && size.height == x.height, "on a worker %dx%d, X says %dx%d",
+          size.width, size.height, x.width, x.height);
+    size = (struct screen_size){-1, -1};
+    measure_screen(&size);
+    CHECK(size.width == x.width && size.height == x.height, "on main %dx%d, X says %dx%d",
+          size.width, size.height, x.width, x.height);
+    size = (struct screen_size){-1, -1};
+    CHECK(on_worker(measure_screen, &size), "the screen was not measured within 10 s");
+    CHECK(size.width == x.width && size.height == x.height, "with the application made: %dx%d",
+          size.width, size.height);
+
+    /* Dialogs belong to the main thread: elsewhere each gives its empty answer at once. */
+    char *untouched[1];
+    struct dialog_answers answers = {-1, NULL, NULL, {-7, untouched}};
+    CHECK(on_worker(show_dialogs, &answers), "the dialogs did not return within 10 s");
+    CHECK(answers.question == 0 && answers.saved == NULL && answers.folder == NULL &&
+              answers.chosen.count == 0 && answers.chosen.paths == untouched,
+          "dialogs on a worker answered %d, %s, %s, %d paths", answers.question,
+          shown(answers.saved), shown(answers.folder), answers.chosen.count);
+
+    /* The application object made, a URL nothing can open is refused on a worker as on the
+       main thread, without waiting for the main thread. */
+    int opened = -1;
+    CHECK(on_worker(launch_browser, &opened), "the browser launch did not return within 10 s");
+    CHECK(opened == 0, "opened %d", opened);
+}
+
+/* --- hosts whose arguments, environment or working folder are not UTF-8 ------------------- */
+
+static void check_host_bytes(void) {
+    char folder[] = "/tmp/vantorel-host-bytes-XXXXXX";
+    if (mkdtemp(folder) == NULL) {
+        perror("mkdtemp");
+        failures++;
+        return;
+    }
+    char latin1_folder[sizeof folder + 16];
+    snprintf(latin1_folder, sizeof latin1_folder, "%s/caf\xe9", folder);
+    mkdir(latin1_folder, 0700);
+    const struct {
+        const char *name, *argument;
+        struct how how;
+    } hosts[] = {
+        {"an argument", "caf\xe9.txt", {NULL, NULL, 0, 0}},
+        {"an environment entry", "-", {NULL, "VANTOREL_NOTE=caf\xe9 cr\xe8me", 0, 0}},
+        {"the working folder", "-", {latin1_folder, NULL, 0, 0}},
+    };
+    for (size_t i = 0; i < sizeof hosts / sizeof *hosts; i++) {
+        const struct how *how = &hosts[i].how;
+        const char *extra = hosts[i].argument;
+        CHECK_CHILD(run_self(how, "settings-set", "odd host", "stored ✓", extra, NULL), "1",
+                    "%s: settings-set", hosts[i].name);
+        CHECK_CHILD(run_self(how, "settings-get", "odd host", extra, NULL), "stored ✓",
+                    "%s: settings-get", hosts[i].name);
+        CHECK_CHILD(run_self(how, "clipboard-set", "copied ✓", extra, NULL), "0",
+                    "%s: clipboard-set", hosts[i].name);
+        CHECK_CHILD(run_self(how, "clipboard-get", extra, NULL), "copied ✓", "%s: clipboard-get",
+                    hosts[i].name);
+        /* The process information reads the bytes that are not UTF-8 as Latin-1. */
+        CHECK_CHILD(run_self(how, "process-information", extra, NULL),
+                    i == 0   ? "café.txt"
+                    : i == 1 ? "café crème"
+                             : "café",
+                    "%s: what GNUstep read", hosts[i].name);
+    }
+    rmdir(latin1_folder);
+    rmdir(folder);
+}
+
 /* Without a window server (none named, or none at the display named) every dialog gives its empty
-   answer and the screen is 0 by 0, as often as asked, and the process goes on. */
+   answer and the screen is 0 by 0, as often as asked, on any thread, and the process goes on. */
 static void check_no_display(void) {
     for (int round = 0; round < 2; round++) {
         struct screen_size size = {-1, -1};
         vantorel_display_get_screen_size(&size);
         CHECK(size.width == 0 && size.height == 0, "screen %dx%d", size.width, size.height);
+        size = (struct screen_size){-1, -1};
+        CHECK(on_worker(measure_screen, &size), "the screen was not measured within 10 s");
+        CHECK(size.width == 0 && size.height == 0, "on a worker: screen %dx%d", size.width,
+              size.height);
         vantorel_dialogs_message_box("t", "m", 0);
         CHECK(vantorel_dialogs_dialog_box("t", "m", 0) == 0, "question confirmed");
         char *path = vantorel_dialogs_save_file("t", "m", "/tmp", NULL);
@@ -306,21 +752,40 @@ static void check_no_display(void) {
     }
 }
 
-/* The commands a parent runs this program with. */
+/* The commands a parent runs this program with; each prints its answer. Words after those a
+   command takes are left for GNUstep to read as the host's command line. */
 static int run_child_command(int argc, char **argv) {
     const char *command = argv[1];
     if (strcmp(command, "clipboard-get") == 0) {
         char *text = vantorel_clipboard_get_text();
         printf("%s\n", shown(text));
         free(text);
-    } else if (strcmp(command, "clipboard-set") == 0 && argc == 3) {
-        vantorel_clipboard_set_text(argv[2]);
-    } else if (strcmp(command, "settings-set") == 0 && argc == 4) {
-        vantorel_registry_set_value(0, "Software\\Child", argv[2], argv[3]);
+    } else if (strcmp(command, "clipboard-set") == 0 && argc >= 3) {
+        printf("%d\n", vantorel_clipboard_set_text(argv[2]));
+    } else if (strcmp(command, "settings-set") == 0 && argc >= 4) {
+        printf("%d\n", vantorel_registry_set_value(0, "Software\\Child", argv[2], argv[3]));
         exit(0); /* right after the store */
-    } else if (strcmp(command, "settings-get") == 0 && argc == 3) {
+    } else if (strcmp(command, "settings-get") == 0 && argc >= 3) {
         char *text = vantorel_registry_get_value(7, "Any\\Key", argv[2]);
         printf("%s\n", shown(text));
+        free(text);
+    } else if (strcmp(command, "settings-check") == 0 && argc >= 4) {
+        /* Compared here, as what was read may end in a newline or hold a carriage return. */
+        char *text = vantorel_registry_get_value(0, "", argv[2]);
+        if (same(text, argv[3])) {
+            printf("same\n");
+        } else {
+            printf("differs:");
+            for (const unsigned char *c = (const unsigned char *)shown(text); *c; c++)
+                printf(" %02X", *c);
+            printf("\n");
+        }
+        free(text);
+    } else if (strcmp(command, "settings-store-failing") == 0 && argc >= 4) {
+        /* The store's answer, then what this same process reads under the name. */
+        int stored = vantorel_registry_set_value(0, "", argv[2], argv[3]);
+        char *text = vantorel_registry_get_value(0, "", argv[2]);
+        printf("%d %s\n", stored, shown(text));
         free(text);
     } else if (strcmp(command, "settings-delete") == 0) {
         vantorel_registry_delete_key(0, "Software\\Child");
@@ -331,6 +796,18 @@ static int run_child_command(int argc, char **argv) {
             [[NSUserDefaults standardUserDefaults] persistentDomainForName:domain];
         printf("%lu\n", (unsigned long)[values count]);
         [pool drain];
+    } else if (strcmp(command, "process-information") == 0 && argc >= 3) {
+        /* The last argument as GNUstep read it, or the test's variable, or the working folder's
+           name, whichever is not plain ASCII. */
+        NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+        NSProcessInfo *process = [NSProcessInfo processInfo];
+        NSString *note = [[process environment] objectForKey:@"VANTOREL_NOTE"];
+        NSString *folder = [[[process environment] objectForKey:@"PWD"] lastPathComponent];
+        NSString *argument = [[process arguments] lastObject];
+        printf("%s\n", [(note                              ? note
+                         : [argument isEqualToString:@"-"] ? folder
+                                                           : argument) UTF8String]);
+        [pool drain];
     } else {
         return 2;
     }
@@ -339,26 +816,29 @@ static int run_child_command(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr, "usage: %s clipboard|settings|screen|utilities|no-display\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s clipboard|settings|screen|utilities|threads|host-bytes|no-display\n",
+                argv[0]);
         return 2;
     }
     ssize_t n = readlink("/proc/self/exe", self_path, sizeof self_path - 1);
     if (n <= 0)
         return 2;
     self_path[n] = '\0';
+    static const struct {
+        const char *name;
+        void (*check)(void);
+    } sections[] = {{"clipboard", check_clipboard},  {"settings", check_settings},
+                    {"screen", check_screen},        {"utilities", check_utilities},
+                    {"threads", check_threads},      {"host-bytes", check_host_bytes},
+                    {"no-display", check_no_display}};
     const char *section = argv[1];
-    if (strcmp(section, "clipboard") == 0)
-        check_clipboard();
-    else if (strcmp(section, "settings") == 0)
-        check_settings();
-    else if (strcmp(section, "screen") == 0)
-        check_screen();
-    else if (strcmp(section, "utilities") == 0)
-        check_utilities();
-    else if (strcmp(section, "no-display") == 0)
-        check_no_display();
-    else
+    size_t i = 0;
+    while (i < sizeof sections / sizeof *sections && strcmp(sections[i].name, section) != 0)
+        i++;
+    if (i == sizeof sections / sizeof *sections)
         return run_child_command(argc, argv);
+    sections[i].check();
     if (failures) {
         fprintf(stderr, "%d checks failed\n", failures);
         return 1;

@@ -4,8 +4,9 @@
 # checks that every answer came back as the helper gave it; here each dialog must also have
 # left its screenshot.
 # Usage: demo.sh <checkout> <ndll folder holding <bin>/vantorel-debug.ndll> <work folder>
+#                [<platform: gtk or mac>]
 set -euo pipefail
-src=$1 ndll=$2 work=$3
+src=$1 ndll=$2 work=$3 platform=${4:-gtk}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
@@ -13,7 +14,7 @@ cd "$work"
 haxe -lib vantorel -cp "$src/demo" -main Demo -neko demo.n
 
 status=0
-bash "$src/demo/run.sh" --headless "$work" || status=$?
+bash "$src/demo/run.sh" --headless --platform "$platform" "$work" || status=$?
 shots=$(find "$work/shots" -name '*.png' -size +1k 2>/dev/null | wc -l)
 failed=0
 [ "$status" -eq 0 ] || { echo "FAIL the demo ended with status $status"; failed=$((failed + 1)); }

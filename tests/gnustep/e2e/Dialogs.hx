@@ -1,7 +1,9 @@
-// Opens one of the library's dialogs from a Haxe program on the Neko VM, the way an application
-// does, and prints what came back to Haxe with its host type, for e2e.sh to compare:
+// Opens the library's dialogs from a Haxe program on the Neko VM, the way an application does,
+// one after the other, and prints what each gave back to Haxe with its host type, a line each,
+// for e2e.sh and focus.sh to compare:
 //   null | Bool true | String "…" | Array [String "…", …]
-// Usage: neko Dialogs.n message | question | save <folder> | open | folder
+// Usage: neko Dialogs.n <dialog>... [-- <words left alone>...]
+//        where a dialog is message | question | save <folder> | open | folder
 class Dialogs {
 	static inline var LIB = "vantorel-debug";
 
@@ -16,23 +18,26 @@ class Dialogs {
 		}, null, true, false);
 
 		var args = Sys.args();
-		var result:Dynamic = switch (args[0]) {
-			case "message":
-				neko.Lib.load(LIB, "dialogs_message_box", 3)("Vantorel says", "The report was saved.", false);
-			case "question":
-				neko.Lib.load(LIB, "dialogs_dialog_box", 3)("Delete the draft?", "It cannot be brought back.", true);
-			case "save":
-				var text = {count: 1, descriptions: ["Plain text"], extensions: ["*.txt"]};
-				neko.Lib.load(LIB, "dialogs_save_file", 4)("Save the report", "Choose a name", args[1], text);
-			case "open":
-				var pictures = {count: 1, descriptions: ["Pictures"], extensions: ["*.png"]};
-				neko.Lib.load(LIB, "dialogs_open_file", 3)("Open a picture", "Pictures only", pictures);
-			case "folder":
-				neko.Lib.load(LIB, "dialogs_folder", 2)("Choose a folder", "For the exports");
-			default:
-				throw "unknown dialog " + args[0];
+		var i = 0;
+		while (i < args.length && args[i] != "--") {
+			var result:Dynamic = switch (args[i++]) {
+				case "message":
+					neko.Lib.load(LIB, "dialogs_message_box", 3)("Vantorel says", "The report was saved.", false);
+				case "question":
+					neko.Lib.load(LIB, "dialogs_dialog_box", 3)("Delete the draft?", "It cannot be brought back.", true);
+				case "save":
+					var text = {count: 1, descriptions: ["Plain text"], extensions: ["*.txt"]};
+					neko.Lib.load(LIB, "dialogs_save_file", 4)("Save the report", "Choose a name", args[i++], text);
+				case "open":
+					var pictures = {count: 1, descriptions: ["Pictures"], extensions: ["*.png"]};
+					neko.Lib.load(LIB, "dialogs_open_file", 3)("Open a picture", "Pictures only", pictures);
+				case "folder":
+					neko.Lib.load(LIB, "dialogs_folder", 2)("Choose a folder", "For the exports");
+				default:
+					throw "unknown dialog " + args[i - 1];
+			}
+			Sys.println(describe(result));
 		}
-		Sys.println(describe(result));
 	}
 
 	static function describe(value:Dynamic):String {

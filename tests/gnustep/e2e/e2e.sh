@@ -5,7 +5,11 @@
 # of scripts/headless/session.sh.
 #
 # Usage: e2e.sh <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll> <screenshot.png>
-#               message | question-ok | question-cancel | save | save-cancel | open | folder
+#               message | question-ok | question-cancel | save | save-cancel | open | folder |
+#               question-odd-host
+# question-odd-host runs the program as a host whose command line, environment and working
+# folder hold bytes that are not UTF-8 (a Latin-1 file name), which must not keep the dialog
+# from showing.
 set -euo pipefail
 program=$1 ndll_dir=$2 neko_std_dir=$3 shot=$4 case=$5
 headless=$(cd "$(dirname "$0")/../../../scripts/headless" && pwd)
@@ -22,6 +26,7 @@ case $case in
 message) dialog=(message) answer=(ok) expected=null ;;
 question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
 question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok) expected="Bool true" ;;
 # The filter's type is appended to the typed name.
 save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes")
     expected="String \"$fixture/reports/q3 notes.txt\"" ;;
@@ -34,7 +39,14 @@ folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
 esac
 
 export NEKOPATH="$ndll_dir:$neko_std_dir"
-timeout -s KILL 60 neko "$program" "${dialog[@]}" >"$fixture/result" 2>"$fixture/log" &
+folder=$fixture
+if [ "$case" = question-odd-host ]; then
+    folder=$fixture/$(printf 'caf\351')
+    mkdir "$folder"
+    export VANTOREL_NOTE="$(printf 'cr\350me')"
+fi
+(cd "$folder" && exec timeout -s KILL 60 neko "$program" "${dialog[@]}") \
+    >"$fixture/result" 2>"$fixture/log" &
 runner=$!
 if ! "$headless/answer.sh" --shot "$shot" "${answer[@]}"; then
     "$headless/screenshot.sh" "${shot%.png}-failed.png" || true

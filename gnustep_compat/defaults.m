@@ -1,0 +1,97 @@
+/* GNUstep's -[NSUserDefaults synchronize] answers YES even when it could not write the
+   application's defaults to disk (it only logs that it failed, for a read-only folder or a full
+   disk). So each name set or removed in the application's own domain is remembered until a
+   synchronize, which then reads the file back: it answers YES only when each of those names
+   holds on disk what it holds in memory, that is, where a later process reads it. */
+#import <Foundation/Foundation.h>
+
+#include <objc/runtime.h>
+
+typedef void (*set_function)(id, SEL, id, NSString *);
+typedef void (*remove_function)(id, SEL, NSString *);
+typedef BOOL (*synchronize_function)(id, SEL);
+static set_function original_set;
+static remove_function original_remove;
+static synchronize_function original_synchronize;
+
+/* Names changed in memory since the last synchronize. */
+static NSMutableSet *unwritten;
+static NSLock *unwritten_lock;
+
+static void remember(NSString *name) {
+    if (![name isKindOfClass:[NSString class]])
+        return;
+    [unwritten_lock lock];
+    [unwritten addObject:name];
+    [unwritten_lock unlock];
+}
+
+static void set_object(id self, SEL command, id value, NSString *name) {
+    original_set(self, command, value, name);
+    remember(name);
+}
+
+static void remove_object(id self, SEL command, NSString *name) {
+    original_remove(self, command, name);
+    remember(name);
+}
+
+/* True when both are nil or equal. */
+static BOOL same(id a, id b) {
+    return a == b || [a isEqual:b];
+}
+
+static BOOL synchronize(id self, SEL command) {
+    [unwritten_lock lock];
+    NSSet *names = [[unwritten copy] autorelease];
+    [unwritten_lock unlock];
+    if (!original_synchronize(self, command))
+        return NO;
+    if ([names count] == 0)
+        return YES;
+    NSString *domain = [[NSProcessInfo processInfo] processName];
+    NSString *file = [GSDefaultsRootForUser(NSUserName())
+        stringByAppendingPathComponent:[domain stringByAppendingPathExtension:@"plist"]];
+    NSData *data = [NSData dataWithContentsOfFile:file];
+    id written = data != nil ? [NSPropertyListSerialization propertyListWithData:data
+                                                                         options:0
+                                                                          format:NULL
+                                                                           error:NULL]
+                             : nil;
+    if (written != nil && ![written isKindOfClass:[NSDictionary class]])
+        return NO;
+    NSDictionary *held = [self persistentDomainForName:domain];
+    /* A name is forgotten once found written; one that is not stays for the next synchronize
+       (which may come from GNUstep itself) to find it not written either. */
+    NSMutableSet *confirmed = [NSMutableSet setWithCapacity:[names count]];
+    for (NSString *name in names)
+        if (same([held objectForKey:name], [written objectForKey:name]))
+            [confirmed addObject:name];
+    [unwritten_lock lock];
+    [unwritten minusSet:confirmed];
+    [unwritten_lock unlock];
+    return [confirmed count] == [names count];
+}
+
+/* The class whose +load makes the repair, when the library loads. */
+@interface VantorelDefaultsRepair : NSObject
+@end
+
+@implementation VantorelDefaultsRepair
++ (void)load {
+    NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    unwritten = [[NSMutableSet alloc] init];
+    unwritten_lock = [[NSLock alloc] init];
+    Class defaults = [NSUserDefaults class];
+    Method set = class_getInstanceMethod(defaults, @selector(setObject:forKey:));
+    Method remove = class_getInstanceMethod(defaults, @selector(removeObjectForKey:));
+    Method synchronizing = class_getInstanceMethod(defaults, @selector(synchronize));
+    original_set = (set_function)(void (*)(void))method_setImplementation(
+        set, (IMP)(void (*)(void))set_object);
+    original_remove = (remove_function)(void (*)(void))method_setImplementation(
+        remove, (IMP)(void (*)(void))remove_object);
+    original_synchronize = (synchronize_function)(void (*)(void))method_setImplementation(
+        synchronizing, (IMP)(void (*)(void))synchronize);
+    [pool drain];
+}
+@end

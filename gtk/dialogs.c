@@ -1,0 +1,162 @@
+/* The five modal dialogs: a GtkMessageDialog for the message box and the OK/Cancel question,
+   and a GtkFileChooserNative for saving, opening and choosing a folder (the desktop's portal
+   where GTK uses one, GTK's own chooser elsewhere). Each call builds its own dialog on the GTK
+   thread, runs it modally there while the caller waits, and keeps nothing afterwards. Without a
+   display no dialog can be shown: the call gives its empty answer. */
+#include "dialogs.h"
+#include "common.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+struct alert {
+    const char *title;
+    const char *message;
+    int question;
+    int confirmed;
+};
+
+/* A message dialog shows title as its heading (and window title) and message under it, both as
+   plain text; the message box has "OK", the question "Cancel" and "OK", with OK the default. */
+static void run_alert(void *data) {
+    struct alert *alert = data;
+    GtkWidget *dialog = gtk_message_dialog_new(
+        NULL, GTK_DIALOG_MODAL, alert->question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
+        GTK_BUTTONS_NONE, "%s", alert->title);
+    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->message);
+    gtk_window_set_title(GTK_WINDOW(dialog), alert->title);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    if (alert->question)
+        gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    alert->confirmed = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    gtk_widget_destroy(dialog);
+}
+
+void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
+    (void)flag; /* means nothing here */
+    struct alert alert = {title, message, 0, 0};
+    vantorel_gtk_run(run_alert, &alert);
+}
+
+/* 1 when the user chose "OK"; "Cancel", Escape or closing the window give 0. */
+int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
+    (void)flag; /* means nothing here */
+    struct alert alert = {title, message, 1, 0};
+    vantorel_gtk_run(run_alert, &alert);
+    return alert.confirmed;
+}
+
+/* Adds one GTK filter per filter record entry, named by its description. Its pattern may list
+   several patterns separated by ';' ("*.png;*.jpg"), each a GTK glob matched against file
+   names as written; blanks around them are dropped. An entry without any pattern is left out.
+   GTK shows the first filter first; the user may pick another. */
+static void add_filters(GtkFileChooser *chooser, const struct dialog_filters *filters) {
+    if (filters == NULL)
+        return;
+    for (int i = 0; i < filters->count; i++) {
+        GtkFileFilter *filter = gtk_file_filter_new();
+        int patterns = 0;
+        gchar **parts = g_strsplit(filters->extensions[i], ";", -1);
+        for (gchar **part = parts; *part != NULL; part++) {
+            g_strstrip(*part);
+            if (**part != '\0') {
+                gtk_file_filter_add_pattern(filter, *part);
+                patterns++;
+            }
+        }
+        g_strfreev(parts);
+        gtk_file_filter_set_name(filter, filters->descriptions[i]);
+        g_object_ref_sink(filter);
+        if (patterns > 0)
+            gtk_file_chooser_add_filter(chooser, filter);
+        g_object_unref(filter);
+    }
+}
+
+/* A path the host can be given: the file system's bytes when they are UTF-8. A name that is not
+   (a file named in another encoding) is no path the host could use to reach the file: null. */
+static char *host_path(const char *path) {
+    return path != NULL && g_utf8_validate(path, -1, NULL) ? vantorel_heap_copy(path) : NULL;
+}
+
+struct chooser {
+    GtkFileChooserAction action;
+    const char *title;
+    const char *initial_folder;
+    const struct dialog_filters *filters;
+    char *path;                  /* save and folder: the answer */
+    struct dialog_paths *chosen; /* open: the answer */
+};
+
+/* Fills chosen from the chooser's files, in its order; entry i is null for an item without a
+   UTF-8 path. The array is handed over before it is filled. */
+static void copy_chosen(GtkFileChooser *chooser, struct dialog_paths *chosen) {
+    GSList *names = gtk_file_chooser_get_filenames(chooser);
+    guint count = g_slist_length(names);
+    char **paths = count > 0 ? calloc(count, sizeof *paths) : NULL;
+    if (paths != NULL) {
+        chosen->paths = paths;
+        chosen->count = (int)count;
+        int i = 0;
+        for (GSList *name = names; name != NULL; name = name->next)
+            paths[i++] = host_path(name->data);
+    }
+    g_slist_free_full(names, g_free);
+}
+
+static void run_chooser(void *data) {
+    struct chooser *request = data;
+    GtkFileChooserNative *native =
+        gtk_file_chooser_native_new(request->title, NULL, request->action, NULL, NULL);
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(native);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
+    if (request->action == GTK_FILE_CHOOSER_ACTION_SAVE)
+        gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+    if (request->action == GTK_FILE_CHOOSER_ACTION_OPEN)
+        gtk_file_chooser_set_select_multiple(chooser, TRUE);
+    /* A folder that does not exist leaves the chooser where it starts by itself. */
+    if (request->initial_folder != NULL && request->initial_folder[0] != '\0')
+        gtk_file_chooser_set_current_folder(chooser, request->initial_folder);
+    add_filters(chooser, request->filters);
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(native)) == GTK_RESPONSE_ACCEPT) {
+        if (request->chosen != NULL) {
+            copy_chosen(chooser, request->chosen);
+        } else {
+            gchar *path = gtk_file_chooser_get_filename(chooser);
+            request->path = host_path(path);
+            g_free(path);
+        }
+    }
+    g_object_unref(native);
+}
+
+/* Asks for a name to save under, in initial_folder when it is not empty, showing the filters'
+   files; GTK asks before an existing file is replaced. The path is the one chosen, as typed:
+   no file type is added to it. */
+char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
+                                 const struct dialog_filters *filters) {
+    (void)message; /* a file chooser has no place for it */
+    struct chooser request = {
+        GTK_FILE_CHOOSER_ACTION_SAVE, title, initial_folder, filters, NULL, NULL};
+    vantorel_gtk_run(run_chooser, &request);
+    return request.path;
+}
+
+/* Asks for one or more files to open, restricted by the filters. */
+void vantorel_dialogs_open_file(const char *title, const char *message,
+                                const struct dialog_filters *filters, struct dialog_paths *chosen) {
+    (void)message; /* a file chooser has no place for it */
+    chosen->count = 0;
+    struct chooser request = {GTK_FILE_CHOOSER_ACTION_OPEN, title, NULL, filters, NULL, chosen};
+    vantorel_gtk_run(run_chooser, &request);
+}
+
+/* Asks for one folder. */
+char *vantorel_dialogs_folder(const char *title, const char *message) {
+    (void)message; /* a file chooser has no place for it */
+    struct chooser request = {GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, title, NULL, NULL, NULL, NULL};
+    vantorel_gtk_run(run_chooser, &request);
+    return request.path;
+}

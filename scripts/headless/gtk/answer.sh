@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Answers the next GTK dialog on $DISPLAY the way a person would: waits for its window, focuses
+# it, types or clicks, and confirms; optionally saves a screenshot of the screen just before the
+# confirming key or click. Meant for the sessions of session.sh (no window manager: windows get
+# the keyboard by being focused).
+#
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] <action> [argument ...]
+#   ok                               presses Return in the message or question that is up (OK)
+#   cancel                           clicks Cancel in the question that is up
+#   save <title> <name>              types <name> in the save chooser titled <title>, confirms
+#   open <title> <folder> <prefix>   in the open chooser titled <title>: types the path of the
+#                                    first file of <folder> (by name) that starts with <prefix>
+#                                    into the location, confirms
+#   open-all <title> <folder>        goes to <folder>, selects every file the chooser shows
+#                                    there (its filter applies), confirms
+#   folder <title> <path>            chooses the folder <path> in the chooser titled <title>
+#   escape <title>                   closes the window titled <title> with the Escape key
+# Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
+# bounds the wait for it to come, --settle (default 0.5) is how long a window that has come is
+# given to be ready for the keyboard (more for a program slowed down, under valgrind say). A
+# confirming key or click the window still shows after five seconds was lost: it is given once
+# more. For a program that shows several dialogs, run it once per
+# dialog, in their order: each run waits for its own dialog to come up.
+set -euo pipefail
+
+usage() {
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+shot= timeout=30 settle=0.5
+while [ $# -gt 0 ]; do
+    case $1 in
+    --shot) shot=$2; shift 2 ;;
+    --timeout) timeout=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
+    *) break ;;
+    esac
+done
+[ $# -ge 1 ] || usage
+[ -n "${DISPLAY:-}" ] || { echo "answer: DISPLAY is not set" >&2; exit 2; }
+action=$1
+shift
+
+# The newest visible window whose name is exactly $1 (any name when $1 is empty), or nothing.
+find_window() {
+    local pattern=.
+    [ -z "$1" ] || pattern="^$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+    xdotool search --onlyvisible --name "$pattern" 2>/dev/null | sort -n | tail -n 1 || true
+}
+
+# Waits for the window named $1, gives it the keyboard and prints its id.
+wait_window() {
+    local window
+    for ((i = 0; i < timeout * 10; i++)); do
+        window=$(find_window "$1")
+        if [ -n "$window" ]; then
+            # GTK maps the window before it has drawn it and taken its size.
+            sleep "$settle"
+            xdotool windowfocus --sync "$window" 2>/dev/null || true
+            echo "$window"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "answer: no window \"$1\" appeared within ${timeout}s" >&2
+    return 1
+}
+
+# Waits up to $2 seconds (default 10) for the window $1 to go.
+wait_gone() {
+    for ((i = 0; i < ${2:-10} * 20; i++)); do
+        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+# Confirms with the key $1 (or, for "click", a click at $2,$3), once more if the window still
+# shows after five seconds.
+confirm() {
+    local try
+    for try in 1 2; do
+        if [ "$1" = click ]; then
+            xdotool mousemove "$2" "$3" click 1
+        else
+            xdotool key "$1"
+        fi
+        wait_gone "$window" 5 && return 0
+        xdotool windowfocus --sync "$window" 2>/dev/null || true
+    done
+    return 1
+}
+
+take_shot() {
+    [ -z "$shot" ] || "$here/screenshot.sh" "$shot"
+}
+
+# Types $1 into the chooser's location field (Ctrl+L opens it; what it held is replaced).
+type_location() {
+    xdotool key ctrl+l
+    sleep 0.3
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+    sleep 0.5
+}
+
+case $action in
+ok)
+    [ $# -eq 0 ] || usage
+    window=$(wait_window "")
+    take_shot
+    confirm Return || true
+    ;;
+cancel)
+    [ $# -eq 0 ] || usage
+    window=$(wait_window "")
+    take_shot
+    # "Cancel" is the left one of the question's two buttons along its bottom edge.
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    confirm click $((X + WIDTH / 4)) $((Y + HEIGHT - 16)) || true
+    ;;
+save)
+    [ $# -eq 2 ] || usage
+    window=$(wait_window "$1")
+    # The name field has the keyboard.
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$2"
+    sleep 0.3
+    take_shot
+    confirm Return || true
+    ;;
+open)
+    [ $# -eq 3 ] || usage
+    name=$(cd "$2" && find . -maxdepth 1 -type f -name "$3*" | sed 's|^\./||' | LC_ALL=C sort |
+        head -n 1)
+    [ -n "$name" ] || { echo "answer: no file in $2 starts with $3" >&2; exit 1; }
+    window=$(wait_window "$1")
+    type_location "${2%/}/$name"
+    take_shot
+    confirm Return || true
+    ;;
+open-all)
+    [ $# -eq 2 ] || usage
+    window=$(wait_window "$1")
+    type_location "${2%/}/"
+    xdotool key Return
+    # The list shows the folder once it has been read; then it has the keyboard.
+    sleep 1.5
+    xdotool key ctrl+a
+    sleep 0.3
+    take_shot
+    confirm Return || true
+    ;;
+folder)
+    [ $# -eq 2 ] || usage
+    window=$(wait_window "$1")
+    type_location "${2%/}/"
+    take_shot
+    confirm Return || true
+    ;;
+escape)
+    [ $# -eq 1 ] || usage
+    window=$(wait_window "$1")
+    take_shot
+    confirm Escape || true
+    ;;
+*) usage ;;
+esac
+wait_gone "$window" 20 || {
+    echo "answer: window $window is still up after the answer" >&2
+    exit 1
+}

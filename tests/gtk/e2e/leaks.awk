@@ -1,0 +1,66 @@
+# Compares two valgrind memcheck logs of the same program, the first after fewer rounds of calls
+# than the second, and prints every leak of our own code that grew with the rounds.
+#
+# Usage: awk -f leaks.awk <fewer-rounds.log> <more-rounds.log>   (exit status 1 when one grew)
+#
+# A lost block is ours when, below the allocator, the first frame that is neither an allocator,
+# GLib or GObject, nor a constructor (a *_new function, whose object belongs to whoever called
+# it) is in our library: something our code made, or had GTK make for it, and never let go.
+# Blocks that GTK allocates while it runs a dialog or its main loop are GTK's. GTK's one-time
+# set-up leaks the same blocks however many rounds run; a leak of ours grows with them.
+function ours(frame) {
+    return frame ~ /vantorel|\/gtk\/(browser|clipboard|common|dialogs|display|fileutils|misc|registry)\.c|api\.cpp|cffi\.cpp/
+}
+function plumbing(frame) {
+    return frame ~ /^(malloc|calloc|realloc|strdup|operator new)/ ||
+        frame ~ /^[a-z0-9_]+_new(_[a-z0-9_]+)? / ||
+        frame ~ /libglib-2\.0|libgobject-2\.0|vgpreload/ || frame == "???"
+}
+function finish() {
+    if (kind != "" && ours(first))
+        blocks[FILENAME == ARGV[1] ? 1 : 2, kind SUBSEP stack] += count
+    kind = ""
+}
+FNR == 1 { finish() }
+/blocks are (definitely|indirectly) lost/ {
+    finish()
+    line = $0
+    sub(/ blocks are .*/, "", line)
+    n = split(line, words, " ")
+    count = words[n]
+    gsub(/,/, "", count)
+    kind = ($0 ~ /definitely/) ? "definitely" : "indirectly"
+    stack = ""
+    first = ""
+    next
+}
+kind != "" && /^==[0-9]+== +(at|by) 0x/ {
+    frame = $0
+    sub(/^==[0-9]+== +(at|by) 0x[0-9A-Fa-f]+: /, "", frame)
+    stack = stack "\n    " frame
+    if (first == "" && !plumbing(frame))
+        first = frame
+    next
+}
+kind != "" && /^==[0-9]+== *$/ { finish() }
+END {
+    finish()
+    grew = 0
+    for (key in blocks) {
+        split(key, part, SUBSEP)
+        if (part[1] != 2)
+            continue
+        record = part[2] SUBSEP part[3]
+        before = ((1, record) in blocks) ? blocks[1, record] : 0
+        if (blocks[key] > before) {
+            grew++
+            printf "%s lost, %d blocks with fewer rounds, %d with more:%s\n\n", part[2], before,
+                blocks[key], part[3]
+        }
+    }
+    if (grew) {
+        print grew " leaks of our code grew with the number of calls"
+        exit 1
+    }
+    print "no leak of our code grows with the number of calls"
+}

@@ -1,0 +1,438 @@
+/* The gtk/ dialogs against GTK's real widgets, with their modal loops scripted: this program
+   defines gtk_dialog_run and gtk_native_dialog_run (and the chooser's answers), so the backend's
+   calls land here. Each records what the backend configured on the real dialog and answers as
+   the case scripts it; the dialog itself is never shown.
+
+   Usage: modal_test [host-gtk | no-display]
+     (none)      the library runs GTK on a thread of its own
+     host-gtk    the program initialises GTK first, as a host that uses GTK itself would
+     no-display  run without a display: every dialog gives its empty answer at once */
+#define _GNU_SOURCE
+#include "check.h"
+#include "clipboard.h"
+#include "dialogs.h"
+#include "display.h"
+
+#include <dlfcn.h>
+#include <gtk/gtk.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <time.h>
+
+/* What the last dialog was made of, read from the real widget when its loop was to run. */
+struct seen {
+    int runs;
+    pthread_t thread;
+    /* message dialogs */
+    char *window_title, *text, *secondary;
+    int use_markup, modal, message_type, buttons;
+    char *labels[4];
+    int responses[4];
+    int ok_is_default;
+    /* file choosers */
+    GtkFileChooserAction action;
+    char *chooser_title;
+    int multiple, overwrite_confirmation, chooser_modal;
+    int folder_calls;
+    char *folder;
+    int filters;
+    char *filter_names[8];
+    char *filter_patterns[8]; /* a filter's glob patterns joined by '|' */
+};
+
+static struct seen seen;
+/* The last dialog the backend ran, until it is finalized: each call must let go of its own. */
+static gpointer alive;
+static gint answer = GTK_RESPONSE_NONE;
+static const char *answer_paths[4];
+static int answer_count;
+/* The chooser whose files the backend may ask for: the one just answered. */
+static GtkFileChooser *answered;
+/* Called in the scripted loop before it answers (the threads case). */
+static void (*while_up)(void);
+
+static void forget(void) {
+    g_free(seen.window_title);
+    g_free(seen.text);
+    g_free(seen.secondary);
+    g_free(seen.chooser_title);
+    g_free(seen.folder);
+    for (int i = 0; i < 4; i++)
+        g_free(seen.labels[i]);
+    for (int i = 0; i < 8; i++) {
+        g_free(seen.filter_names[i]);
+        g_free(seen.filter_patterns[i]);
+    }
+    memset(&seen, 0, sizeof seen);
+    answered = NULL;
+    while_up = NULL;
+}
+
+static void watch(gpointer dialog) {
+    alive = dialog;
+    g_object_add_weak_pointer(G_OBJECT(dialog), &alive);
+}
+
+gint gtk_dialog_run(GtkDialog *dialog) {
+    watch(dialog);
+    seen.runs++;
+    seen.thread = pthread_self();
+    g_object_get(dialog, "text", &seen.text, "secondary-text", &seen.secondary, "use-markup",
+                 &seen.use_markup, "message-type", &seen.message_type, NULL);
+    seen.window_title = g_strdup(gtk_window_get_title(GTK_WINDOW(dialog)));
+    seen.modal = gtk_window_get_modal(GTK_WINDOW(dialog));
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    GList *buttons = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_action_area(dialog)));
+#pragma GCC diagnostic pop
+    for (GList *each = buttons; each != NULL && seen.buttons < 4; each = each->next) {
+        seen.labels[seen.buttons] = g_strdup(gtk_button_get_label(each->data));
+        seen.responses[seen.buttons] = gtk_dialog_get_response_for_widget(dialog, each->data);
+        seen.buttons++;
+    }
+    g_list_free(buttons);
+    GtkWidget *ok = gtk_dialog_get_widget_for_response(dialog, GTK_RESPONSE_OK);
+    seen.ok_is_default = ok != NULL && gtk_widget_has_default(ok);
+    if (while_up != NULL)
+        while_up();
+    return answer;
+}
+
+gint gtk_native_dialog_run(GtkNativeDialog *dialog) {
+    GtkFileChooser *chooser = GTK_FILE_CHOOSER(dialog);
+    watch(dialog);
+    seen.runs++;
+    seen.thread = pthread_self();
+    seen.chooser_title = g_strdup(gtk_native_dialog_get_title(dialog));
+    seen.chooser_modal = gtk_native_dialog_get_modal(dialog);
+    seen.action = gtk_file_chooser_get_action(chooser);
+    seen.multiple = gtk_file_chooser_get_select_multiple(chooser);
+    seen.overwrite_confirmation = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
+    GSList *filters = gtk_file_chooser_list_filters(chooser);
+    for (GSList *each = filters; each != NULL && seen.filters < 8; each = each->next) {
+        /* (name, [(kind, rule)]): kind 0 is a glob pattern. */
+        GVariant *description = gtk_file_filter_to_gvariant(each->data);
+        const char *name;
+        GVariantIter *rules;
+        g_variant_get(description, "(&sa(us))", &name, &rules);
+        GString *patterns = g_string_new(NULL);
+        guint32 kind;
+        const char *rule;
+        while (g_variant_iter_next(rules, "(u&s)", &kind, &rule))
+            g_string_append_printf(patterns, "%s%s%s", patterns->len ? "|" : "",
+                                   kind == 0 ? "" : "mime:", rule);
+        g_variant_iter_free(rules);
+        seen.filter_names[seen.filters] = g_strdup(name);
+        seen.filter_patterns[seen.filters] = g_string_free(patterns, FALSE);
+        seen.filters++;
+        g_variant_unref(description);
+    }
+    g_slist_free(filters);
+    answered = chooser;
+    return answer;
+}
+
+/* The chooser's answer is the script's; any other chooser is GTK's own business. */
+GSList *gtk_file_chooser_get_filenames(GtkFileChooser *chooser) {
+    if (chooser != answered) {
+        GSList *(*real)(GtkFileChooser *) = dlsym(RTLD_NEXT, "gtk_file_chooser_get_filenames");
+        return real(chooser);
+    }
+    GSList *names = NULL;
+    for (int i = answer_count - 1; i >= 0; i--)
+        names = g_slist_prepend(names, g_strdup(answer_paths[i]));
+    return names;
+}
+
+gchar *gtk_file_chooser_get_filename(GtkFileChooser *chooser) {
+    if (chooser != answered) {
+        gchar *(*real)(GtkFileChooser *) = dlsym(RTLD_NEXT, "gtk_file_chooser_get_filename");
+        return real(chooser);
+    }
+    return answer_count > 0 ? g_strdup(answer_paths[0]) : NULL;
+}
+
+/* Records the folder the backend starts a chooser of its own in, then lets GTK set it. */
+gboolean gtk_file_chooser_set_current_folder(GtkFileChooser *chooser, const gchar *folder) {
+    if (GTK_IS_FILE_CHOOSER_NATIVE(chooser)) {
+        seen.folder_calls++;
+        g_free(seen.folder);
+        seen.folder = g_strdup(folder);
+    }
+    gboolean (*real)(GtkFileChooser *, const gchar *) =
+        dlsym(RTLD_NEXT, "gtk_file_chooser_set_current_folder");
+    return real(chooser, folder);
+}
+
+static void script(gint response, int count, const char *path0, const char *path1,
+                   const char *path2) {
+    /* The dialog of the call before is gone by now. */
+    CHECK(alive == NULL, "a dialog of an earlier call still lives: %s",
+          alive != NULL ? G_OBJECT_TYPE_NAME(alive) : "");
+    forget();
+    answer = response;
+    answer_count = count;
+    answer_paths[0] = path0;
+    answer_paths[1] = path1;
+    answer_paths[2] = path2;
+}
+
+/* The message box and the question: texts shown as plain text, the buttons and their answers. */
+static void alerts(void) {
+    const int flags[] = {0, 1};
+    for (int i = 0; i < 2; i++) {
+        script(GTK_RESPONSE_OK, 0, NULL, NULL, NULL);
+        vantorel_dialogs_message_box("Saved <b>&amp;</b>", "The report ✓ was saved.", flags[i]);
+        CHECK(seen.runs == 1, "runs %d", seen.runs);
+        CHECK(same_text(seen.text, "Saved <b>&amp;</b>") && !seen.use_markup, "text %s",
+              SHOW(seen.text));
+        CHECK(same_text(seen.secondary, "The report ✓ was saved."), "secondary %s",
+              SHOW(seen.secondary));
+        CHECK(same_text(seen.window_title, "Saved <b>&amp;</b>"), "title %s",
+              SHOW(seen.window_title));
+        CHECK(seen.modal && seen.message_type == GTK_MESSAGE_INFO, "modal %d type %d", seen.modal,
+              seen.message_type);
+        CHECK(seen.buttons == 1 && same_text(seen.labels[0], "_OK") &&
+                  seen.responses[0] == GTK_RESPONSE_OK && seen.ok_is_default,
+              "flag %d: %d buttons, first %s", flags[i], seen.buttons, SHOW(seen.labels[0]));
+    }
+
+    /* What the question answers for each way of closing it. */
+    const struct {
+        gint response;
+        int confirmed;
+    } answers[] = {{GTK_RESPONSE_OK, 1},
+                   {GTK_RESPONSE_CANCEL, 0},
+                   {GTK_RESPONSE_DELETE_EVENT, 0},
+                   {GTK_RESPONSE_NONE, 0}};
+    for (size_t i = 0; i < sizeof answers / sizeof answers[0]; i++) {
+        script(answers[i].response, 0, NULL, NULL, NULL);
+        int confirmed = vantorel_dialogs_dialog_box("Delete the draft?", "It cannot come back.", 1);
+        CHECK(confirmed == answers[i].confirmed, "response %d gave %d", answers[i].response,
+              confirmed);
+        CHECK(seen.message_type == GTK_MESSAGE_QUESTION && seen.modal, "type %d",
+              seen.message_type);
+        /* GTK's order: Cancel on the left, OK on the right and the default. */
+        CHECK(seen.buttons == 2 && same_text(seen.labels[0], "_Cancel") &&
+                  seen.responses[0] == GTK_RESPONSE_CANCEL && same_text(seen.labels[1], "_OK") &&
+                  seen.responses[1] == GTK_RESPONSE_OK && seen.ok_is_default,
+              "%d buttons: %s, %s", seen.buttons, SHOW(seen.labels[0]), SHOW(seen.labels[1]));
+        CHECK(same_text(seen.text, "Delete the draft?") &&
+                  same_text(seen.secondary, "It cannot come back."),
+              "texts %s / %s", SHOW(seen.text), SHOW(seen.secondary));
+    }
+}
+
+/* The save chooser: its set-up, the filters made of descriptions and patterns, the answers. */
+static void save(void) {
+    const char *descriptions[] = {"Pictures", "Nothing", "Text"};
+    const char *patterns[] = {"*.png; *.jpg;", " ; ", "*.txt"};
+    struct dialog_filters filters = {3, descriptions, patterns};
+    char folder[] = "/tmp/vantorel-modal-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL, "no temporary folder");
+
+    script(GTK_RESPONSE_ACCEPT, 1, "/home/ann/q3 notes.txt", NULL, NULL);
+    char *path = vantorel_dialogs_save_file("Save the report", "Choose a name", folder, &filters);
+    CHECK(same_text(path, "/home/ann/q3 notes.txt"), "path %s", SHOW(path));
+    free(path);
+    CHECK(seen.action == GTK_FILE_CHOOSER_ACTION_SAVE && seen.chooser_modal &&
+              seen.overwrite_confirmation && !seen.multiple,
+          "action %d modal %d overwrite %d", seen.action, seen.chooser_modal,
+          seen.overwrite_confirmation);
+    CHECK(same_text(seen.chooser_title, "Save the report"), "title %s", SHOW(seen.chooser_title));
+    CHECK(seen.folder_calls == 1 && same_text(seen.folder, folder), "folder %s (%d calls)",
+          SHOW(seen.folder), seen.folder_calls);
+    /* A filter without a pattern is left out; several patterns make one filter. */
+    CHECK(seen.filters == 2, "%d filters", seen.filters);
+    CHECK(same_text(seen.filter_names[0], "Pictures") &&
+              same_text(seen.filter_patterns[0], "*.png|*.jpg"),
+          "filter 0: %s %s", SHOW(seen.filter_names[0]), SHOW(seen.filter_patterns[0]));
+    CHECK(same_text(seen.filter_names[1], "Text") && same_text(seen.filter_patterns[1], "*.txt"),
+          "filter 1: %s %s", SHOW(seen.filter_names[1]), SHOW(seen.filter_patterns[1]));
+
+    /* No initial folder and no filters: GTK starts where it would and shows every file. */
+    script(GTK_RESPONSE_ACCEPT, 1, "/tmp/x", NULL, NULL);
+    path = vantorel_dialogs_save_file("Save", "", "", NULL);
+    CHECK(same_text(path, "/tmp/x") && seen.folder_calls == 0 && seen.filters == 0,
+          "path %s, %d folder calls, %d filters", SHOW(path), seen.folder_calls, seen.filters);
+    free(path);
+
+    /* Cancelling, and a chosen name that is not UTF-8, give no path. */
+    const struct {
+        gint response;
+        const char *chosen;
+    } empty[] = {{GTK_RESPONSE_CANCEL, "/tmp/x"},
+                 {GTK_RESPONSE_DELETE_EVENT, "/tmp/x"},
+                 {GTK_RESPONSE_ACCEPT, "/tmp/caf\xe9.txt"},
+                 {GTK_RESPONSE_ACCEPT, NULL}};
+    for (size_t i = 0; i < sizeof empty / sizeof empty[0]; i++) {
+        script(empty[i].response, empty[i].chosen != NULL, empty[i].chosen, NULL, NULL);
+        path = vantorel_dialogs_save_file("Save", "", folder, &filters);
+        CHECK(path == NULL && seen.runs == 1, "case %zu gave %s", i, SHOW(path));
+        free(path);
+    }
+    rmdir(folder);
+}
+
+/* The open chooser: several files, their order, entries without a UTF-8 path, cancel. */
+static void open_files(void) {
+    const char *descriptions[] = {"Text"};
+    const char *patterns[] = {"*.txt"};
+    struct dialog_filters filters = {1, descriptions, patterns};
+
+    script(GTK_RESPONSE_ACCEPT, 3, "/data/b.txt", "/data/caf\xe9.txt", "/data/a ✓.txt");
+    struct dialog_paths chosen;
+    vantorel_dialogs_open_file("Open notes", "Text only", &filters, &chosen);
+    CHECK(seen.action == GTK_FILE_CHOOSER_ACTION_OPEN && seen.multiple && seen.chooser_modal &&
+              seen.folder_calls == 0,
+          "action %d multiple %d folder calls %d", seen.action, seen.multiple, seen.folder_calls);
+    CHECK(seen.filters == 1 && same_text(seen.filter_patterns[0], "*.txt"), "%d filters",
+          seen.filters);
+    CHECK(chosen.count == 3, "count %d", chosen.count);
+    if (chosen.count == 3) {
+        CHECK(same_text(chosen.paths[0], "/data/b.txt") && chosen.paths[1] == NULL &&
+                  same_text(chosen.paths[2], "/data/a ✓.txt"),
+              "paths %s, %s, %s", SHOW(chosen.paths[0]), SHOW(chosen.paths[1]),
+              SHOW(chosen.paths[2]));
+        for (int i = 0; i < chosen.count; i++)
+            free(chosen.paths[i]);
+        free(chosen.paths);
+    }
+
+    /* Cancel, or a confirmed empty choice: count 0 and the caller's paths untouched. */
+    const gint responses[] = {GTK_RESPONSE_CANCEL, GTK_RESPONSE_ACCEPT};
+    for (int i = 0; i < 2; i++) {
+        script(responses[i], 0, NULL, NULL, NULL);
+        char *untouched[1];
+        chosen.count = 7;
+        chosen.paths = untouched;
+        vantorel_dialogs_open_file("Open", "", NULL, &chosen);
+        CHECK(chosen.count == 0 && chosen.paths == untouched && seen.filters == 0,
+              "response %d: count %d", responses[i], chosen.count);
+    }
+}
+
+static void folder(void) {
+    script(GTK_RESPONSE_ACCEPT, 1, "/data/exports", NULL, NULL);
+    char *path = vantorel_dialogs_folder("Choose a folder", "For the exports");
+    CHECK(same_text(path, "/data/exports"), "path %s", SHOW(path));
+    CHECK(seen.action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER && !seen.multiple &&
+              seen.filters == 0 && seen.folder_calls == 0 &&
+              same_text(seen.chooser_title, "Choose a folder"),
+          "action %d title %s", seen.action, SHOW(seen.chooser_title));
+    free(path);
+    script(GTK_RESPONSE_CANCEL, 1, "/data/exports", NULL, NULL);
+    path = vantorel_dialogs_folder("Choose a folder", "");
+    CHECK(path == NULL, "cancel gave %s", SHOW(path));
+}
+
+/* While a dialog is up, another thread's clipboard and screen calls are answered. */
+static pthread_mutex_t worker_lock = PTHREAD_MUTEX_INITIALIZER;
+static int worker_finished;
+static struct screen_size worker_size;
+static char *worker_text;
+
+static void *worker(void *unused) {
+    (void)unused;
+    vantorel_clipboard_set_text("from the worker ✓");
+    worker_text = vantorel_clipboard_get_text();
+    vantorel_display_get_screen_size(&worker_size);
+    pthread_mutex_lock(&worker_lock);
+    worker_finished = 1;
+    pthread_mutex_unlock(&worker_lock);
+    return NULL;
+}
+
+/* Runs in the scripted loop: the dialog stays "up" until the worker is done (ten seconds at
+   most), serving the jobs of the GTK thread meanwhile as the loop of a real dialog would. */
+static pthread_t worker_thread;
+static void wait_for_worker(void) {
+    pthread_create(&worker_thread, NULL, worker, NULL);
+    for (int i = 0; i < 10000; i++) {
+        pthread_mutex_lock(&worker_lock);
+        int finished = worker_finished;
+        pthread_mutex_unlock(&worker_lock);
+        if (finished)
+            break;
+        while (g_main_context_iteration(NULL, FALSE)) {
+        }
+        g_usleep(1000);
+    }
+}
+
+static void threads(int host_gtk) {
+    script(GTK_RESPONSE_OK, 0, NULL, NULL, NULL);
+    while_up = wait_for_worker;
+    vantorel_dialogs_message_box("Busy", "A worker is at work", 0);
+    pthread_join(worker_thread, NULL);
+    CHECK(worker_finished, "the worker's calls were not answered while the dialog was up");
+    CHECK(same_text(worker_text, "from the worker ✓"), "worker read %s", SHOW(worker_text));
+    CHECK(worker_size.width == 1280 && worker_size.height == 1024, "worker saw %dx%d",
+          worker_size.width, worker_size.height);
+    free(worker_text);
+    /* GTK runs on one thread: the library's own, or the host's main thread that set it up. */
+    int on_main = pthread_equal(seen.thread, pthread_self());
+    CHECK(on_main == host_gtk, "the dialog ran on the %s thread", on_main ? "main" : "other");
+}
+
+/* A host that set GTK up but runs no main loop just now: a worker's call is given up after a
+   few seconds, with the empty answer, and nothing runs later. */
+static void *blocked_worker(void *data) {
+    struct screen_size *size = data;
+    vantorel_display_get_screen_size(size);
+    return NULL;
+}
+
+static void host_blocked(void) {
+    struct screen_size size = {-1, -1};
+    struct timespec start, end;
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pthread_t thread;
+    pthread_create(&thread, NULL, blocked_worker, &size);
+    pthread_join(thread, NULL);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    double seconds = (double)(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    CHECK(size.width == 0 && size.height == 0, "size %dx%d", size.width, size.height);
+    CHECK(seconds > 3 && seconds < 10, "gave up after %.1f s", seconds);
+    /* The given-up job is gone: the loop has nothing of it left to run. */
+    size.width = -1;
+    while (g_main_context_iteration(NULL, FALSE)) {
+    }
+    CHECK(size.width == -1, "the given-up job ran later");
+}
+
+/* Without a display: empty answers at once, no dialog built, nothing printed. */
+static void no_display(void) {
+    script(GTK_RESPONSE_OK, 1, "/tmp/x", NULL, NULL);
+    CHECK(vantorel_dialogs_dialog_box("t", "m", 0) == 0, "question confirmed");
+    vantorel_dialogs_message_box("t", "m", 0);
+    CHECK(vantorel_dialogs_save_file("t", "m", "/tmp", NULL) == NULL, "save gave a path");
+    CHECK(vantorel_dialogs_folder("t", "m") == NULL, "folder gave a path");
+    struct dialog_paths chosen;
+    vantorel_dialogs_open_file("t", "m", NULL, &chosen);
+    CHECK(chosen.count == 0, "open gave %d paths", chosen.count);
+    CHECK(seen.runs == 0, "%d dialogs ran", seen.runs);
+}
+
+int main(int argc, char **argv) {
+    const char *mode = argc > 1 ? argv[1] : "";
+    if (strcmp(mode, "no-display") == 0) {
+        no_display();
+        return report("modal_test no-display");
+    }
+    int host_gtk = strcmp(mode, "host-gtk") == 0;
+    if (host_gtk && !gtk_init_check(NULL, NULL)) {
+        fprintf(stderr, "modal_test: no display\n");
+        return 1;
+    }
+    alerts();
+    save();
+    open_files();
+    folder();
+    threads(host_gtk);
+    if (host_gtk)
+        host_blocked();
+    CHECK(alive == NULL, "the last dialog still lives");
+    forget();
+    return report(host_gtk ? "modal_test host-gtk" : "modal_test");
+}

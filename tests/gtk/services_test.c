@@ -1,0 +1,678 @@
+/* The gtk/ services against the real ones: the X11 clipboard (checked with xclip, and a
+   clipboard manager for the text left behind at exit), the settings file across processes and
+   after a kill mid-write, the URL handler of a private XDG environment, the screen, the temp
+   folder and key state (keys pressed with xdotool). Runs inside a session of
+   scripts/headless/gtk/session.sh.
+
+   Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | screen <W> <H>
+                        | utilities | no-display
+   and, as the child of those tests: set-and-exit <text> | store <name> <data> | read <name>
+                        | writer <prefix> <count> | temp | hold-and-exit <text> */
+#define _GNU_SOURCE
+#include "browser.h"
+#include "check.h"
+#include "clipboard.h"
+#include "display.h"
+#include "fileutils.h"
+#include "misc.h"
+#include "registry.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <locale.h>
+#include <pthread.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static const char *self;
+
+/* Runs argv to its end, its output in *output (may be null); its exit status, or -1. */
+static int run(const char *const *argv, gchar **output, GSpawnChildSetupFunc setup) {
+    gint status;
+    /* xclip tells on stderr that an empty clipboard has nothing to read; that is expected. */
+    GSpawnFlags quiet = strcmp(argv[0], "xclip") == 0 ? G_SPAWN_STDERR_TO_DEV_NULL : 0;
+    if (!g_spawn_sync(NULL, (gchar **)argv, NULL, G_SPAWN_SEARCH_PATH | quiet, setup, NULL, output,
+                      NULL, &status, NULL))
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/* What xclip reads from the CLIPBOARD selection as target, or null when there is nothing. */
+static gchar *xclip_read_as(const char *target) {
+    const char *argv[] = {"xclip", "-o", "-selection", "clipboard", "-t", target, NULL};
+    gchar *output = NULL;
+    if (run(argv, &output, NULL) != 0) {
+        g_free(output);
+        return NULL;
+    }
+    return output;
+}
+
+static gchar *xclip_read(void) {
+    return xclip_read_as("UTF8_STRING");
+}
+
+/* Puts text on the CLIPBOARD selection with xclip, which serves it until another takes it.
+   xclip takes the selection in a process of its own after it returns: wait until it serves. */
+static void xclip_write(const char *text, const char *target) {
+    gchar *file = g_build_filename(g_get_tmp_dir(), "vantorel-xclip-XXXXXX", NULL);
+    int fd = g_mkstemp(file);
+    CHECK(fd >= 0 && write(fd, text, strlen(text)) == (ssize_t)strlen(text), "temporary file");
+    close(fd);
+    const char *argv[] = {"xclip", "-i", "-selection", "clipboard", "-t", target, file, NULL};
+    CHECK(run(argv, NULL, NULL) == 0, "xclip -i failed");
+    int serving = 0;
+    for (int i = 0; i < 100 && !serving; i++) {
+        gchar *served = xclip_read_as(target);
+        serving = same_text(served, text);
+        g_free(served);
+        if (!serving)
+            g_usleep(20000);
+    }
+    CHECK(serving, "xclip does not serve %s", text);
+    g_unlink(file);
+    g_free(file);
+}
+
+/* The clipboard with another program on the same display as witness. */
+static void clipboard(void) {
+    /* Text outside ASCII, then an empty text: each is what xclip reads, and what comes back. */
+    const char *texts[] = {"héllo ✓ 😀 <b>&amp;</b>", "", "two\nlines\r\n"};
+    for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
+        CHECK(vantorel_clipboard_set_text(texts[i]) == 0, "set %zu", i);
+        char *back = vantorel_clipboard_get_text();
+        CHECK(same_text(back, texts[i]), "read back %s", SHOW(back));
+        free(back);
+        gchar *witness = xclip_read();
+        CHECK(same_text(witness, texts[i]), "xclip read %s for %s", SHOW(witness), texts[i]);
+        g_free(witness);
+    }
+
+    /* A text too large for one X request goes in pieces (INCR), both ways. */
+    GString *large = g_string_new(NULL);
+    for (int i = 0; i < 40000; i++)
+        g_string_append_printf(large, "%d ✓ ", i);
+    CHECK(vantorel_clipboard_set_text(large->str) == 0, "set %zu bytes", large->len);
+    gchar *large_witness = xclip_read();
+    CHECK(same_text(large_witness, large->str), "xclip read %zu bytes of %zu",
+          large_witness != NULL ? strlen(large_witness) : 0, large->len);
+    g_free(large_witness);
+    xclip_write(large->str, "UTF8_STRING");
+    char *large_back = vantorel_clipboard_get_text();
+    CHECK(same_text(large_back, large->str), "read %zu bytes of xclip's %zu",
+          large_back != NULL ? strlen(large_back) : 0, large->len);
+    free(large_back);
+    g_string_free(large, TRUE);
+
+    /* Another program's text is read; clearing empties the clipboard, whoever held it. */
+    xclip_write("from xclip ✓", "UTF8_STRING");
+    char *text = vantorel_clipboard_get_text();
+    CHECK(same_text(text, "from xclip ✓"), "read %s", SHOW(text));
+    free(text);
+    vantorel_clipboard_clear();
+    text = vantorel_clipboard_get_text();
+    gchar *witness = xclip_read();
+    CHECK(text == NULL && witness == NULL, "after clearing: %s, xclip %s", SHOW(text),
+          SHOW(witness));
+    free(text);
+    g_free(witness);
+
+    /* The program's own text is gone after clearing too. */
+    vantorel_clipboard_set_text("ours");
+    vantorel_clipboard_clear();
+    text = vantorel_clipboard_get_text();
+    witness = xclip_read();
+    CHECK(text == NULL && witness == NULL, "after clearing ours: %s, xclip %s", SHOW(text),
+          SHOW(witness));
+    free(text);
+    g_free(witness);
+
+    /* Another program's text as it offered it: line ends kept, an empty text empty, stray bytes
+       of UTF-8 text read as Latin-1, Latin-1 offered as STRING (the old X11 type) converted. */
+    const struct {
+        const char *offered, *target, *read;
+    } offers[] = {{"a\r\nb\n", "UTF8_STRING", "a\r\nb\n"},
+                  {"", "UTF8_STRING", ""},
+                  {"caf\xe9 ok", "UTF8_STRING", "café ok"},
+                  {"caf\xe9", "STRING", "café"}};
+    for (size_t i = 0; i < sizeof offers / sizeof offers[0]; i++) {
+        xclip_write(offers[i].offered, offers[i].target);
+        text = vantorel_clipboard_get_text();
+        CHECK(same_text(text, offers[i].read), "offer %zu read as %s", i, SHOW(text));
+        free(text);
+    }
+    vantorel_clipboard_clear();
+}
+
+/* Two threads taking turns, as the primitive layer's lock makes them, each reading back its
+   own text every time. */
+static pthread_mutex_t services = PTHREAD_MUTEX_INITIALIZER;
+static int thread_mismatches;
+
+static void *clipboard_rounds(void *data) {
+    const char *name = data;
+    for (int i = 0; i < 200; i++) {
+        char text[64];
+        snprintf(text, sizeof text, "%s %d", name, i);
+        pthread_mutex_lock(&services);
+        int status = vantorel_clipboard_set_text(text);
+        char *back = vantorel_clipboard_get_text();
+        pthread_mutex_unlock(&services);
+        if (status != 0 || !same_text(back, text))
+            thread_mismatches++;
+        free(back);
+    }
+    return NULL;
+}
+
+static void clipboard_threads(void) {
+    pthread_t a, b;
+    pthread_create(&a, NULL, clipboard_rounds, "first");
+    pthread_create(&b, NULL, clipboard_rounds, "second");
+    pthread_join(a, NULL);
+    pthread_join(b, NULL);
+    CHECK(thread_mismatches == 0, "%d rounds read another text", thread_mismatches);
+}
+
+/* The text a program leaves on the clipboard when it ends: kept by the clipboard manager where
+   one runs, gone where none does. */
+static void clipboard_exit(const char *manager) {
+    const char *text = "left behind ✓";
+    const char *child[] = {self, "set-and-exit", text, NULL};
+
+    CHECK(run(child, NULL, NULL) == 0, "child failed");
+    gchar *witness = xclip_read();
+    CHECK(witness == NULL, "without a manager the text outlived its program: %s", SHOW(witness));
+    g_free(witness);
+
+    const char *argv[] = {manager, NULL};
+    GPid pid;
+    gint out;
+    CHECK(g_spawn_async_with_pipes(NULL, (gchar **)argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
+                                   NULL, &pid, NULL, &out, NULL, NULL),
+          "no manager");
+    char ready[16] = "";
+    CHECK(read(out, ready, 6) == 6 && strncmp(ready, "ready\n", 6) == 0, "manager said %s", ready);
+
+    CHECK(run(child, NULL, NULL) == 0, "child failed");
+    witness = xclip_read();
+    CHECK(same_text(witness, text), "the manager kept %s", SHOW(witness));
+    g_free(witness);
+    /* The next program reads it from the manager too. */
+    const char *reader[] = {self, "read-clipboard", NULL};
+    gchar *read_back = NULL;
+    CHECK(run(reader, &read_back, NULL) == 0 && same_text(read_back, text), "next program read %s",
+          SHOW(read_back));
+    g_free(read_back);
+
+    kill(pid, SIGTERM);
+    waitpid(pid, NULL, 0);
+    close(out);
+}
+
+/* The settings file of this program. */
+static gchar *store_file(void) {
+    return g_build_filename(g_get_user_config_dir(), "vantorel", "services_test.ini", NULL);
+}
+
+static gchar *child_read(int root, const char *sub_key, const char *name) {
+    char root_text[16];
+    snprintf(root_text, sizeof root_text, "%d", root);
+    const char *argv[] = {self, "read", root_text, sub_key, name, NULL};
+    gchar *output = NULL;
+    if (run(argv, &output, NULL) != 0 || strcmp(output, "(null)") == 0) {
+        g_free(output);
+        return NULL;
+    }
+    return output;
+}
+
+static void expect(int root, const char *sub_key, const char *name, const char *data) {
+    char *here = vantorel_registry_get_value(root, sub_key, name);
+    gchar *there = child_read(root, sub_key, name);
+    CHECK(same_text(here, data) && same_text(there, data),
+          "(%d, %s, %s): read %s here, %s in another process, not %s", root, sub_key, name,
+          SHOW(here), SHOW(there), SHOW(data));
+    free(here);
+    g_free(there);
+}
+
+static void replace_file(const char *path, const char *contents) {
+    CHECK(g_file_set_contents(path, contents, -1, NULL), "could not write %s", path);
+}
+
+/* Storing, reading and deleting, read back here and in another process. */
+static void settings_store(void) {
+    gchar *path = store_file();
+    CHECK(vantorel_registry_get_value(1, "Software\\App", "colour") == NULL, "a value before");
+
+    /* Names and values the file format has characters of its own for. */
+    const struct {
+        int root;
+        const char *sub_key, *name, *data;
+    } values[] = {
+        {1, "Software\\App", "colour", "blue"},
+        {1, "Software\\App", "", "the unnamed value"},
+        {1, "Software\\App", "@", "at"},
+        {1, "Software\\App", "#not a comment", "hash"},
+        {1, "Software\\App", "a=b", "equals"},
+        {1, "Software\\App", "[group]", "brackets"},
+        {1, "Software\\App", " padded ", "  padded value  "},
+        {1, "Software\\App", "%41", "percent"},
+        {1, "Software\\App", "line\nbreak", "tab\there\nand a newline\\n"},
+        {1, "Software\\App", "emoji 😀", "😀 outside the BMP"},
+        {1, "Software\\App", "empty", ""},
+        {1, "Software\\App]\n[other", "x", "a sub-key that looks like a group"},
+        {2, "Software\\App", "colour", "root 2 is another store"},
+        {1, "Software\\Other", "colour", "another key"},
+        {-2147483647, "", "top", "a root's own value"},
+    };
+    size_t count = sizeof values / sizeof values[0];
+    for (size_t i = 0; i < count; i++)
+        CHECK(vantorel_registry_set_value(values[i].root, values[i].sub_key, values[i].name,
+                                          values[i].data) != 0,
+              "store %zu", i);
+    for (size_t i = 0; i < count; i++)
+        expect(values[i].root, values[i].sub_key, values[i].name, values[i].data);
+
+    /* The same key written otherwise; a second store replaces the first. */
+    expect(1, "\\Software\\\\App\\", "colour", "blue");
+    CHECK(vantorel_registry_set_value(1, "Software\\App", "colour", "green"), "restore");
+    expect(1, "Software\\App", "colour", "green");
+    expect(1, "software\\app", "colour", NULL);
+
+    /* The file is the user's own, in the user's own folder. */
+    struct stat file, folder;
+    gchar *folder_path = g_path_get_dirname(path);
+    CHECK(stat(path, &file) == 0 && (file.st_mode & 0777) == 0600, "file mode %o",
+          file.st_mode & 0777);
+    CHECK(stat(folder_path, &folder) == 0 && (folder.st_mode & 0777) == 0700, "folder mode %o",
+          folder.st_mode & 0777);
+    g_free(folder_path);
+
+    /* Deleting a key deletes its values and the keys below it, and nothing beside it. */
+    CHECK(vantorel_registry_set_value(1, "Software\\App\\Window", "width", "640"), "store");
+    CHECK(vantorel_registry_set_value(1, "Software\\AppOther", "kept", "yes"), "store");
+    vantorel_registry_delete_key(1, "Software\\App");
+    expect(1, "Software\\App", "colour", NULL);
+    expect(1, "Software\\App", "", NULL);
+    expect(1, "Software\\App\\Window", "width", NULL);
+    expect(1, "Software\\AppOther", "kept", "yes");
+    expect(1, "Software\\Other", "colour", "another key");
+    expect(2, "Software\\App", "colour", "root 2 is another store");
+    /* An empty sub-key is the root itself: deleting it empties that root alone. */
+    vantorel_registry_delete_key(1, "");
+    expect(1, "Software\\Other", "colour", NULL);
+    expect(2, "Software\\App", "colour", "root 2 is another store");
+    expect(-2147483647, "", "top", "a root's own value");
+    /* Deleting what is not there changes nothing. */
+    vantorel_registry_delete_key(7, "Nothing\\Here");
+    expect(2, "Software\\App", "colour", "root 2 is another store");
+    g_free(path);
+}
+
+/* A file edited by hand: what reads, and what a store does to a file it cannot understand. */
+static void settings_by_hand(void) {
+    gchar *path = store_file();
+    replace_file(path, "# kept comment\n[1\\Edited]\nlatin=caf\xe9 cr\xe8me\n"
+                       "path=C:\\data\\x\nok=fine\n");
+    expect(1, "Edited", "latin", "café crème");
+    expect(1, "Edited", "path", "C:\\data\\x");
+    CHECK(vantorel_registry_set_value(1, "Edited", "new", "added"), "store beside hand edits");
+    expect(1, "Edited", "ok", "fine");
+    gchar *contents = NULL;
+    g_file_get_contents(path, &contents, NULL, NULL);
+    CHECK(contents != NULL && strstr(contents, "# kept comment") != NULL &&
+              strstr(contents, "caf\xe9") != NULL,
+          "the hand-made parts were not kept: %s", SHOW(contents));
+    g_free(contents);
+
+    /* Not a key file any more: nothing reads, nothing is stored, the file stays as it is. */
+    const char *broken = "[1\\Edited]\nthis line is no setting\nok=fine\n";
+    replace_file(path, broken);
+    expect(1, "Edited", "ok", NULL);
+    CHECK(vantorel_registry_set_value(1, "Edited", "new", "lost") == 0, "stored into garbage");
+    vantorel_registry_delete_key(1, "Edited");
+    contents = NULL;
+    g_file_get_contents(path, &contents, NULL, NULL);
+    CHECK(same_text(contents, broken), "the file was changed: %s", SHOW(contents));
+    g_free(contents);
+    g_unlink(path);
+    g_free(path);
+}
+
+/* Keeps the child's writes below a few kilobytes, as a full disk would: a write past it fails
+   (EFBIG) instead of ending the process. */
+static void small_disk(gpointer unused) {
+    (void)unused;
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, 4096};
+    setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+/* A store that cannot reach the disk is reported as not done and changes nothing. */
+static void settings_failures(void) {
+    gchar *path = store_file();
+    gchar *big = g_strnfill(3000, 'x');
+    CHECK(vantorel_registry_set_value(1, "Disk", "big", big), "store big");
+    CHECK(vantorel_registry_set_value(1, "Disk", "small", "kept"), "store small");
+    gchar *before = NULL;
+    g_file_get_contents(path, &before, NULL, NULL);
+
+    gchar *more = g_strnfill(2000, 'y');
+    const char *argv[] = {self, "store", "1", "Disk", "more", more, NULL};
+    gchar *output = NULL;
+    CHECK(run(argv, &output, small_disk) == 0 && same_text(output, "0"),
+          "a store past the disk's end reported %s", SHOW(output));
+    g_free(output);
+    gchar *after = NULL;
+    g_file_get_contents(path, &after, NULL, NULL);
+    CHECK(same_text(before, after), "the file changed on a failed store");
+    expect(1, "Disk", "more", NULL);
+    expect(1, "Disk", "small", "kept");
+    gchar *temporary = g_strconcat(path, ".tmp", NULL);
+    CHECK(!g_file_test(temporary, G_FILE_TEST_EXISTS), "the temporary file was left behind");
+    g_free(temporary);
+    g_free(before);
+    g_free(after);
+    g_free(big);
+    g_free(more);
+
+    /* A config folder that cannot be made: nothing stored, nothing read. */
+    gchar *blocker = g_build_filename(g_get_tmp_dir(), "vantorel-not-a-folder-XXXXXX", NULL);
+    close(g_mkstemp(blocker));
+    const char *blocked[] = {"env", NULL, self, "store", "1", "K", "name", "data", NULL};
+    gchar *variable = g_strconcat("XDG_CONFIG_HOME=", blocker, NULL);
+    blocked[1] = variable;
+    output = NULL;
+    CHECK(run(blocked, &output, NULL) == 0 && same_text(output, "0"),
+          "a store without a folder reported %s", SHOW(output));
+    g_free(output);
+    g_unlink(blocker);
+    g_free(blocker);
+    g_free(variable);
+    g_free(path);
+}
+
+/* Writers killed at any moment of a write never lose what was stored before; two writers at
+   once both keep all their values. */
+static void settings_kill_and_race(void) {
+    gchar *path = store_file();
+    g_unlink(path);
+    int confirmed = -1;
+    for (int round = 0; round < 8; round++) {
+        char prefix[16];
+        snprintf(prefix, sizeof prefix, "r%d", round);
+        const char *argv[] = {self, "writer", prefix, "100000", NULL};
+        GPid pid;
+        gint out;
+        CHECK(g_spawn_async_with_pipes(NULL, (gchar **)argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
+                                       NULL, &pid, NULL, &out, NULL, NULL),
+              "no writer");
+        /* Let it store a while, a different while each round, then kill it mid-work. */
+        g_usleep(30000 + round * 17000);
+        kill(pid, SIGKILL);
+        waitpid(pid, NULL, 0);
+        FILE *lines = fdopen(out, "r");
+        char line[64];
+        confirmed = -1;
+        while (fgets(line, sizeof line, lines) != NULL)
+            confirmed = atoi(line);
+        fclose(lines);
+        CHECK(confirmed > 0, "round %d: the writer confirmed nothing", round);
+        /* Every value it reported stored is there; the file is whole. */
+        int missing = 0;
+        for (int i = 0; i <= confirmed; i++) {
+            char name[32], data[32];
+            snprintf(name, sizeof name, "%s-%d", prefix, i);
+            snprintf(data, sizeof data, "value %d", i);
+            char *value = vantorel_registry_get_value(1, "Killed", name);
+            missing += !same_text(value, data);
+            free(value);
+        }
+        CHECK(missing == 0, "round %d: %d of %d confirmed values lost", round, missing,
+              confirmed + 1);
+    }
+
+    /* Two processes storing at once. */
+    const char *first[] = {self, "writer", "a", "150", NULL};
+    const char *second[] = {self, "writer", "b", "150", NULL};
+    GPid pids[2];
+    CHECK(g_spawn_async(NULL, (gchar **)first, NULL,
+                        G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL, NULL, NULL,
+                        &pids[0], NULL) &&
+              g_spawn_async(NULL, (gchar **)second, NULL,
+                            G_SPAWN_DO_NOT_REAP_CHILD | G_SPAWN_STDOUT_TO_DEV_NULL, NULL, NULL,
+                            &pids[1], NULL),
+          "no writers");
+    for (int i = 0; i < 2; i++)
+        waitpid(pids[i], NULL, 0);
+    int missing = 0;
+    for (int i = 0; i < 150; i++) {
+        for (const char *prefix = "a"; prefix != NULL; prefix = *prefix == 'a' ? "b" : NULL) {
+            char name[32], data[32];
+            snprintf(name, sizeof name, "%s-%d", prefix, i);
+            snprintf(data, sizeof data, "value %d", i);
+            char *value = vantorel_registry_get_value(1, "Killed", name);
+            missing += !same_text(value, data);
+            free(value);
+        }
+    }
+    CHECK(missing == 0, "%d of 300 values of two writers at once were lost", missing);
+    g_free(path);
+}
+
+/* The desktop's handler of https: URLs, a script that records what it was given. */
+static gchar *install_handler(void) {
+    gchar *record = g_build_filename(g_get_user_data_dir(), "handled-urls", NULL);
+    gchar *applications = g_build_filename(g_get_user_data_dir(), "applications", NULL);
+    g_mkdir_with_parents(applications, 0700);
+    gchar *script = g_build_filename(applications, "record-url.sh", NULL);
+    gchar *text = g_strdup_printf("#!/bin/sh\nprintf '%%s\\n' \"$1\" >>'%s.part'\n"
+                                  "mv '%s.part' '%s'\n",
+                                  record, record, record);
+    replace_file(script, text);
+    g_chmod(script, 0755);
+    g_free(text);
+    gchar *desktop = g_build_filename(applications, "vantorel-test-browser.desktop", NULL);
+    text = g_strdup_printf("[Desktop Entry]\nType=Application\nName=Test browser\n"
+                           "Exec=%s %%u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n",
+                           script);
+    replace_file(desktop, text);
+    g_free(text);
+    gchar *defaults = g_build_filename(g_get_user_config_dir(), "mimeapps.list", NULL);
+    replace_file(defaults,
+                 "[Default Applications]\nx-scheme-handler/https=vantorel-test-browser.desktop\n");
+    g_free(defaults);
+    g_free(desktop);
+    g_free(script);
+    g_free(applications);
+    return record;
+}
+
+static void browser(void) {
+    gchar *record = install_handler();
+    /* Spaces, quotes and shell syntax reach the handler as one argument, exactly. */
+    const char *url = "https://example.org/a b?q='x'&r=$(id)`id`;#frag";
+    CHECK(vantorel_browser_launch(url) == 1, "the handler did not take the URL");
+    gchar *handled = NULL;
+    for (int i = 0; i < 100 && handled == NULL; i++) {
+        g_usleep(50000);
+        g_file_get_contents(record, &handled, NULL, NULL);
+    }
+    gchar *expected = g_strconcat(url, "\n", NULL);
+    CHECK(same_text(handled, expected), "the handler got %s", SHOW(handled));
+    /* The handler, done, is no child of this program left for it to reap. */
+    g_usleep(200000);
+    siginfo_t child = {0};
+    CHECK(waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) != 0 || child.si_pid == 0,
+          "process %d was left behind as a child", child.si_pid);
+    g_free(expected);
+    g_free(handled);
+    /* No handler for the scheme, or no URL at all: not taken. */
+    const char *refused[] = {"vantorel-no-such-scheme:x", "not a url", ""};
+    for (size_t i = 0; i < sizeof refused / sizeof refused[0]; i++)
+        CHECK(vantorel_browser_launch(refused[i]) == 0, "\"%s\" was taken", refused[i]);
+    g_free(record);
+}
+
+static void screen(int width, int height) {
+    struct screen_size size = {-1, -1};
+    vantorel_display_get_screen_size(&size);
+    CHECK(size.width == width && size.height == height, "screen %dx%d, not %dx%d", size.width,
+          size.height, width, height);
+}
+
+/* The temp folder as another process with the given TMPDIR (null: unset) sees it. */
+static gchar *temp_with(const char *tmpdir) {
+    gchar *variable = tmpdir != NULL ? g_strconcat("TMPDIR=", tmpdir, NULL) : NULL;
+    const char *argv[] = {"env", "-u", "TMPDIR", self, "temp", NULL};
+    const char *with[] = {"env", variable, self, "temp", NULL};
+    gchar *output = NULL;
+    run(tmpdir != NULL ? with : argv, &output, NULL);
+    g_free(variable);
+    return output;
+}
+
+static void key(const char *action, const char *name) {
+    const char *argv[] = {"xdotool", action, name, NULL};
+    CHECK(run(argv, NULL, NULL) == 0, "xdotool %s %s", action, name);
+}
+
+static void utilities(void) {
+    const struct {
+        const char *tmpdir, *folder;
+    } temps[] = {{NULL, "/tmp/"},
+                 {"/var/tmp/mine", "/var/tmp/mine/"},
+                 {"/var/tmp/mine/", "/var/tmp/mine/"},
+                 {"", "/tmp/"},
+                 {"/tmp/caf\xe9", "/tmp/"}};
+    for (size_t i = 0; i < sizeof temps / sizeof temps[0]; i++) {
+        gchar *folder = temp_with(temps[i].tmpdir);
+        CHECK(same_text(folder, temps[i].folder), "TMPDIR %s gave %s", SHOW(temps[i].tmpdir),
+              SHOW(folder));
+        g_free(folder);
+    }
+
+    /* Key values as GDK names them; both cases of a letter are its key. */
+    const int a_lower = 0x61, a_upper = 0x41, shift = 0xffe1, b = 0x62;
+    CHECK(vantorel_misc_get_key_state(a_lower) == 0, "a down before it was pressed");
+    key("keydown", "a");
+    int lower = vantorel_misc_get_key_state(a_lower), upper = vantorel_misc_get_key_state(a_upper);
+    int other = vantorel_misc_get_key_state(b);
+    key("keyup", "a");
+    CHECK(lower == 1 && upper == 1 && other == 0, "a held: a %d, A %d, b %d", lower, upper, other);
+    CHECK(vantorel_misc_get_key_state(a_lower) == 0, "a still down after its release");
+    key("keydown", "Shift_L");
+    int held = vantorel_misc_get_key_state(shift);
+    key("keyup", "Shift_L");
+    CHECK(held == 1 && vantorel_misc_get_key_state(shift) == 0, "shift held %d", held);
+    const int nonsense[] = {0, -1, -2147483647 - 1, 0x7fffffff};
+    for (size_t i = 0; i < sizeof nonsense / sizeof nonsense[0]; i++)
+        CHECK(vantorel_misc_get_key_state(nonsense[i]) == 0, "key %d", nonsense[i]);
+    vantorel_misc_initialize();
+    /* GTK has started by now, and left the process's locale as the host had it (this program
+       never set one, though its environment names C.UTF-8). */
+    CHECK(strcmp(setlocale(LC_ALL, NULL), "C") == 0, "the locale became %s",
+          setlocale(LC_ALL, NULL));
+}
+
+/* Without a display: the display's services give their empty answers, the rest works. */
+static void no_display(void) {
+    CHECK(vantorel_clipboard_set_text("x") == -1, "a clipboard without a display took text");
+    CHECK(vantorel_clipboard_get_text() == NULL, "text without a display");
+    vantorel_clipboard_clear();
+    screen(0, 0);
+    CHECK(vantorel_misc_get_key_state(0x61) == 0, "a key without a display");
+    char *folder = vantorel_fileutils_get_temp_folder();
+    CHECK(folder != NULL && folder[strlen(folder) - 1] == '/', "temp %s", SHOW(folder));
+    free(folder);
+    CHECK(vantorel_registry_set_value(1, "K", "n", "v"), "no store without a display");
+    char *value = vantorel_registry_get_value(1, "K", "n");
+    CHECK(same_text(value, "v"), "read %s", SHOW(value));
+    free(value);
+}
+
+/* The child programs of the tests above. */
+static int child(int argc, char **argv) {
+    const char *mode = argv[1];
+    if (strcmp(mode, "set-and-exit") == 0 && argc == 3)
+        return vantorel_clipboard_set_text(argv[2]) == 0 ? 0 : 1;
+    if (strcmp(mode, "read-clipboard") == 0) {
+        char *text = vantorel_clipboard_get_text();
+        printf("%s", SHOW(text));
+        free(text);
+        return 0;
+    }
+    if (strcmp(mode, "store") == 0 && argc == 6) {
+        printf("%d", vantorel_registry_set_value(atoi(argv[2]), argv[3], argv[4], argv[5]) != 0);
+        return 0;
+    }
+    if (strcmp(mode, "read") == 0 && argc == 5) {
+        char *value = vantorel_registry_get_value(atoi(argv[2]), argv[3], argv[4]);
+        printf("%s", SHOW(value));
+        free(value);
+        return 0;
+    }
+    if (strcmp(mode, "writer") == 0 && argc == 4) {
+        int count = atoi(argv[3]);
+        for (int i = 0; i < count; i++) {
+            char name[32], data[32];
+            snprintf(name, sizeof name, "%s-%d", argv[2], i);
+            snprintf(data, sizeof data, "value %d", i);
+            if (!vantorel_registry_set_value(1, "Killed", name, data))
+                return 1;
+            printf("%d\n", i);
+            fflush(stdout);
+        }
+        return 0;
+    }
+    if (strcmp(mode, "temp") == 0) {
+        char *folder = vantorel_fileutils_get_temp_folder();
+        printf("%s", SHOW(folder));
+        free(folder);
+        return 0;
+    }
+    return -1;
+}
+
+int main(int argc, char **argv) {
+    self = argv[0];
+    if (argc < 2) {
+        fprintf(stderr, "usage: services_test <test>\n");
+        return 2;
+    }
+    int status = child(argc, argv);
+    if (status >= 0)
+        return status;
+    const char *test = argv[1];
+    if (strcmp(test, "clipboard") == 0) {
+        clipboard();
+        clipboard_threads();
+    } else if (strcmp(test, "clipboard-exit") == 0 && argc == 3) {
+        clipboard_exit(argv[2]);
+    } else if (strcmp(test, "settings") == 0) {
+        settings_store();
+        settings_by_hand();
+        settings_failures();
+        settings_kill_and_race();
+    } else if (strcmp(test, "browser") == 0) {
+        browser();
+    } else if (strcmp(test, "screen") == 0 && argc == 4) {
+        screen(atoi(argv[2]), atoi(argv[3]));
+    } else if (strcmp(test, "utilities") == 0) {
+        utilities();
+    } else if (strcmp(test, "no-display") == 0) {
+        no_display();
+    } else {
+        fprintf(stderr, "services_test: unknown test %s\n", test);
+        return 2;
+    }
+    return report(test);
+}
