@@ -1,20 +1,4 @@
-# Cross-builds for Windows on i686 with mingw-w64 (Debian's g++-mingw-w64-i686). The compilers
-# of the posix thread model give C++ its std::thread and std::mutex (the test programs use
-# them); the project links their runtime in statically (CMakeLists.txt). No emulator is set:
-# the tests run their programs under Wine themselves, in a prefix of their own, never the
-# user's.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(VANTOREL_MINGW_TRIPLE i686-w64-mingw32)
-
-set(CMAKE_C_COMPILER ${VANTOREL_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${VANTOREL_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${VANTOREL_MINGW_TRIPLE}-windres)
-
-# Headers and libraries come from the mingw-w64 tree only; tools from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${VANTOREL_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
-
+# Cross-builds for 32-bit Windows (x86) with mingw-w64 (Debian's g++-mingw-w64-i686):
+#   cmake -S . -B build/windows32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
+set(VANTOREL_MINGW_ARCH i686)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw.cmake)

@@ -367,7 +367,7 @@ int run() {
     expect_failure(
         "a setting holding a NUL",
         [&] {
-            set_value(integer(1), string("Software\\vantorel-tests\\msvc"), string("name"),
+            set_value(integer(1), string("Software\\vantorel-msvc\\values"), string("name"),
                       string("a\0b", 3));
         },
         "setting not stored", 293);
@@ -384,13 +384,13 @@ int run() {
         }
     }
     used = 0;
-    value key = string("Software\\vantorel-tests\\msvc");
+    value key = string("Software\\vantorel-msvc\\values");
     set_value(integer(1), key, string("name"), string("kept"));
     value read = get_value(integer(1), key, string("name"));
     check(read && read->type == type_string && same(read->bytes, "kept"),
           "a setting after ten thousand failures");
     reinterpret_cast<value (*)(value, value)>(primitive("registry_delete_key__2"))(
-        integer(1), string("Software\\vantorel-tests"));
+        integer(1), string("Software\\vantorel-msvc"));
     return failures;
 }
 

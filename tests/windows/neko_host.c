@@ -103,7 +103,7 @@ static void check_services(int width, int height) {
 
     /* A root given as a boxed 32-bit int (HKEY_CURRENT_USER as 0x80000001) and read back
        through the small number of the same hive. */
-    value key = neko_standin_haxe_string("Software\\vantorel-tests\\neko");
+    value key = neko_standin_haxe_string("Software\\vantorel-neko\\values");
     value name = neko_standin_haxe_string("n\xc3\xa4me");
     prim4 set = (prim4)primitive("registry_set_value", 4);
     prim3 get = (prim3)primitive("registry_get_value", 3);
@@ -115,7 +115,7 @@ static void check_services(int width, int height) {
     CHECK(get(neko_standin_int(1), key, neko_standin_haxe_string("never")) == val_null,
           "a setting never stored is not null");
     ((prim2)primitive("registry_delete_key", 2))(
-        neko_standin_int(1), neko_standin_haxe_string("Software\\vantorel-tests"));
+        neko_standin_int(1), neko_standin_haxe_string("Software\\vantorel-neko"));
     CHECK(get(neko_standin_int(1), key, name) == val_null, "the deleted setting is still there");
 
     CHECK(is_tagged_int(((prim1)primitive("misc_get_key_state", 1))(neko_standin_int(65)), 0),

@@ -74,7 +74,7 @@ clipboard)
     expect "after clear" "null" "$(run "$this" clipboard-get)"
     ;;
 settings)
-    key='Software\vantorel-tests\processes'
+    key='Software\vantorel-processes\values'
     run "$this" settings-delete 1 "$key"
     expect "stored" 1 "$(run "$this" settings-set 1 "$key" "name ✓" "value — é")"
     expect "the other process reads it" "text:value — é" "$(run "$other" settings-get 1 "$key" "name ✓")"
@@ -89,7 +89,7 @@ settings)
     run "$other" settings-delete 1 "$key"
     expect "deleted for this process" "null" "$(run "$this" settings-get 1 "$key" "name ✓")"
     expect "the sub-key went too" "null" "$(run "$this" settings-get 1 "$key\\deeper" "n")"
-    run "$this" settings-delete 1 'Software\vantorel-tests'
+    run "$this" settings-delete 1 'Software\vantorel-processes'
     ;;
 browser)
     # http and https go to the browser Wine starts for them; a fake one records each URL it is

@@ -55,6 +55,15 @@ static char *utf8_of(const wchar_t *wide) {
     return text;
 }
 
+/* A malloc'd text of length letters from first on, over and over; the caller frees it. */
+static char *long_text(size_t length, char first) {
+    char *text = malloc(length + 1);
+    for (size_t i = 0; i < length; i++)
+        text[i] = (char)(first + i % 26);
+    text[length] = '\0';
+    return text;
+}
+
 static void print_text(char *text) {
     if (text == NULL)
         printf("null\n");
@@ -124,16 +133,12 @@ static void check_clipboard(void) {
     }
 
     /* A long text arrives whole. */
-    size_t length = 200000;
-    char *long_text = malloc(length + 1);
-    for (size_t i = 0; i < length; i++)
-        long_text[i] = (char)('a' + i % 26);
-    long_text[length] = '\0';
-    CHECK(vantorel_clipboard_set_text(long_text) == 0, "set a long text");
+    char *long_one = long_text(200000, 'a');
+    CHECK(vantorel_clipboard_set_text(long_one) == 0, "set a long text");
     char *back = vantorel_clipboard_get_text();
-    CHECK(same(back, long_text), "a long text came back with %zu bytes", back ? strlen(back) : 0);
+    CHECK(same(back, long_one), "a long text came back with %zu bytes", back ? strlen(back) : 0);
     free(back);
-    free(long_text);
+    free(long_one);
 
     vantorel_clipboard_clear();
     back = vantorel_clipboard_get_text();
@@ -196,7 +201,9 @@ static void check_clipboard(void) {
 /* ---------------------------------------------------------------------------------------- */
 /* Settings */
 
-#define KEY "Software\\vantorel-tests\\services"
+/* Each test program has a key of its own under Software: they run at the same time. */
+#define PARENT "Software\\vantorel-services"
+#define KEY PARENT "\\values"
 
 /* A value written with Win32 directly, of any type and bytes, as another program may. */
 static void put_raw(const wchar_t *name, DWORD type, const void *bytes, DWORD size) {
@@ -297,11 +304,7 @@ static void check_settings(void) {
     free(value);
 
     /* A long value. */
-    size_t length = 100000;
-    char *long_data = malloc(length + 1);
-    for (size_t i = 0; i < length; i++)
-        long_data[i] = (char)('A' + i % 26);
-    long_data[length] = '\0';
+    char *long_data = long_text(100000, 'A');
     CHECK(vantorel_registry_set_value(1, KEY, "long", long_data) == 1, "store a long value");
     value = vantorel_registry_get_value(1, KEY, "long");
     CHECK(same(value, long_data), "a long value read back with %zu bytes",
@@ -336,20 +339,22 @@ static void check_settings(void) {
 
     vantorel_registry_delete_key(1, KEY);
     CHECK(!key_exists(HKEY_CURRENT_USER, L"" KEY), "the deleted key is still there");
-    CHECK(key_exists(HKEY_CURRENT_USER, L"Software\\vantorel-tests"), "its parent went too");
+    CHECK(key_exists(HKEY_CURRENT_USER, L"" PARENT), "its parent went too");
     value = vantorel_registry_get_value(1, KEY "\\child\\grandchild", "deep");
     CHECK(value == NULL, "a value under the deleted tree read \"%s\"", shown(value));
     free(value);
     vantorel_registry_delete_key(1, KEY); /* deleting what is gone is harmless */
-    vantorel_registry_delete_key(1, "Software\\vantorel-tests");
+    vantorel_registry_delete_key(1, PARENT);
 }
 
 /* ---------------------------------------------------------------------------------------- */
 /* Texts the system hands up, and the rest */
 
 /* A text crosses into UTF-16 and back unchanged, through a service that stores it. */
+#undef PARENT
 #undef KEY
-#define KEY "Software\\vantorel-tests\\texts"
+#define PARENT "Software\\vantorel-texts"
+#define KEY PARENT "\\values"
 
 static void check_texts(void) {
     /* Every length of UTF-8 sequence, at the edges of each. */
@@ -372,8 +377,7 @@ static void check_texts(void) {
         CHECK(vantorel_clipboard_set_text(bad[i]) == -1, "clipboard took bad text %zu", i);
         CHECK(vantorel_browser_launch(bad[i]) == 0, "launched bad text %zu", i);
     }
-    vantorel_registry_delete_key(1, KEY);
-    vantorel_registry_delete_key(1, "Software\\vantorel-tests");
+    vantorel_registry_delete_key(1, PARENT);
 }
 
 static DWORD WINAPI measure(LPVOID parameter) {
