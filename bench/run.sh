@@ -3,7 +3,8 @@
 # primitives against raw Neko primitives doing the same work, of loading the library against
 # loading a raw Neko library, and of open-file per chosen path and per filter, against the
 # scripted platform and then through mac/ on GNUstep with the open panel's answers scripted (in a
-# private headless session). Instructions are counted by callgrind (the same on a busy machine);
+# private headless session), and last the per-call figures of the Windows builds under Wine (in a
+# private Wine session). Instructions are counted by callgrind (the same on a busy machine);
 # wall times are the fastest of a few runs.
 #   bash bench/run.sh
 set -euo pipefail
@@ -21,7 +22,18 @@ cmake --build "$mac_build" -j"$(nproc)" >/dev/null
 std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
 work=$(mktemp -d)
 session=$work/session
-trap 'bash scripts/headless/session.sh stop "$session" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+wine_session=$root/build/bench-wine
+trap 'bash scripts/headless/session.sh stop "$session" >/dev/null 2>&1 || true
+      bash scripts/headless/wine_session.sh stop "$wine_session" >/dev/null 2>&1 || true
+      rm -rf "$work"' EXIT
+for bits in 32 64; do
+  arch=i686
+  [ "$bits" = 64 ] && arch=x86_64
+  cmake -S . -B "$root/build/bench-win$bits" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+    -DVANTOREL_PLATFORM=scripted -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$root/build/bench-win$bits/ndll" >/dev/null
+  cmake --build "$root/build/bench-win$bits" -j"$(nproc)" >/dev/null
+done
 
 # The scripted platform looks its variables up on every call: a small fixed environment keeps
 # that cost small and the same from one machine to the next.
@@ -162,3 +174,41 @@ echo
 echo "dialogs_open_file with F filters, nothing chosen, through mac/ on GNUstep, open panel scripted"
 echo
 per_unit filter "$work/mac_filters.ir" "$work/mac_filters.time"
+
+# Windows: the 32-bit and the 64-bit build under Wine, with the stand-in neko.dll as the VM.
+bash scripts/headless/wine_session.sh start "$wine_session" >/dev/null
+for bits in 32 64; do
+  bin=Windows
+  [ "$bits" = 64 ] && bin=Windows64
+  dir=$root/build/bench-win$bits
+  (
+    cd "$dir/bench/windows"
+    bash "$root/scripts/headless/wine_session.sh" exec "$wine_session" -- env -i PATH="$PATH" \
+      WINEPREFIX="$wine_session/prefix" WINEDEBUG=-all HOME="$HOME" \
+      wine windows_bench.exe "$dir/ndll/$bin/vantorel-debug.ndll" rawneko.ndll 200000 5
+  ) | tr -d '\r' | sed "s/^time /time$bits /" >>"$work/windows.time"
+done
+echo
+echo "One call from Neko on Windows, under Wine, the stand-in neko.dll as the VM (wall time:"
+echo "fastest of 5 runs of 200,000)"
+echo
+awk '
+  { ns[$1 " " $2] = $4 / $3 * 1e9 }
+  END {
+    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", "32-bit", "raw",
+      "ratio", "64-bit", "raw", "ratio"
+    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "", "ns/call", "ns/call", "",
+      "ns/call", "ns/call", ""
+    print "|-------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
+    n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")|screen_size:display_get_screen_size()", rows, "|")
+    for (i = 1; i <= n; i++) {
+      split(rows[i], r, ":")
+      b = r[1] "_bridged"; w = r[1] "_raw"
+      printf "| %-41s | %9.1f | %9.1f | %6.3f | %9.1f | %9.1f | %6.3f |\n", r[2],
+        ns["time32 " b], ns["time32 " w], ns["time32 " b] / ns["time32 " w],
+        ns["time64 " b], ns["time64 " w], ns["time64 " b] / ns["time64 " w]
+    }
+    printf "| %-41s | %9s | %9.1f | %6s | %9s | %9.1f | %6s |\n",
+      "(an empty raw primitive: the call itself)", "", ns["time32 empty_raw"], "", "",
+      ns["time64 empty_raw"], ""
+  }' "$work/windows.time"

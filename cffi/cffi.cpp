@@ -6,9 +6,8 @@
 // has. The Neko VM has no resolver: the operations are written here on libneko's exports and on
 // Neko's value layout, where a Haxe String or Array is an object wrapping a raw string or array.
 #include "cffi.h"
+#include "os.h"
 
-#include <dlfcn.h>
-#include <pthread.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -343,23 +342,11 @@ void nk_fail(const char *message, const char *source, int line) {
     neko_failure(neko_alloc_string(message), source, line);
 }
 
-// Names libneko goes by once the VM has loaded it.
-const char *const nk_library_names[] = {"libneko.so.2", "libneko.so", "libneko.dylib",
-                                        "libneko.2.dylib"};
-
-void *nk_open() {
-    for (const char *name : nk_library_names) {
-        // RTLD_NOLOAD: bind only to a VM that is really running in this process.
-        if (void *library = dlopen(name, RTLD_LAZY | RTLD_NOLOAD))
-            return library;
-    }
-    return nullptr;
-}
-
 template <typename F> void nk_bind(void *library, F &slot, const char *name) {
-    void *address = dlsym(library, name);
+    void *address = cffi_os::neko_symbol(library, name);
     if (!address) {
-        fprintf(stderr, "vantorel: the Neko VM's libneko has no symbol %s\n", name);
+        fprintf(stderr, "vantorel: the Neko VM's %s has no symbol %s\n",
+                cffi_os::neko_library_name(), name);
         exit(1);
     }
     slot = reinterpret_cast<F>(address);
@@ -417,23 +404,23 @@ enum class Host { none, hxcpp, neko };
 Host bound_host = Host::none;
 
 void bind_host() {
-    if (void *resolver = dlsym(RTLD_DEFAULT, "hx_cffi")) {
+    if (void *resolver = cffi_os::hxcpp_resolver()) {
         bind_hxcpp(reinterpret_cast<void *(*)(const char *)>(resolver));
         bound_host = Host::hxcpp;
-    } else if (void *library = nk_open()) {
+    } else if (void *library = cffi_os::neko_library()) {
         bind_neko(library);
         bound_host = Host::neko;
     } else {
-        fprintf(stderr, "vantorel: no Haxe host to bind to: the process exports no hx_cffi "
-                        "(hxcpp) and has no libneko loaded (Neko)\n");
+        fprintf(stderr,
+                "vantorel: no Haxe host to bind to: the process exports no hx_cffi "
+                "(hxcpp) and has no %s loaded (Neko)\n",
+                cffi_os::neko_library_name());
         exit(1);
     }
 }
 
-pthread_once_t bind_once = PTHREAD_ONCE_INIT;
-
 void bind() {
-    pthread_once(&bind_once, bind_host);
+    cffi_os::run_once(bind_host);
 }
 
 // Takes the prototype of two Strings that newString makes, when it is theirs alike.

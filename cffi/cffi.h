@@ -5,6 +5,7 @@
 #ifndef VANTOREL_CFFI_H
 #define VANTOREL_CFFI_H
 
+#include "seam.h" // VANTOREL_HIDDEN
 #include "texts.h"
 
 #include <stddef.h>
@@ -28,7 +29,7 @@ struct host_text {
 // function the primitive layer calls. The pointer is read with acquire ordering, so a thread that
 // makes its first call while another thread binds finds either the stub or the bound function.
 #define VANTOREL_CFFI_OPERATION(result, name, params, args)                                        \
-    extern __attribute__((visibility("hidden"))) result(*name##_bound) params;                     \
+    extern VANTOREL_HIDDEN result(*name##_bound) params;                                           \
     inline result name params {                                                                    \
         return __atomic_load_n(&name##_bound, __ATOMIC_ACQUIRE) args;                              \
     }
@@ -76,7 +77,7 @@ VANTOREL_CFFI_OPERATION(void, alloc_field, (value object, field id, value elemen
 // collects without waiting for it, and it must not touch any host value. Neko has no such region:
 // there the pointers are bound to null and the calls cost a test.
 #define VANTOREL_CFFI_OPTIONAL_OPERATION(name)                                                     \
-    extern __attribute__((visibility("hidden"))) void (*name##_bound)();                           \
+    extern VANTOREL_HIDDEN void (*name##_bound)();                                                 \
     inline void name() {                                                                           \
         if (void (*bound)() = __atomic_load_n(&name##_bound, __ATOMIC_ACQUIRE))                    \
             bound();                                                                               \

@@ -9,7 +9,7 @@ packages=(
   gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29
   libx11-dev xvfb xdotool x11-utils imagemagick xclip procps
   libgtk-3-dev zenity dbus-x11
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64 wine wine64 wine32:i386
+  g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64 wine wine64 wine32:i386 lld
   zip unzip
 )
 

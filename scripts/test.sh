@@ -11,8 +11,17 @@
 #             in the stand-in hxcpp host
 #   fuzz      the same built by clang, with a minute of the libFuzzer target from its seeds
 #   m32       the stand-in hxcpp host suite and the thread test, built for 32-bit x86
+#   win32-scripted, win64-scripted
+#             the stand-in hxcpp host suites and the thread test built for Windows with
+#             mingw-w64 and run under Wine, against the scripted platform
+#   win32, win64
+#             the Windows library as shipped: its exports and imports, the windows/ backend
+#             against Wine's real services (the 64-bit build also against what the 32-bit one
+#             stores), the dialogs end to end, the library in a Neko process and in a host
+#             with Microsoft's C++ ABI
 #   zip       the release zip of scripts/package.sh as a user installs and uses it
-# Ends with the pass/fail counts of all of them together.
+# Each Windows build runs in a private Wine session of its own (Xvfb and a Wine prefix under
+# its build folder). Ends with the pass/fail counts of all of them together.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -81,6 +90,32 @@ else
   echo "m32: GoogleTest for 32-bit x86 did not build"
   failed=$((failed + 1)) status=1
 fi
+
+# Windows, 32-bit before 64-bit (which reads what the 32-bit build stores). GoogleTest has no
+# mingw package: it is built from its sources with each toolchain.
+for arch in i686 x86_64; do
+  bits=32
+  [ "$arch" = x86_64 ] && bits=64
+  toolchain=$root/cmake/mingw-$arch.cmake
+  gtest=build/gtest-mingw-$arch
+  if [ -f "$gtest/install/lib/cmake/GTest/GTestConfig.cmake" ] ||
+     { cmake -S /usr/src/googletest -B "$gtest" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+         -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$root/$gtest/install" &&
+       cmake --build "$gtest" -j"$jobs" && cmake --install "$gtest"; } >"$gtest.log" 2>&1
+  then
+    run win$bits-scripted -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTOREL_PLATFORM=scripted \
+      -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
+      -DVANTOREL_NDLL_DIR="$root/build/win$bits-scripted/ndll"
+  else
+    tail -20 "$gtest.log"
+    echo "win$bits-scripted: GoogleTest for mingw-w64 $arch did not build"
+    failed=$((failed + 1)) status=1
+  fi
+  peer=()
+  [ "$bits" = 64 ] && peer=(-DVANTOREL_WINDOWS_PEER="$root/build/win32")
+  run win$bits -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTOREL_NDLL_DIR="$root/build/win$bits/ndll" \
+    "${peer[@]}"
+done
 
 # The zip is made in build/package/ and tested from a fresh home folder outside the checkout.
 echo "=== package"

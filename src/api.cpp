@@ -501,12 +501,12 @@ PRIMITIVE(registry_delete_key, 2)
 
 // The library's main function, which the host calls right after loading it: its one CFFI call
 // binds the CFFI layer to the host now rather than at the first primitive.
-extern "C" __attribute__((visibility("hidden"))) void vantorel_main() {
+extern "C" VANTOREL_HIDDEN void vantorel_main() {
     val_int(nullptr);
 }
 
 // The registration hook: nothing to register, since hosts find primitives by their getters.
-extern "C" __attribute__((visibility("hidden"))) int vantorel_register_prims() {
+extern "C" VANTOREL_HIDDEN int vantorel_register_prims() {
     return 0;
 }
 

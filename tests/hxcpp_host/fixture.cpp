@@ -11,11 +11,10 @@ const standin::Library &library() {
 }
 
 void ScriptedTest::SetUp() {
-    char pattern[] = "/tmp/vantorel-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    setenv("VANTOREL_SCRIPTED_ANSWERS", (folder_ + "/answers").c_str(), 1);
-    setenv("VANTOREL_SCRIPTED_LOG", (folder_ + "/log").c_str(), 1);
+    folder_ = host_os::make_temp_folder();
+    ASSERT_NE(folder_, "");
+    host_os::set_environment("VANTOREL_SCRIPTED_ANSWERS", folder_ + "/answers");
+    host_os::set_environment("VANTOREL_SCRIPTED_LOG", folder_ + "/log");
     library();
     standin::collect();
 }
@@ -26,12 +25,13 @@ void ScriptedTest::TearDown() {
     unlink((folder_ + "/answers").c_str());
     unlink((folder_ + "/log").c_str());
     rmdir(folder_.c_str());
-    unsetenv("VANTOREL_SCRIPTED_ANSWERS");
-    unsetenv("VANTOREL_SCRIPTED_LOG");
+    host_os::unset_environment("VANTOREL_SCRIPTED_ANSWERS");
+    host_os::unset_environment("VANTOREL_SCRIPTED_LOG");
 }
 
 void ScriptedTest::answer(const std::vector<std::string> &lines) {
-    std::ofstream file(folder_ + "/answers", std::ios::trunc);
+    // Binary: the platform reads the lines as they are written, on Windows too.
+    std::ofstream file(folder_ + "/answers", std::ios::trunc | std::ios::binary);
     for (auto &line : lines)
         file << line << "\n";
 }

@@ -1,8 +1,6 @@
 // Loading as hxcpp loads: the entry point, the getters and what the library keeps hidden.
 #include "fixture.h"
 
-#include <dlfcn.h>
-
 using namespace standin;
 
 namespace {

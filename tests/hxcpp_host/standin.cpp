@@ -1,8 +1,7 @@
 #include "standin.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
+#include <csetjmp>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -68,7 +67,18 @@ struct HandedOut {
     }
     ~HandedOut() { collect(); }
 };
-thread_local HandedOut handed_out;
+// The calling thread's texts. mingw-w64 runs a thread_local object's destructor after the
+// thread's storage for it is gone, so on Windows each thread's list is made on the heap and
+// never destroyed (what a thread still holds when it ends stays allocated).
+HandedOut &handed_out() {
+#if defined(_WIN32)
+    thread_local HandedOut *mine = new HandedOut;
+    return *mine;
+#else
+    thread_local HandedOut mine;
+    return mine;
+#endif
+}
 
 // Whether this thread is inside a blocking region, where hxcpp's rule is that it touches no host
 // value.
@@ -84,7 +94,7 @@ void touch(const char *function) {
 // A host allocation: where hxcpp may collect.
 void allocation(const char *function) {
     touch(function);
-    handed_out.collect();
+    handed_out().collect();
 }
 
 int intern(const char *name) {
@@ -105,8 +115,45 @@ int api_val_type(value v) {
     return v ? v->type : type_null;
 }
 
+#if defined(_WIN32) && !defined(_WIN64)
+// On 32-bit Windows a host's failure crosses the library's frames without any unwind tables of
+// theirs: real hxcpp is built by Microsoft's compiler, whose throw passes over frames that
+// registered no handler, and a mingw host could not unwind them with its own tables (each module
+// keeps its own, its runtime being linked in statically). The stand-in raises its failure the
+// way Microsoft's throw crosses them, with longjmp back into the call (failure_scope), which then
+// throws it in the host's own frame.
+struct FailureTarget {
+    jmp_buf jump;
+    Failure failure;
+};
+thread_local FailureTarget *failure_target = nullptr;
+
+template <typename Call> value failure_scope(Call call) {
+    FailureTarget target;
+    FailureTarget *outer = failure_target;
+    failure_target = &target;
+    if (setjmp(target.jump)) {
+        failure_target = outer;
+        throw target.failure;
+    }
+    value result = call();
+    failure_target = outer;
+    return result;
+}
+#else
+template <typename Call> value failure_scope(Call call) {
+    return call();
+}
+#endif
+
 void api_hx_fail(const char *message, const char *source, int line) {
     touch("hx_fail");
+#if defined(_WIN32) && !defined(_WIN64)
+    if (FailureTarget *target = failure_target) {
+        target->failure = Failure{message, source, line};
+        longjmp(target->jump, 1);
+    }
+#endif
     throw Failure{message, source, line};
 }
 
@@ -124,7 +171,7 @@ const char *api_val_string(value v) {
     size_t size = strlen(v->bytes.c_str()) + 1;
     char *copy = static_cast<char *>(malloc(size));
     memcpy(copy, v->bytes.c_str(), size);
-    handed_out.texts.emplace_back(copy, size);
+    handed_out().texts.emplace_back(copy, size);
     return copy;
 }
 
@@ -142,7 +189,7 @@ void api_gc_enter_blocking() {
     if (blocking)
         misuse("gc_enter_blocking inside a blocking region");
     blocking = true;
-    handed_out.collect();
+    handed_out().collect();
 }
 
 void api_gc_exit_blocking() {
@@ -479,7 +526,7 @@ std::vector<std::string> field_names(value object) {
 }
 
 void collect() {
-    handed_out.collect();
+    handed_out().collect();
     std::lock_guard<std::mutex> lock(state_mutex);
     pool.clear();
     misuses = 0;
@@ -506,21 +553,22 @@ std::vector<std::pair<value, int>> array_reads() {
 }
 
 Library::Library(const std::string &path) {
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    std::string error;
+    handle_ = host_os::open_library(path, true, &error);
     if (!handle_)
-        throw std::runtime_error(std::string("Could not load module ") + dlerror());
+        throw std::runtime_error("Could not load module " + error);
     // hxcpp calls the entry point, then the function it returned when that is not null.
-    if (auto entry = reinterpret_cast<void *(*)()>(dlsym(handle_, "__neko_entry_point")))
+    if (auto entry = reinterpret_cast<void *(*)()>(symbol("__neko_entry_point")))
         if (auto main = reinterpret_cast<void (*)()>(entry()))
             main();
 }
 
 Library::~Library() {
-    dlclose(handle_);
+    host_os::close_library(handle_);
 }
 
 void *Library::symbol(const std::string &name) const {
-    return dlsym(handle_, name.c_str());
+    return host_os::library_symbol(handle_, name);
 }
 
 void *Library::primitive(const std::string &name, int arity) const {
@@ -549,7 +597,7 @@ template <typename Call> value leaving_no_region(Call call) {
             }
         }
     } check;
-    return call();
+    return failure_scope(call);
 }
 
 } // namespace
@@ -581,11 +629,10 @@ value Library::call(const std::string &name, value a, value b, value c, value d,
 
 } // namespace standin
 
-// What a platform under test reports of each of its calls (the scripted platform finds it with
-// dlsym): a platform call made outside a blocking region is misuse, and so is any problem the
+// What a platform under test reports of each of its calls (the scripted platform finds it in the
+// executable): a platform call made outside a blocking region is misuse, and so is any problem the
 // platform saw itself (two calls at once that must not overlap, a dialog off the main thread).
-extern "C" __attribute__((visibility("default"))) void standin_platform_call(const char *function,
-                                                                             const char *problem) {
+extern "C" STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem) {
     if (!standin::blocking)
         standin::misuse(std::string("platform call ") + function + " outside a blocking region");
     if (problem)
@@ -593,7 +640,7 @@ extern "C" __attribute__((visibility("default"))) void standin_platform_call(con
 }
 
 // The resolver an hxcpp executable exports for its ndlls.
-extern "C" __attribute__((visibility("default"))) void *hx_cffi(const char *name) {
+extern "C" STANDIN_EXPORT void *hx_cffi(const char *name) {
     {
         std::lock_guard<std::mutex> lock(standin::state_mutex);
         if (standin::withheld.count(name))

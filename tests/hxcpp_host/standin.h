@@ -4,6 +4,8 @@
 #ifndef VANTOREL_STANDIN_H
 #define VANTOREL_STANDIN_H
 
+#include "host_os.h"
+
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -126,11 +128,11 @@ class Library {
 } // namespace standin
 
 // The resolver an hxcpp executable exports for its ndlls.
-extern "C" void *hx_cffi(const char *name);
+extern "C" STANDIN_EXPORT void *hx_cffi(const char *name);
 
-// What a platform under test reports of each of its calls; the scripted platform finds it with
-// dlsym. A call outside a blocking region, or with a problem the platform saw (problem not null),
-// counts as misuse.
-extern "C" void standin_platform_call(const char *function, const char *problem);
+// What a platform under test reports of each of its calls; the scripted platform finds it in the
+// executable. A call outside a blocking region, or with a problem the platform saw (problem not
+// null), counts as misuse.
+extern "C" STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem);
 
 #endif

@@ -221,6 +221,16 @@ static void log_end(struct log_line *line) {
         __atomic_fetch_sub(&services_running, 1, __ATOMIC_SEQ_CST);
 }
 
+/* A heap copy of the n bytes at text, terminated; the process ends without memory. */
+static char *copy_of(const char *text, size_t n) {
+    char *copy = malloc(n + 1);
+    if (!copy)
+        abort();
+    memcpy(copy, text, n);
+    copy[n] = '\0';
+    return copy;
+}
+
 /* Returns the heap copy of the answer for name in the lines of text, or null. */
 static char *answer_in_text(const char *text, const char *name) {
     size_t name_length = strlen(name);
@@ -231,7 +241,7 @@ static char *answer_in_text(const char *text, const char *name) {
         /* A line written on Windows ends in CR LF: the CR is not part of the answer. */
         const char *stop = end > line && end[-1] == '\r' ? end - 1 : end;
         if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ')
-            return strndup(line + name_length + 1, (size_t)(stop - line) - name_length - 1);
+            return copy_of(line + name_length + 1, (size_t)(stop - line) - name_length - 1);
         line = *end ? end + 1 : end;
     }
     return NULL;
@@ -247,21 +257,15 @@ static char *answer_for(const char *name) {
     FILE *answers = fopen(path, "rb");
     if (!answers)
         return NULL;
-    char *found = NULL;
-    char *line = NULL;
-    size_t capacity = 0;
-    ssize_t length;
-    size_t name_length = strlen(name);
-    while (!found && (length = getline(&line, &capacity, answers)) >= 0) {
-        if (length > 0 && line[length - 1] == '\n')
-            line[--length] = '\0';
-        if (length > 0 && line[length - 1] == '\r')
-            line[--length] = '\0';
-        if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ')
-            found = strdup(line + name_length + 1);
-    }
-    free(line);
+    /* The whole file, then its lines: plain C reads it alike everywhere. */
+    struct buffer text = {0};
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, answers)) > 0)
+        buffer_add(&text, chunk, got);
     fclose(answers);
+    char *found = text.bytes ? answer_in_text(text.bytes, name) : NULL;
+    free(text.bytes);
     return found;
 }
 

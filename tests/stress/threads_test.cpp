@@ -3,7 +3,6 @@
 // caller, or an argument that reached the platform changed, shows.
 #include "fixture.h"
 
-#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,9 +242,11 @@ TEST_F(Threads, ServicesGoOnWhileTheMainThreadShowsDialogs) {
 // once, in a copy of the library that no host has entered yet.
 TEST_F(Threads, FirstUseFromManyThreadsAtOnce) {
     answer(echo_answers);
-    void *handle = dlopen(VANTOREL_NDLL_UNENTERED, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto getter = reinterpret_cast<void *(*)()>(dlsym(handle, "registry_get_value__3"));
+    std::string error;
+    void *handle = host_os::open_library(VANTOREL_NDLL_UNENTERED, false, &error);
+    ASSERT_NE(handle, nullptr) << error;
+    auto getter =
+        reinterpret_cast<void *(*)()>(host_os::library_symbol(handle, "registry_get_value__3"));
     ASSERT_NE(getter, nullptr);
     auto get_value = reinterpret_cast<value (*)(value, value, value)>(getter());
     std::vector<value> sub_keys, names;
@@ -260,7 +261,7 @@ TEST_F(Threads, FirstUseFromManyThreadsAtOnce) {
         EXPECT_EQ(results[t],
                   std::to_string(t) + ":sub" + std::to_string(t) + ":name" + std::to_string(t));
     EXPECT_EQ(platform_calls().size(), static_cast<size_t>(thread_count));
-    dlclose(handle);
+    host_os::close_library(handle);
 }
 
 } // namespace

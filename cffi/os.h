@@ -1,0 +1,29 @@
+// What our CFFI layer asks of the operating system to find its host in the process: the hxcpp
+// executable's resolver, or the Neko VM's library and its exports, and a way to bind only once.
+// Each has a POSIX and a Windows body in os.cpp; nothing else in cffi/ depends on the OS.
+#ifndef VANTOREL_CFFI_OS_H
+#define VANTOREL_CFFI_OS_H
+
+namespace cffi_os {
+
+// The address of the hx_cffi resolver an hxcpp executable exports, or null when the process
+// has none.
+void *hxcpp_resolver();
+
+// The Neko VM's library when the VM is already running in this process (it is never loaded
+// here), or null.
+void *neko_library();
+
+// The address of an export of that library (a function or a data symbol), or null.
+void *neko_symbol(void *library, const char *name);
+
+// What the library is called where the VM keeps it, for messages.
+const char *neko_library_name();
+
+// Runs function once per process, however many threads ask at once; every caller returns only
+// after it has run.
+void run_once(void (*function)());
+
+} // namespace cffi_os
+
+#endif

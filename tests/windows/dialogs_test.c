@@ -1,0 +1,361 @@
+/* The windows/ dialogs against Wine's real windows, from inside the process: a watcher thread
+   waits for each dialog, reads what it shows (title, text, icon, buttons, owner), checks that
+   the host's window is disabled while it is up and still answers messages, and then answers it
+   through the dialog's own controls. The file dialogs run with the calling thread outside COM,
+   in a single-threaded apartment and in the multithreaded apartment, as a host may have left
+   it; afterwards the thread must be in COM exactly as before. Run inside a session of
+   scripts/headless/wine_session.sh.
+
+   Usage: dialogs_test */
+#define COBJMACROS
+#include "dialogs.h"
+
+#include <shobjidl.h>
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "check.h"
+
+static const char *shown(const char *text) {
+    return text ? text : "(null)";
+}
+
+/* ---------------------------------------------------------------------------------------- */
+/* The watcher */
+
+/* What the watcher is told to look for and do, and what it saw. */
+struct watch {
+    const wchar_t *title; /* the dialog's window title */
+    const wchar_t *text;  /* a text one of its controls must show, or null */
+    const wchar_t *typed; /* typed into its file name field before answering, or null */
+    UINT answer;          /* IDOK, IDCANCEL, or 0 for WM_CLOSE */
+    HWND host;            /* the host window that must be disabled meanwhile, or null */
+    /* Seen: */
+    HWND dialog;
+    int text_found;
+    int icon_warning, icon_information, icon_question;
+    wchar_t buttons[8][32];
+    int button_count;
+    HWND owner;
+    int host_enabled, host_answered;
+};
+
+/* The system icons a message box shows: IDI_WARNING, IDI_INFORMATION and IDI_QUESTION. */
+static BOOL CALLBACK look_at_child(HWND child, LPARAM parameter) {
+    struct watch *watch = (struct watch *)parameter;
+    wchar_t class_name[64], text[512];
+    GetClassNameW(child, class_name, 64);
+    GetWindowTextW(child, text, 512);
+    if (watch->text && wcscmp(text, watch->text) == 0)
+        watch->text_found = 1;
+    LONG style = GetWindowLongW(child, GWL_STYLE);
+    if (_wcsicmp(class_name, L"Static") == 0 && (style & SS_TYPEMASK) == SS_ICON) {
+        HICON icon = (HICON)SendMessageW(child, STM_GETICON, 0, 0);
+        watch->icon_warning |= icon && icon == LoadIconW(NULL, MAKEINTRESOURCEW(32515));
+        watch->icon_information |= icon && icon == LoadIconW(NULL, MAKEINTRESOURCEW(32516));
+        watch->icon_question |= icon && icon == LoadIconW(NULL, MAKEINTRESOURCEW(32514));
+    }
+    if (_wcsicmp(class_name, L"Button") == 0 && IsWindowVisible(child) &&
+        (style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON && watch->button_count < 8)
+        wcsncpy(watch->buttons[watch->button_count++], text, 31);
+    return TRUE;
+}
+
+/* The first visible edit control of the dialog whose text a person types the file name into:
+   the one inside the file name combo box, or a plain one. */
+static BOOL CALLBACK find_edit(HWND child, LPARAM parameter) {
+    wchar_t class_name[64];
+    GetClassNameW(child, class_name, 64);
+    if (_wcsicmp(class_name, L"Edit") == 0 && IsWindowVisible(child)) {
+        *(HWND *)parameter = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static DWORD WINAPI watcher(LPVOID parameter) {
+    struct watch *watch = parameter;
+    for (int i = 0; i < 400 && watch->dialog == NULL; i++) {
+        HWND found = FindWindowW(NULL, watch->title);
+        if (found && IsWindowVisible(found))
+            watch->dialog = found;
+        else
+            Sleep(50);
+    }
+    if (watch->dialog == NULL)
+        return 0;
+    Sleep(300); /* let it finish laying out its controls */
+    EnumChildWindows(watch->dialog, look_at_child, (LPARAM)watch);
+    watch->owner = GetWindow(watch->dialog, GW_OWNER);
+    if (watch->host) {
+        watch->host_enabled = IsWindowEnabled(watch->host);
+        DWORD_PTR result;
+        watch->host_answered =
+            SendMessageTimeoutW(watch->host, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &result) != 0;
+    }
+    if (watch->typed) {
+        HWND edit = NULL;
+        EnumChildWindows(watch->dialog, find_edit, (LPARAM)&edit);
+        if (edit)
+            SendMessageW(edit, WM_SETTEXT, 0, (LPARAM)watch->typed);
+    }
+    if (watch->answer)
+        PostMessageW(watch->dialog, WM_COMMAND, MAKEWPARAM(watch->answer, BN_CLICKED), 0);
+    else
+        PostMessageW(watch->dialog, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+static HANDLE start_watching(struct watch *watch) {
+    return CreateThread(NULL, 0, watcher, watch, 0, NULL);
+}
+
+static void finish_watching(HANDLE thread, struct watch *watch) {
+    CHECK(WaitForSingleObject(thread, 30000) == WAIT_OBJECT_0, "the watcher hung");
+    CloseHandle(thread);
+    CHECK(watch->dialog != NULL, "no window titled \"%ls\" came up", watch->title);
+}
+
+/* ---------------------------------------------------------------------------------------- */
+/* Message boxes */
+
+static void check_message_boxes(void) {
+    /* flag: warning icon; without it information for the message, a question mark for the
+       question. */
+    static const struct {
+        int flag, question;
+        UINT answer;
+        int expected;
+    } cases[] = {
+        {0, 0, IDOK, 0}, {1, 0, IDOK, 0},     {0, 1, IDOK, 1},
+        {1, 1, IDOK, 1}, {0, 1, IDCANCEL, 0}, {0, 1, 0, 0},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        struct watch watch = {.title = L"Box \u2713 title",
+                              .text = L"The message, \u00e9t\u00e9",
+                              .answer = cases[i].answer};
+        HANDLE thread = start_watching(&watch);
+        int answer = 0;
+        if (cases[i].question)
+            answer = vantorel_dialogs_dialog_box("Box \xe2\x9c\x93 title",
+                                                 "The message, \xc3\xa9t\xc3\xa9", cases[i].flag);
+        else
+            vantorel_dialogs_message_box("Box \xe2\x9c\x93 title", "The message, \xc3\xa9t\xc3\xa9",
+                                         cases[i].flag);
+        finish_watching(thread, &watch);
+        CHECK(watch.text_found, "case %zu: the message is not shown", i);
+        CHECK(answer == cases[i].expected, "case %zu: answered %d", i, answer);
+        CHECK(watch.icon_warning == cases[i].flag, "case %zu: warning icon %d", i,
+              watch.icon_warning);
+        CHECK(cases[i].flag || watch.icon_information == !cases[i].question,
+              "case %zu: information icon %d", i, watch.icon_information);
+        CHECK(cases[i].flag || watch.icon_question == cases[i].question,
+              "case %zu: question icon %d", i, watch.icon_question);
+        if (cases[i].question)
+            CHECK(watch.button_count == 2 && wcscmp(watch.buttons[0], L"OK") == 0 &&
+                      wcscmp(watch.buttons[1], L"Cancel") == 0,
+                  "case %zu: %d buttons, \"%ls\" \"%ls\"", i, watch.button_count, watch.buttons[0],
+                  watch.buttons[1]);
+        else
+            CHECK(watch.button_count == 1 && wcscmp(watch.buttons[0], L"OK") == 0,
+                  "case %zu: %d buttons, \"%ls\"", i, watch.button_count, watch.buttons[0]);
+    }
+}
+
+/* ---------------------------------------------------------------------------------------- */
+/* File dialogs in each state of COM a host may leave its thread in */
+
+enum com_state { com_none, com_sta, com_mta };
+static const char *const com_names[] = {"outside COM", "in an STA", "in the MTA"};
+
+static void enter(enum com_state state) {
+    if (state == com_sta)
+        CHECK(CoInitializeEx(NULL, COINIT_APARTMENTTHREADED) == S_OK, "enter an STA");
+    if (state == com_mta)
+        CHECK(CoInitializeEx(NULL, COINIT_MULTITHREADED) == S_OK, "enter the MTA");
+}
+
+/* How deep the calling thread is in an apartment of the kind mode enters: the number of
+   CoInitializeEx it made there and has not undone; -1 when it is in the other kind. Counted by
+   undoing them all, which leaves the thread outside COM. */
+static int drain_com(DWORD mode) {
+    for (int depth = 0;; depth++) {
+        HRESULT entered = CoInitializeEx(NULL, mode);
+        if (entered == S_OK) {
+            CoUninitialize();
+            return depth;
+        }
+        if (entered != S_FALSE)
+            return -1;
+        CoUninitialize();
+        CoUninitialize();
+    }
+}
+
+/* What Wine's own file dialog leaves behind: its Show enters COM on the calling thread and
+   does not leave it (measured here on a dialog of its own, closed at once), so a thread is in
+   COM that much deeper after any file dialog, whoever shows it. */
+static int wine_depth;
+
+/* The thread must be in COM as the host had it before the dialog, give or take what Wine's
+   dialog itself leaves when it runs on this thread: outside COM, in its STA or in the MTA, as
+   deep as before. */
+static void check_left_as_it_was(enum com_state state, const char *what) {
+    switch (state) {
+    case com_none: {
+        int depth = drain_com(COINIT_APARTMENTTHREADED);
+        CHECK(depth == wine_depth, "%s outside COM: left %d deep in an STA", what, depth);
+        break;
+    }
+    case com_sta: {
+        int depth = drain_com(COINIT_APARTMENTTHREADED);
+        CHECK(depth == 1 + wine_depth, "%s in an STA: left %d deep in it", what, depth);
+        break;
+    }
+    case com_mta: {
+        /* The dialog ran on a thread of its own, so Wine left nothing here. */
+        int depth = drain_com(COINIT_MULTITHREADED);
+        CHECK(depth == 1, "%s in the MTA: left %d deep in it", what, depth);
+        break;
+    }
+    }
+}
+
+static void measure_wine_depth(void) {
+    CoInitializeEx(NULL, COINIT_APARTMENTTHREADED);
+    IFileDialog *dialog = NULL;
+    CHECK(SUCCEEDED(CoCreateInstance(&CLSID_FileOpenDialog, NULL, CLSCTX_INPROC_SERVER,
+                                     &IID_IFileDialog, (void **)&dialog)),
+          "create a file dialog");
+    if (dialog) {
+        struct watch watch = {.title = L"Wine's own"};
+        IFileDialog_SetTitle(dialog, L"Wine's own");
+        HANDLE thread = start_watching(&watch);
+        IFileDialog_Show(dialog, NULL);
+        finish_watching(thread, &watch);
+        IFileDialog_Release(dialog);
+    }
+    CoUninitialize();
+    wine_depth = drain_com(COINIT_APARTMENTTHREADED);
+    printf("Wine's file dialog leaves its thread %d deep in COM\n", wine_depth);
+}
+
+/* A window of the host's, active, for the dialogs to be modal to. */
+static HWND host_window(void) {
+    HWND window = CreateWindowExW(0, L"STATIC", L"vantorel host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  50, 50, 300, 200, NULL, NULL, GetModuleHandleW(NULL), NULL);
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    return window;
+}
+
+static void make_file(const wchar_t *path) {
+    HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS, 0, NULL);
+    CloseHandle(file);
+}
+
+static void check_file_dialogs(const wchar_t *folder_w, const char *folder) {
+    wchar_t picked_w[MAX_PATH];
+    char picked[MAX_PATH];
+    swprintf(picked_w, MAX_PATH, L"%ls\\picked.txt", folder_w);
+    snprintf(picked, MAX_PATH, "%s\\picked.txt", folder);
+    make_file(picked_w);
+    wchar_t saved_w[MAX_PATH];
+    char saved[MAX_PATH];
+    swprintf(saved_w, MAX_PATH, L"%ls\\saved.txt", folder_w);
+    snprintf(saved, MAX_PATH, "%s\\saved.txt", folder);
+
+    CHECK(drain_com(COINIT_APARTMENTTHREADED) == 0, "in COM before any file dialog");
+    measure_wine_depth();
+    HWND host = host_window();
+    for (int state = com_none; state <= com_mta; state++) {
+        const char *mode = com_names[state];
+        enter(state);
+        if (state == com_mta)
+            /* A quit the host is sent meanwhile stays for its own loop. */
+            PostThreadMessageW(GetCurrentThreadId(), WM_QUIT, 7, 0);
+
+        struct watch watch = {.title = L"Open \u2713",
+                              .text = L"Pick one, \u00e9",
+                              .typed = picked_w,
+                              .answer = IDOK,
+                              .host = host};
+        HANDLE thread = start_watching(&watch);
+        struct dialog_paths chosen = {-1, NULL};
+        vantorel_dialogs_open_file("Open \xe2\x9c\x93", "Pick one, \xc3\xa9", NULL, &chosen);
+        finish_watching(thread, &watch);
+        CHECK(chosen.count == 1 && strcmp(shown(chosen.paths[0]), picked) == 0,
+              "open %s: %d paths, the first \"%s\"", mode, chosen.count,
+              chosen.count > 0 ? shown(chosen.paths[0]) : "");
+        for (int i = 0; i < chosen.count; i++)
+            free(chosen.paths[i]);
+        if (chosen.count > 0)
+            free(chosen.paths);
+        CHECK(watch.text_found, "open %s: the message is not shown", mode);
+        CHECK(watch.owner == host, "open %s: owned by %p, not the host's window", mode,
+              (void *)watch.owner);
+        CHECK(!watch.host_enabled, "open %s: the host's window took input meanwhile", mode);
+        CHECK(watch.host_answered, "open %s: the host's window did not answer meanwhile", mode);
+        check_left_as_it_was(state, "open");
+        if (state == com_mta) {
+            MSG msg;
+            CHECK(PeekMessageW(&msg, NULL, WM_QUIT, WM_QUIT, PM_REMOVE) && msg.wParam == 7,
+                  "open in the MTA: the host's quit message was lost");
+        }
+
+        enter(state);
+        watch = (struct watch){.title = L"Save", .typed = saved_w, .answer = IDOK, .host = host};
+        thread = start_watching(&watch);
+        char *path = vantorel_dialogs_save_file("Save", "", "", NULL);
+        finish_watching(thread, &watch);
+        CHECK(path && strcmp(path, saved) == 0, "save %s: \"%s\"", mode, shown(path));
+        free(path);
+        check_left_as_it_was(state, "save");
+
+        enter(state);
+        watch = (struct watch){.title = L"Folder",
+                               .text = L"Where to",
+                               .typed = folder_w,
+                               .answer = IDOK,
+                               .host = host};
+        thread = start_watching(&watch);
+        path = vantorel_dialogs_folder("Folder", "Where to");
+        finish_watching(thread, &watch);
+        CHECK(path && strcmp(path, folder) == 0, "folder %s: \"%s\"", mode, shown(path));
+        free(path);
+        check_left_as_it_was(state, "folder");
+
+        /* Cancelled, by the close box: no answer, nothing allocated. */
+        enter(state);
+        watch = (struct watch){.title = L"Open to cancel", .answer = 0};
+        thread = start_watching(&watch);
+        chosen = (struct dialog_paths){-1, (char **)&chosen};
+        vantorel_dialogs_open_file("Open to cancel", "", NULL, &chosen);
+        finish_watching(thread, &watch);
+        CHECK(chosen.count == 0 && chosen.paths == (char **)&chosen, "open cancelled %s: count %d",
+              mode, chosen.count);
+        check_left_as_it_was(state, "cancelled open");
+    }
+    DestroyWindow(host);
+}
+
+int main(void) {
+    wchar_t folder_w[MAX_PATH];
+    GetTempPathW(MAX_PATH, folder_w);
+    wcscat(folder_w, L"vantorel dialogs \u00e9");
+    CreateDirectoryW(folder_w, NULL);
+    char folder[MAX_PATH];
+    WideCharToMultiByte(CP_UTF8, 0, folder_w, -1, folder, MAX_PATH, NULL, NULL);
+
+    check_message_boxes();
+    check_file_dialogs(folder_w, folder);
+    if (failures)
+        fprintf(stderr, "dialogs: %d failed\n", failures);
+    return failures;
+}

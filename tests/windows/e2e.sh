@@ -1,0 +1,132 @@
+#!/usr/bin/env bash
+# One dialog of the Windows library as shipped, end to end as a user sees it under Wine: the
+# stand-in hxcpp host (dialog_runner) opens it, this script answers it as a person would (waits
+# for the window, focuses it, types, presses Return or Escape) and saves a screenshot of it
+# before the answer, and what the host got back must be the host value that answer means. Runs
+# inside a session of scripts/headless/wine_session.sh.
+#
+# Usage: e2e.sh <dialog_runner.exe> <vantorel-debug.ndll> <screenshot.png> <case>
+#   case: message | question-ok | question-cancel | save | save-cancel | save-slashes | save-mta
+#         | open | open-several | folder | folder-cancel
+set -euo pipefail
+[ $# -eq 4 ] || { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+runner=$1 ndll=$2 shot=$3 case=$4
+[ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || { echo "e2e.sh: no Wine session" >&2; exit 2; }
+
+rm -f "$shot" "${shot%.png}-failed.png"
+mkdir -p "$(dirname "$shot")"
+fixture=$(mktemp -d)
+trap 'rm -rf "$fixture"' EXIT
+mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports ✓"
+touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" "$fixture/pictures/zebra.png"
+# Windows names of the fixture's folders (Z: is /).
+win() { winepath -w "$1"; }
+reports=$(win "$fixture/reports") pictures=$(win "$fixture/pictures") exports=$(win "$fixture/exports ✓")
+
+# What the runner is asked, which window comes up, how it is answered, what must come back.
+host=()
+case $case in
+message)
+    dialog=(message "Report saved ✓" "All 3 pages were written — é" 0)
+    answer=(Return) expected=null ;;
+question-ok)
+    dialog=(question "Replace the report?" "The old one is kept as a copy." 0)
+    answer=(Return) expected=true ;;
+question-cancel)
+    dialog=(question "Delete the report? ✓" "It cannot be undone — é" 1)
+    answer=(Escape) expected=false ;;
+# Only a name is typed: the file lands in the initial folder, with the first filter's extension.
+save)
+    dialog=(save "Save the report" "Where should it go?" "$reports" "Text files" "*.txt" "All files" "*.*")
+    answer=(type "q3 notes" Return) expected="\"$reports\\q3 notes.txt\"" ;;
+save-cancel)
+    dialog=(save "Save the report" "Where should it go?" "$reports" "Text files" "*.txt")
+    answer=(type "not saved" Escape) expected=null ;;
+save-slashes)
+    dialog=(save "Save with slashes" "" "${reports//\\//}" "Text files" "*.txt")
+    answer=(type "slashes" Return) expected="\"$reports\\slashes.txt\"" ;;
+save-mta)
+    host=(--mta)
+    dialog=(save "Save from a multithreaded host" "COM was set up by the host" "$reports" "Notes" "*.md")
+    answer=(type "from mta" Return) expected="\"$reports\\from mta.md\"" ;;
+# The open dialog goes to the folder typed first, then takes the name(s) typed after it.
+open)
+    dialog=(open "Open a picture" "Choose one" "Pictures" "*.png" "Text files" "*.txt")
+    answer=(type "$pictures" Return type "report2.png" Return)
+    expected="[\"$pictures\\report2.png\"]" ;;
+open-several)
+    dialog=(open "Open several" "Choose any")
+    answer=(type "$pictures" Return type '"zebra.png" "report.txt"' Return)
+    expected="[\"$pictures\\zebra.png\", \"$pictures\\report.txt\"]" ;;
+folder)
+    dialog=(folder "Choose a folder" "For the exports")
+    answer=(type "$exports" Return) expected="\"$exports\"" ;;
+folder-cancel)
+    dialog=(folder "Choose a folder" "For the exports")
+    answer=(Escape) expected=null ;;
+*) echo "e2e: unknown case $case" >&2; exit 2 ;;
+esac
+title=${dialog[1]}
+
+timeout -s KILL 60 wine "$runner" "${host[@]}" "$ndll" "${dialog[@]}" >"$fixture/result" 2>"$fixture/log" &
+program=$!
+
+# The newest visible window named exactly the title; its name is the title the library set.
+find_window() {
+    local pattern
+    pattern=$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')
+    xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | sort -n | tail -n 1 || true
+}
+
+answered=0
+window=
+for ((i = 0; i < 300; i++)); do
+    window=$(find_window)
+    [ -n "$window" ] && break
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+if [ -n "$window" ]; then
+    # Keys typed before the window has the focus are lost: wait for it, focus it, then type.
+    sleep 0.5
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+    for ((i = 0; i < ${#answer[@]}; i++)); do
+        step=${answer[i]}
+        last=$((i == ${#answer[@]} - 1))
+        if [ "$step" = type ]; then
+            i=$((i + 1))
+            # The name field may hold text already: select it, type over it.
+            xdotool key End shift+Home
+            xdotool type --delay 20 "${answer[i]}"
+            sleep 0.3
+        else
+            [ "$last" -eq 0 ] || import -window root "$shot"
+            xdotool key "$step"
+            sleep 1
+        fi
+    done
+    answered=1
+fi
+# An answer the dialog did not take leaves it up (or another box over it): picture the screen
+# then, and end the program rather than wait for its timeout.
+for ((i = 0; i < 200; i++)); do
+    kill -0 "$program" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$program" 2>/dev/null; then
+    import -window root "${shot%.png}-failed.png" 2>/dev/null || true
+    kill -KILL "$program" 2>/dev/null || true
+fi
+status=0
+wait "$program" || status=$?
+result=$(tr -d '\r' <"$fixture/result")
+if [ "$answered" -eq 0 ] || [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
+    [ -f "${shot%.png}-failed.png" ] || import -window root "${shot%.png}-failed.png" 2>/dev/null || true
+    echo "e2e $case: window ${window:-never came}, exit status $status"
+    echo "  expected: $expected"
+    echo "  got:      $result"
+    sed 's/^/  log: /' "$fixture/log"
+    exit 1
+fi
+echo "e2e $case: $result"

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# What windows/ stores, as other processes see it: another process of the same build or of the
+# other bitness, the X11 clipboard that Wine keeps in step with its own (read and written with
+# xclip), a fake browser that records the URL it was given, and keys pressed with xdotool. Runs
+# inside a session of scripts/headless/wine_session.sh.
+#
+# Usage: services.sh <services_test.exe> <other services_test.exe> <case>
+#   <other> is the same program of the other bitness, or the same one again
+#   case: clipboard | settings | browser | keys
+set -euo pipefail
+[ $# -eq 3 ] || { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+this=$1 other=$2 case=$3
+# Wine is only ever run in the session's own prefix, never the user's.
+[ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || { echo "services.sh: no Wine session" >&2; exit 2; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# expect <what> <expected> <actual>
+expect() {
+    if [ "$2" != "$3" ]; then
+        echo "failed: $1"
+        echo "  expected: $2"
+        echo "  got:      $3"
+        failures=$((failures + 1))
+    fi
+}
+
+# run <program> <argument ...>: the program's answer, without Windows line ends.
+run() {
+    local program=$1
+    shift
+    timeout -s KILL 60 wine "$program" "$@" | tr -d '\r'
+}
+
+# wine_reg <argument ...>: Wine's reg.exe, quietly.
+wine_reg() {
+    timeout 60 wine reg "$@" >/dev/null 2>&1
+}
+
+# wait_lines <file> <count>: waits up to five seconds for the file to have that many lines.
+wait_lines() {
+    for ((i = 0; i < 50; i++)); do
+        [ "$(cat "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
+        sleep 0.1
+    done
+}
+
+# What the X11 clipboard holds, or "<empty>" when it holds nothing.
+x11_clipboard() {
+    timeout 10 xclip -o -selection clipboard 2>/dev/null || echo "<empty>"
+}
+
+case $case in
+clipboard)
+    # This build stores, the other reads; then the other way round.
+    expect "set answers 0" 0 "$(run "$this" clipboard-set "from this process ✓")"
+    expect "the other process reads it" "text:from this process ✓" "$(run "$other" clipboard-get)"
+    expect "X11 sees it" "from this process ✓" "$(x11_clipboard)"
+    expect "set answers 0" 0 "$(run "$other" clipboard-set "from the other — é")"
+    expect "this process reads it" "text:from the other — é" "$(run "$this" clipboard-get)"
+    # Stored on the X11 side, read by Windows code.
+    printf '%s' "set by xclip ✓ 日本" | xclip -i -selection clipboard -loops 1 &
+    xclip_pid=$!
+    sleep 0.5
+    expect "what xclip set" "text:set by xclip ✓ 日本" "$(run "$this" clipboard-get)"
+    kill "$xclip_pid" 2>/dev/null || true
+    wait "$xclip_pid" 2>/dev/null || true
+    # An empty text stays a text; a cleared clipboard holds none, for everyone.
+    expect "set empty" 0 "$(run "$this" clipboard-set "")"
+    expect "the empty text" "text:" "$(run "$other" clipboard-get)"
+    expect "set before clear" 0 "$(run "$this" clipboard-set "to be cleared")"
+    run "$other" clipboard-clear
+    expect "after clear" "null" "$(run "$this" clipboard-get)"
+    ;;
+settings)
+    key='Software\vantorel-processes\values'
+    run "$this" settings-delete 1 "$key"
+    expect "stored" 1 "$(run "$this" settings-set 1 "$key" "name ✓" "value — é")"
+    expect "the other process reads it" "text:value — é" "$(run "$other" settings-get 1 "$key" "name ✓")"
+    expect "stored by the other" 1 "$(run "$other" settings-set 1 "$key\\deeper" "n" "from the other")"
+    expect "this process reads it" "text:from the other" "$(run "$this" settings-get 1 "$key\\deeper" "n")"
+    expect "an empty value" 1 "$(run "$other" settings-set 1 "$key" "empty" "")"
+    expect "the empty value elsewhere" "text:" "$(run "$this" settings-get 1 "$key" "empty")"
+    # Wine's own reg.exe is a third witness: its export (UTF-16) holds the value as a string.
+    wine_reg export "HKCU\\$key" "$(winepath -w "$work/export.reg")" /y
+    exported=$(iconv -f UTF-16LE -t UTF-8 "$work/export.reg" | tr -d '\r' | grep '^"name ✓"' || true)
+    expect "reg.exe exports a string" '"name ✓"="value — é"' "$exported"
+    run "$other" settings-delete 1 "$key"
+    expect "deleted for this process" "null" "$(run "$this" settings-get 1 "$key" "name ✓")"
+    expect "the sub-key went too" "null" "$(run "$this" settings-get 1 "$key\\deeper" "n")"
+    run "$this" settings-delete 1 'Software\vantorel-processes'
+    ;;
+browser)
+    # http and https go to the browser Wine starts for them; a fake one records each URL it is
+    # handed, one per line. Wine's launcher escapes a few characters ("|", spaces) itself, so
+    # the URLs here hold none.
+    printf '#!/bin/sh\nprintf "%%s\\n" "$1" >>"%s"\n' "$work/browsed" >"$work/browser"
+    chmod +x "$work/browser"
+    wine_reg add 'HKCU\Software\Wine\WineBrowser' /v Browsers /t REG_SZ /d "$work/browser" /f
+    web=("https://example.com/a?b=1&c=2;d" "http://example.com/%C3%A9t%C3%A9?q=%22quoted%22#top")
+    for url in "${web[@]}"; do
+        expect "launch $url" 1 "$(run "$this" browser "$url")"
+    done
+    # Any other scheme goes to the program registered for it, here this test program, which
+    # records the URL exactly as Windows hands it over. What a command interpreter would act
+    # on arrives as it was and runs nothing. (Wine's shell expands "%NAME%" of an environment
+    # variable inside the URL it substitutes; no such URL here.)
+    handler="\"$(winepath -w "$this")\" record \"$(winepath -w "$work/handled")\" \"%1\""
+    wine_reg add 'HKCR\vantorel-test' /ve /d "URL:vantorel test" /f
+    wine_reg add 'HKCR\vantorel-test' /v "URL Protocol" /d "" /f
+    wine_reg add 'HKCR\vantorel-test\shell\open\command' /ve /d "$handler" /f
+    own=("vantorel-test:plain" "vantorel-test://host/a b&c|d;e\$(touch $work/ran)%20é"
+         "vantorel-test:^x!y!%41")
+    for url in "${own[@]}"; do
+        expect "launch $url" 1 "$(run "$this" browser "$url")"
+    done
+    wait_lines "$work/browsed" ${#web[@]}
+    wait_lines "$work/handled" ${#own[@]}
+    expect "the URLs the browser got" "$(printf '%s\n' "${web[@]}")" "$(cat "$work/browsed" 2>/dev/null)"
+    expect "the URLs the handler got" "$(printf '%s\n' "${own[@]}")" "$(cat "$work/handled" 2>/dev/null)"
+    [ ! -e "$work/ran" ] || { echo "failed: a command inside a URL ran"; failures=$((failures + 1)); }
+    # A scheme nothing handles is not taken. Text that is no URL would be a file or program to
+    # the shell: refused, nothing opened.
+    expect "an unhandled scheme" 0 "$(run "$this" browser "vantorel-unhandled:x")"
+    : >"$work/browsed"
+    : >"$work/handled"
+    for text in 'C:\windows\notepad.exe' 'notepad' "$(winepath -w "$this")" '/bin/true' 'c:/windows' ''; do
+        expect "refused: $text" 0 "$(run "$this" browser "$text")"
+    done
+    sleep 0.5
+    expect "nothing reached a browser" "" "$(cat "$work/browsed" "$work/handled")"
+    wine_reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f
+    wine_reg delete 'HKCR\vantorel-test' /f
+    ;;
+keys)
+    # The program shows a window and answers key codes from stdin; xdotool focuses the window
+    # and holds keys down, as a person would.
+    coproc keys { timeout -s KILL 60 wine "$this" keys 2>/dev/null; }
+    ask() {
+        echo "$1" >&"${keys[1]}"
+        local answer
+        IFS= read -r -t 10 answer <&"${keys[0]}" || answer="<no answer>"
+        printf '%s' "${answer%$'\r'}"
+    }
+    IFS= read -r -t 30 ready <&"${keys[0]}" || ready=
+    expect "the window is up" ready "${ready%$'\r'}"
+    window=
+    for ((i = 0; i < 100; i++)); do
+        window=$(xdotool search --onlyvisible --name '^vantorel keys$' 2>/dev/null | head -1 || true)
+        [ -n "$window" ] && break
+        sleep 0.1
+    done
+    expect "the window is shown" yes "$([ -n "$window" ] && echo yes || echo no)"
+    xdotool windowfocus --sync "$window"
+    sleep 0.3
+    # VK 65 'A', 16 VK_SHIFT (and 160 VK_LSHIFT), 17 VK_CONTROL, 116 VK_F5.
+    expect "A up" 0 "$(ask 65)"
+    xdotool keydown a
+    sleep 0.3
+    expect "A down" 1 "$(ask 65)"
+    expect "B up while A is down" 0 "$(ask 66)"
+    xdotool keyup a
+    sleep 0.3
+    expect "A released" 0 "$(ask 65)"
+    xdotool keydown Shift_L ctrl
+    sleep 0.3
+    expect "shift down" 1 "$(ask 16)"
+    expect "left shift down" 1 "$(ask 160)"
+    expect "control down" 1 "$(ask 17)"
+    xdotool keyup Shift_L ctrl
+    xdotool keydown F5
+    sleep 0.3
+    expect "F5 down" 1 "$(ask 116)"
+    xdotool keyup F5
+    sleep 0.3
+    expect "F5 released" 0 "$(ask 116)"
+    expect "shift released" 0 "$(ask 16)"
+    exec {keys[1]}>&-
+    wait "$keys_PID" 2>/dev/null || true
+    ;;
+*)
+    echo "services.sh: unknown case $case" >&2
+    exit 2
+    ;;
+esac
+[ "$failures" -eq 0 ] || { echo "$case: $failures failed"; exit 1; }
+echo "$case: passed"

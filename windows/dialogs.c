@@ -1,0 +1,301 @@
+/* The five modal dialogs: MessageBoxW for the message box and the OK/Cancel question, and the
+   shell's common item dialogs (IFileSaveDialog, IFileOpenDialog, and IFileOpenDialog picking
+   folders) for the rest. Each call builds its own dialog, owned by the calling thread's active
+   window when it has one (modal to it), else modal to the thread's windows, and keeps nothing
+   afterwards. Without a desktop to show it on, a dialog gives its empty answer. */
+#define COBJMACROS
+#include "dialogs.h"
+#include "common.h"
+
+#include <limits.h>
+#include <shobjidl.h>
+
+/* Shows a message box of style; the button that closed it (IDOK, IDCANCEL), or 0 when none
+   could be shown. */
+static int show_message(const char *title, const char *message, UINT style) {
+    wchar_t *wide_title = wide_copy(title);
+    wchar_t *wide_message = wide_copy(message);
+    int answer = 0;
+    if (wide_title != NULL && wide_message != NULL) {
+        HWND owner = GetActiveWindow();
+        /* Without an owner, task-modal disables the thread's other windows meanwhile. */
+        style |= MB_SETFOREGROUND | (owner != NULL ? 0 : MB_TASKMODAL);
+        answer = MessageBoxW(owner, wide_message, wide_title, style);
+    }
+    free(wide_title);
+    free(wide_message);
+    return answer;
+}
+
+/* Shows title in the title bar and message as the text, with one OK button; flag marks it a
+   warning (the warning icon) rather than information. */
+void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
+    show_message(title, message, MB_OK | (flag ? MB_ICONWARNING : MB_ICONINFORMATION));
+}
+
+/* Asks with OK and Cancel; 1 when OK closed it (Cancel, Escape or the close box give 0). flag
+   marks it a warning (the warning icon) rather than a question. */
+int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
+    return show_message(title, message, MB_OKCANCEL | (flag ? MB_ICONWARNING : MB_ICONQUESTION)) ==
+           IDOK;
+}
+
+/* One common item dialog, described by its caller and answered by run_file_dialog. */
+struct file_dialog {
+    const CLSID *kind; /* CLSID_FileSaveDialog or CLSID_FileOpenDialog */
+    FILEOPENDIALOGOPTIONS options;
+    const char *title, *message, *initial_folder; /* initial_folder may be null: none */
+    const struct dialog_filters *filters;         /* may be null */
+    HWND owner;
+    /* The answer: the chosen path (save, folder) or paths (open). */
+    char *path;
+    struct dialog_paths *chosen;
+};
+
+/* The UTF-8 file-system path of item as a heap string, or null when it has none. */
+static char *item_path(IShellItem *item) {
+    wchar_t *wide = NULL;
+    char *path = NULL;
+    if (SUCCEEDED(IShellItem_GetDisplayName(item, SIGDN_FILESYSPATH, &wide))) {
+        path = heap_utf8(wide, -1);
+        CoTaskMemFree(wide);
+    }
+    return path;
+}
+
+/* Fills chosen from a confirmed open dialog: entry i the path of item i, in the dialog's order.
+   Without memory for the array nothing is chosen. */
+static void copy_results(IFileDialog *dialog, struct dialog_paths *chosen) {
+    IFileOpenDialog *open = NULL;
+    IShellItemArray *items = NULL;
+    DWORD count = 0;
+    if (SUCCEEDED(IFileDialog_QueryInterface(dialog, &IID_IFileOpenDialog, (void **)&open)) &&
+        SUCCEEDED(IFileOpenDialog_GetResults(open, &items)) &&
+        SUCCEEDED(IShellItemArray_GetCount(items, &count)) && count > 0 && count <= INT_MAX) {
+        char **paths = calloc(count, sizeof *paths);
+        if (paths != NULL) {
+            for (DWORD i = 0; i < count; i++) {
+                IShellItem *item = NULL;
+                if (SUCCEEDED(IShellItemArray_GetItemAt(items, i, &item))) {
+                    paths[i] = item_path(item);
+                    IShellItem_Release(item);
+                }
+            }
+            chosen->paths = paths;
+            chosen->count = (int)count;
+        }
+    }
+    if (items != NULL)
+        IShellItemArray_Release(items);
+    if (open != NULL)
+        IFileOpenDialog_Release(open);
+}
+
+/* The extension of a pattern of the form "*.ext" (up to a ";" that starts the next one), which
+   the save dialog appends to a name typed without one; null for any other pattern. */
+static wchar_t *default_extension(const wchar_t *pattern) {
+    if (pattern[0] != L'*' || pattern[1] != L'.')
+        return NULL;
+    size_t length = wcscspn(pattern + 2, L";");
+    if (length == 0 || wcscspn(pattern + 2, L"*?") < length)
+        return NULL;
+    wchar_t *extension = malloc((length + 1) * sizeof *extension);
+    if (extension != NULL) {
+        memcpy(extension, pattern + 2, length * sizeof *extension);
+        extension[length] = L'\0';
+    }
+    return extension;
+}
+
+/* Offers the filters as the dialog's file types, in their order: the description as the
+   name, the pattern (as Windows writes them: "*.txt", "*.jpg;*.jpeg") as the spec. A filter
+   whose texts cannot be converted is left out. The save dialog also appends the first
+   filter's extension to a name typed without one. */
+static void set_file_types(IFileDialog *dialog, const struct dialog_filters *filters, int save) {
+    COMDLG_FILTERSPEC *specs = calloc((size_t)filters->count, sizeof *specs);
+    UINT used = 0;
+    if (specs == NULL)
+        return;
+    for (int i = 0; i < filters->count; i++) {
+        wchar_t *name = wide_copy(filters->descriptions[i]);
+        wchar_t *spec = wide_copy(filters->extensions[i]);
+        if (name != NULL && spec != NULL) {
+            specs[used].pszName = name;
+            specs[used].pszSpec = spec;
+            used++;
+        } else {
+            free(name);
+            free(spec);
+        }
+    }
+    if (used > 0 && SUCCEEDED(IFileDialog_SetFileTypes(dialog, used, specs))) {
+        IFileDialog_SetFileTypeIndex(dialog, 1);
+        wchar_t *extension = save ? default_extension(specs[0].pszSpec) : NULL;
+        if (extension != NULL)
+            IFileDialog_SetDefaultExtension(dialog, extension);
+        free(extension);
+    }
+    for (UINT i = 0; i < used; i++) {
+        free((wchar_t *)specs[i].pszName);
+        free((wchar_t *)specs[i].pszSpec);
+    }
+    free(specs);
+}
+
+/* Starts the dialog in folder, given as Windows or as forward slashes; a folder the shell
+   cannot find leaves the dialog where it starts by itself. */
+static void set_folder(IFileDialog *dialog, const char *folder) {
+    wchar_t *path = wide_copy(folder);
+    if (path == NULL)
+        return;
+    for (wchar_t *c = path; *c; c++)
+        if (*c == L'/')
+            *c = L'\\';
+    IShellItem *item = NULL;
+    if (SUCCEEDED(SHCreateItemFromParsingName(path, NULL, &IID_IShellItem, (void **)&item))) {
+        IFileDialog_SetFolder(dialog, item);
+        IShellItem_Release(item);
+    }
+    free(path);
+}
+
+/* Shows message as a line of text inside the dialog; a dialog that cannot add controls shows
+   its title alone. */
+static void set_message(IFileDialog *dialog, const char *message) {
+    IFileDialogCustomize *customize = NULL;
+    wchar_t *text = *message ? wide_copy(message) : NULL;
+    if (text != NULL && SUCCEEDED(IFileDialog_QueryInterface(dialog, &IID_IFileDialogCustomize,
+                                                             (void **)&customize))) {
+        IFileDialogCustomize_AddText(customize, 1, text);
+        IFileDialogCustomize_Release(customize);
+    }
+    free(text);
+}
+
+/* Builds, shows and reads one common item dialog; runs in a single-threaded apartment. */
+static void run_file_dialog(struct file_dialog *call) {
+    IFileDialog *dialog = NULL;
+    if (FAILED(CoCreateInstance(call->kind, NULL, CLSCTX_INPROC_SERVER, &IID_IFileDialog,
+                                (void **)&dialog)))
+        return;
+    FILEOPENDIALOGOPTIONS options = 0;
+    IFileDialog_GetOptions(dialog, &options);
+    IFileDialog_SetOptions(dialog, options | call->options);
+    wchar_t *title = wide_copy(call->title);
+    if (title != NULL)
+        IFileDialog_SetTitle(dialog, title);
+    free(title);
+    set_message(dialog, call->message);
+    if (call->filters != NULL)
+        set_file_types(dialog, call->filters, call->kind == &CLSID_FileSaveDialog);
+    if (call->initial_folder != NULL && *call->initial_folder)
+        set_folder(dialog, call->initial_folder);
+    /* Cancel gives HRESULT_FROM_WIN32(ERROR_CANCELLED): no answer, like any other failure. */
+    if (IFileDialog_Show(dialog, call->owner) == S_OK) {
+        if (call->chosen != NULL) {
+            copy_results(dialog, call->chosen);
+        } else {
+            IShellItem *item = NULL;
+            if (SUCCEEDED(IFileDialog_GetResult(dialog, &item))) {
+                call->path = item_path(item);
+                IShellItem_Release(item);
+            }
+        }
+    }
+    IFileDialog_Release(dialog);
+}
+
+static DWORD WINAPI apartment_thread(LPVOID parameter) {
+    HRESULT entered = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (SUCCEEDED(entered)) {
+        run_file_dialog(parameter);
+        CoUninitialize();
+    }
+    return 0;
+}
+
+/* Runs the dialog in a single-threaded apartment, where the shell's objects live, leaving the
+   calling thread's COM as the host had it. A thread that is not yet in COM joins an apartment
+   for the call and leaves it again; one already in a single-threaded apartment stays in it.
+   A thread the host put in the multithreaded apartment cannot change: the dialog then runs on
+   a thread of its own while this one waits and keeps its own windows answering. */
+static void show_file_dialog(struct file_dialog *call) {
+    call->owner = GetActiveWindow();
+    HRESULT entered = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    if (entered != RPC_E_CHANGED_MODE) {
+        if (SUCCEEDED(entered)) {
+            run_file_dialog(call);
+            CoUninitialize();
+        }
+        return;
+    }
+    HANDLE thread = CreateThread(NULL, 0, apartment_thread, call, 0, NULL);
+    if (thread == NULL)
+        return;
+    int quit = 0;
+    WPARAM quit_code = 0;
+    while (MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT) ==
+           WAIT_OBJECT_0 + 1) {
+        MSG msg;
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                /* Kept for the host's own loop, as a modal loop does. */
+                quit = 1;
+                quit_code = msg.wParam;
+                continue;
+            }
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    CloseHandle(thread);
+    if (quit)
+        PostQuitMessage((int)quit_code);
+}
+
+/* Asks for a name to save under, starting in initial_folder ("" for where the dialog starts
+   by itself), offering the filters' types; the chosen path as a heap string, or null. The
+   dialog asks before a file is replaced. */
+char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
+                                 const struct dialog_filters *filters) {
+    struct file_dialog call = {
+        .kind = &CLSID_FileSaveDialog,
+        .options =
+            FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST | FOS_NOREADONLYRETURN | FOS_FORCEFILESYSTEM,
+        .title = title,
+        .message = message,
+        .initial_folder = initial_folder,
+        .filters = filters,
+    };
+    show_file_dialog(&call);
+    return call.path;
+}
+
+/* Asks for one or more existing files, offering the filters' types; the answer goes into
+   chosen, whose count is 0 (and paths untouched) unless the user confirmed a choice. */
+void vantorel_dialogs_open_file(const char *title, const char *message,
+                                const struct dialog_filters *filters, struct dialog_paths *chosen) {
+    struct file_dialog call = {
+        .kind = &CLSID_FileOpenDialog,
+        .options =
+            FOS_ALLOWMULTISELECT | FOS_FILEMUSTEXIST | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM,
+        .title = title,
+        .message = message,
+        .filters = filters,
+        .chosen = chosen,
+    };
+    chosen->count = 0;
+    show_file_dialog(&call);
+}
+
+/* Asks for one existing folder; its path as a heap string, or null. */
+char *vantorel_dialogs_folder(const char *title, const char *message) {
+    struct file_dialog call = {
+        .kind = &CLSID_FileOpenDialog,
+        .options = FOS_PICKFOLDERS | FOS_PATHMUSTEXIST | FOS_FORCEFILESYSTEM,
+        .title = title,
+        .message = message,
+    };
+    show_file_dialog(&call);
+    return call.path;
+}
