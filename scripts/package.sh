@@ -51,6 +51,12 @@ build() {
 build product ndll "" -DVANTOREL_PLATFORM=gtk
 build scripted test-backend "" -DVANTOREL_PLATFORM=scripted
 build scripted-m32 test-backend -m32 -DVANTOREL_PLATFORM=scripted -DVANTOREL_M32=ON
+# Windows, cross-built with mingw-w64: ndll/Windows/ (32-bit x86) and ndll/Windows64/.
+for arch in i686 x86_64; do
+    toolchain=-DCMAKE_TOOLCHAIN_FILE=$root/cmake/mingw-$arch.cmake
+    build "windows-$arch" ndll "" "$toolchain" -DVANTOREL_PLATFORM=windows
+    build "scripted-windows-$arch" test-backend "" "$toolchain" -DVANTOREL_PLATFORM=scripted
+done
 
 cp haxelib.json README.md LICENSE.txt CHANGES.md "$stage/"
 mkdir -p "$stage/docs"

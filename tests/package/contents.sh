@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What the zip holds: exactly the package's files and libraries, named after haxelib.json's
 # version; the texts and the typed API as they are in the checkout; each library built for the
-# system of its folder, exporting the library's entry points only, and loading on this machine;
-# and nothing, library or text, that names a path of the machine that made it.
+# system of its folder, exporting the library's entry points only, and loading on this machine
+# (a Windows one: needing only Windows' own DLLs); and nothing, library or text, that names a
+# path of the machine that made it.
 # Usage: contents.sh <zip> <checkout> <loader for 64-bit x86 Linux> <loader for 32-bit x86 Linux>
 zip=$1 checkout=$2 load64=$3 load32=$4
 source "$(dirname "$0")/user.sh"
@@ -12,8 +13,12 @@ expect "the zip is named after the version" "$(basename "$zip")" "vantorel-$vers
 texts=(haxelib.json README.md LICENSE.txt CHANGES.md docs/haxe.md docs/test-backend.md)
 # <folder in the zip>/<bin> | objdump's name for its format
 libraries='ndll/Linux64 elf64-x86-64
+ndll/Windows64 pei-x86-64
+ndll/Windows pei-i386
 test-backend/Linux64 elf64-x86-64
-test-backend/Linux elf32-i386'
+test-backend/Linux elf32-i386
+test-backend/Windows64 pei-x86-64
+test-backend/Windows pei-i386'
 
 wanted=$( {
     printf '%s\n' "${texts[@]}"
@@ -36,11 +41,12 @@ while read -r folder format; do
     expect "$folder: built for its system" "$(objdump -f "$library" | sed -n 's/.*file format //p')" "$format"
     exports=$(bash "$checkout/tests/exports.sh" "$library" "$checkout/src/exports.map" 2>&1) || true
     expect "$folder: its exports" "$(tail -n 1 <<<"$exports")" "exports: the 18 expected names, nothing else"
+    # A Windows library is not loaded here (the Windows configurations load theirs under Wine);
+    # the export check has read its imports: Windows' own DLLs only.
     case $format in
-    elf64-x86-64) loader=$load64 ;;
-    elf32-i386) loader=$load32 ;;
+    elf64-x86-64) expect "$folder: loads here" "$("$load64" "$library" 2>&1)" loaded ;;
+    elf32-i386) expect "$folder: loads here" "$("$load32" "$library" 2>&1)" loaded ;;
     esac
-    expect "$folder: loads here" "$("$loader" "$library" 2>&1)" loaded
 done <<<"$libraries"
 
 # The build folders lie inside the checkout, so one search finds both.
