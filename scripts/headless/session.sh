@@ -18,19 +18,7 @@
 # value set on the pasteboard by one process is there for the next, as on a desktop.
 set -euo pipefail
 
-usage() {
-    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
-    exit 2
-}
-
-# Waits up to $2 tenths of a second for the file $1 to be non-empty.
-wait_for_file() {
-    for ((i = 0; i < $2; i++)); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+. "$(dirname "$0")/common.sh"
 
 start() {
     local dir=$1 screen=${2:-1280x1024}
@@ -64,13 +52,7 @@ EOF
 </plist>
 EOF
 
-    # Xvfb picks a free display number and writes it once it accepts connections.
-    : >"$dir/display"
-    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
-        3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-    echo $! >"$dir/xvfb.pid"
-    if ! wait_for_file "$dir/display" 100; then
-        echo "session: Xvfb did not start (see $dir/xvfb.log)" >&2
+    if ! start_xvfb "$dir" "$screen"; then
         stop "$dir"
         return 1
     fi
@@ -84,11 +66,7 @@ export TMP=$tmp
 EOF
     # The pasteboard server of this session: GNUstep clients find it through the name server
     # files under TMP, so its registration there says it is ready.
-    (
-        . "$dir/env"
-        exec gpbs --no-fork >"$dir/gpbs.log" 2>&1
-    ) &
-    echo $! >"$dir/gpbs.pid"
+    start_recorded "$dir/gpbs.pid" exec_in_session "$dir" gpbs --no-fork >"$dir/gpbs.log" 2>&1
     for ((i = 0; i < 100; i++)); do
         [ -n "$(find "$tmp" -path '*/names/*' -type f 2>/dev/null)" ] && return 0
         kill -0 "$(cat "$dir/gpbs.pid")" 2>/dev/null || break
@@ -99,21 +77,6 @@ EOF
     return 1
 }
 
-# Stops the process whose id is in the file $1, if it still runs; KILL after two seconds.
-stop_pid_file() {
-    [ -f "$1" ] || return 0
-    local pid
-    pid=$(cat "$1")
-    rm -f "$1"
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for ((i = 0; i < 20; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-
 stop() {
     local dir=$1
     stop_pid_file "$dir/gpbs.pid"
@@ -122,27 +85,6 @@ stop() {
         rm -rf "$(cat "$dir/tmp.path")"
         rm -f "$dir/tmp.path"
     fi
-}
-
-run() {
-    session_dir=$1
-    shift
-    local screen=
-    if [ "${1:-}" != "--" ]; then
-        screen=${1:-}
-        shift || true
-    fi
-    [ "${1:-}" = "--" ] || usage
-    shift
-    [ $# -gt 0 ] || usage
-    start "$session_dir" $screen
-    trap 'stop "$session_dir"' EXIT
-    local status=0
-    (
-        . "$session_dir/env"
-        exec "$@"
-    ) || status=$?
-    return $status
 }
 
 case "${1:-}" in

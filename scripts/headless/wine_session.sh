@@ -22,34 +22,7 @@
 # display it started with.
 set -euo pipefail
 
-usage() {
-    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
-    exit 2
-}
-
-# Waits up to $2 tenths of a second for the file $1 to be non-empty.
-wait_for_file() {
-    for ((i = 0; i < $2; i++)); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
-# Stops the process whose id is in the file $1, if it still runs; KILL after two seconds.
-stop_pid_file() {
-    [ -f "$1" ] || return 0
-    local pid
-    pid=$(cat "$1")
-    rm -f "$1"
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for ((i = 0; i < 20; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-}
+. "$(dirname "$0")/common.sh"
 
 start() {
     local dir=$1 screen=${2:-1280x1024}
@@ -60,12 +33,7 @@ start() {
     [ ! -f "$dir/env" ] || stop "$dir"
     rm -rf "$dir/prefix"
 
-    : >"$dir/display"
-    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
-        3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-    echo $! >"$dir/xvfb.pid"
-    if ! wait_for_file "$dir/display" 100; then
-        echo "wine_session: Xvfb did not start (see $dir/xvfb.log)" >&2
+    if ! start_xvfb "$dir" "$screen"; then
         stop "$dir"
         return 1
     fi
@@ -89,11 +57,8 @@ EOF
     # The prefix's own server, kept up between the programs of the session (-p) and run in the
     # foreground (-f) so that its process id is the one to stop. It is ready once its socket,
     # in the folder the prefix names, exists.
-    (
-        . "$dir/env"
-        exec wineserver -f -p >"$dir/wineserver.log" 2>&1
-    ) &
-    echo $! >"$dir/wineserver.pid"
+    start_recorded "$dir/wineserver.pid" exec_in_session "$dir" wineserver -f -p \
+        >"$dir/wineserver.log" 2>&1
     local socket_dir
     socket_dir=$(server_folder "$dir")
     for ((i = 0; i < 100; i++)); do
@@ -154,29 +119,7 @@ exec_in() {
     shift
     [ $# -gt 0 ] || usage
     [ -f "$dir/env" ] || { echo "wine_session: no session in $dir" >&2; return 1; }
-    . "$dir/env"
-    exec "$@"
-}
-
-run() {
-    session_dir=$1
-    shift
-    local screen=
-    if [ "${1:-}" != "--" ]; then
-        screen=${1:-}
-        shift || true
-    fi
-    [ "${1:-}" = "--" ] || usage
-    shift
-    [ $# -gt 0 ] || usage
-    start "$session_dir" $screen
-    trap 'stop "$session_dir"' EXIT
-    local status=0
-    (
-        . "$session_dir/env"
-        exec "$@"
-    ) || status=$?
-    return $status
+    exec_in_session "$dir" "$@"
 }
 
 case "${1:-}" in

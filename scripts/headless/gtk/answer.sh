@@ -23,12 +23,8 @@
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
-usage() {
-    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
-    exit 2
-}
-
 here=$(cd "$(dirname "$0")/.." && pwd)
+. "$here/common.sh"
 shot= timeout=30 settle=0.5
 while [ $# -gt 0 ]; do
     case $1 in
@@ -43,38 +39,15 @@ done
 action=$1
 shift
 
-# The newest visible window whose name is exactly $1 (any name when $1 is empty), or nothing.
-find_window() {
-    local pattern=.
-    [ -z "$1" ] || pattern="^$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
-    xdotool search --onlyvisible --name "$pattern" 2>/dev/null | sort -n | tail -n 1 || true
-}
-
-# Waits for the window named $1, gives it the keyboard and prints its id.
+# Waits for the window named $1 (any window when $1 is empty), gives it the keyboard and prints
+# its id.
 wait_window() {
     local window
-    for ((i = 0; i < timeout * 10; i++)); do
-        window=$(find_window "$1")
-        if [ -n "$window" ]; then
-            # GTK maps the window before it has drawn it and taken its size.
-            sleep "$settle"
-            xdotool windowfocus --sync "$window" 2>/dev/null || true
-            echo "$window"
-            return 0
-        fi
-        sleep 0.1
-    done
-    echo "answer: no window \"$1\" appeared within ${timeout}s" >&2
-    return 1
-}
-
-# Waits up to $2 seconds (default 10) for the window $1 to go.
-wait_gone() {
-    for ((i = 0; i < ${2:-10} * 20; i++)); do
-        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
-        sleep 0.05
-    done
-    return 1
+    window=$(wait_for_window "$1" "$timeout") || return 1
+    # GTK maps the window before it has drawn it and taken its size.
+    sleep "$settle"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    echo "$window"
 }
 
 # Confirms with the key $1 (or, for "click", a click at $2,$3), once more if the window still

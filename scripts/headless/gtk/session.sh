@@ -17,19 +17,7 @@
 # the same.
 set -euo pipefail
 
-usage() {
-    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
-    exit 2
-}
-
-# Waits up to $2 tenths of a second for the file $1 to be non-empty.
-wait_for_file() {
-    for ((i = 0; i < $2; i++)); do
-        [ -s "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
+. "$(dirname "$0")/../common.sh"
 
 start() {
     local dir=$1 screen=${2:-1280x1024}
@@ -39,20 +27,14 @@ start() {
     mkdir -p "$dir/home/.config" "$dir/home/.local/share" "$dir/home/.cache" "$dir/runtime"
     chmod 700 "$dir/runtime"
 
-    : >"$dir/display"
-    Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp -noreset \
-        3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-    echo $! >"$dir/xvfb.pid"
-    if ! wait_for_file "$dir/display" 100; then
-        echo "session: Xvfb did not start (see $dir/xvfb.log)" >&2
+    if ! start_xvfb "$dir" "$screen"; then
         stop "$dir"
         return 1
     fi
 
     : >"$dir/bus"
-    dbus-daemon --session --nofork --nopidfile --print-address=3 3>"$dir/bus" \
-        >"$dir/dbus.log" 2>&1 &
-    echo $! >"$dir/dbus.pid"
+    start_recorded "$dir/dbus.pid" dbus-daemon --session --nofork --nopidfile --print-address=3 \
+        3>"$dir/bus" >"$dir/dbus.log" 2>&1
     if ! wait_for_file "$dir/bus" 100; then
         echo "session: the D-Bus session bus did not start (see $dir/dbus.log)" >&2
         stop "$dir"
@@ -84,45 +66,9 @@ unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE GIO_USE_PORTALS GTK_M
 ENV
 }
 
-# Stops the process whose id is in the file $1, if it still runs; KILL after two seconds.
-stop_pid_file() {
-    [ -f "$1" ] || return 0
-    local pid
-    pid=$(cat "$1")
-    rm -f "$1"
-    [ -n "$pid" ] || return 0
-    kill "$pid" 2>/dev/null || return 0
-    for ((i = 0; i < 20; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-}
-
 stop() {
     stop_pid_file "$1/dbus.pid"
     stop_pid_file "$1/xvfb.pid"
-}
-
-run() {
-    session_dir=$1
-    shift
-    local screen=
-    if [ "${1:-}" != "--" ]; then
-        screen=${1:-}
-        shift || true
-    fi
-    [ "${1:-}" = "--" ] || usage
-    shift
-    [ $# -gt 0 ] || usage
-    start "$session_dir" $screen
-    trap 'stop "$session_dir"' EXIT
-    local status=0
-    (
-        . "$session_dir/env"
-        exec "$@"
-    ) || status=$?
-    return $status
 }
 
 case "${1:-}" in

@@ -1,0 +1,123 @@
+# shellcheck shell=bash
+# Sourced by the scripts of this folder and of gtk/: the steps their sessions and answering
+# helpers share. Messages are headed by the name of the script that sourced this file
+# ("session:", "wine_session:", "answer:").
+
+# Prints the header comment of the script (its usage, up to its `set -euo` line) and exits 2.
+usage() {
+    sed -n '2,/^set -euo/p' "$0" | sed '$d' | sed 's/^# \{0,1\}//' >&2
+    exit 2
+}
+
+# Waits up to $2 tenths of a second for the file $1 to be non-empty.
+wait_for_file() {
+    local i
+    for ((i = 0; i < $2; i++)); do
+        [ -s "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# start_recorded <pid file> <command> [argument ...]: starts the command in the background and
+# writes its process id to <pid file>. Redirections given with the call are the command's.
+start_recorded() {
+    local pid_file=$1
+    shift
+    "$@" &
+    echo $! >"$pid_file"
+}
+
+# Stops the process whose id is in the file $1, if it still runs; KILL after two seconds.
+stop_pid_file() {
+    [ -f "$1" ] || return 0
+    local pid i
+    pid=$(cat "$1")
+    rm -f "$1"
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || return 0
+    for ((i = 0; i < 20; i++)); do
+        kill -0 "$pid" 2>/dev/null || return 0
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+}
+
+# start_xvfb <dir> <WIDTHxHEIGHT>: an Xvfb server on a display number it picks itself, which it
+# writes to <dir>/display once it accepts connections; its process id in <dir>/xvfb.pid, its
+# output in <dir>/xvfb.log. Fails, saying so, when it has not come up within ten seconds.
+start_xvfb() {
+    local dir=$1 screen=$2
+    : >"$dir/display"
+    start_recorded "$dir/xvfb.pid" Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
+        -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1
+    wait_for_file "$dir/display" 100 && return 0
+    echo "$(basename "$0" .sh): Xvfb did not start (see $dir/xvfb.log)" >&2
+    return 1
+}
+
+# exec_in_session <dir> <command> [argument ...]: sources the session's <dir>/env and replaces
+# the shell by the command. Called in a subshell, or in the background (where the process id
+# recorded is then the command's own).
+exec_in_session() {
+    local dir=$1
+    shift
+    . "$dir/env"
+    exec "$@"
+}
+
+# The run command of a session script, with the script's own start and stop:
+# run <dir> [WIDTHxHEIGHT] -- <command> [argument ...] starts the session, runs the command in
+# it and stops the session however the command ends; returns the command's status.
+run() {
+    session_dir=$1
+    shift
+    local screen=
+    if [ "${1:-}" != "--" ]; then
+        screen=${1:-}
+        shift || true
+    fi
+    [ "${1:-}" = "--" ] || usage
+    shift
+    [ $# -gt 0 ] || usage
+    start "$session_dir" $screen
+    trap 'stop "$session_dir"' EXIT
+    local status=0
+    (exec_in_session "$session_dir" "$@") || status=$?
+    return $status
+}
+
+# The newest visible window whose name is exactly $1 (any name when $1 is empty), or nothing.
+# The newest, because a window just closed may linger a moment beside the next one.
+find_window() {
+    local pattern=.
+    [ -z "$1" ] || pattern="^$(printf '%s' "$1" | sed 's/[][\.*^$()+?{}|]/\\&/g')\$"
+    xdotool search --onlyvisible --name "$pattern" 2>/dev/null | sort -n | tail -n 1 || true
+}
+
+# Waits up to $2 seconds for a window named $1 (as find_window) and prints its id; fails,
+# saying so, when none came.
+wait_for_window() {
+    local window i
+    for ((i = 0; i < $2 * 10; i++)); do
+        window=$(find_window "$1")
+        if [ -n "$window" ]; then
+            echo "$window"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "$(basename "$0" .sh): no window \"$1\" appeared within ${2}s" >&2
+    return 1
+}
+
+# Waits up to $2 seconds (default 10) for the window $1 to go. It is watched closely: the next
+# dialog may come up soon after.
+wait_gone() {
+    local i
+    for ((i = 0; i < ${2:-10} * 20; i++)); do
+        xdotool search --onlyvisible --name '.' 2>/dev/null | grep -qx "$1" || return 0
+        sleep 0.05
+    done
+    return 1
+}
