@@ -34,17 +34,6 @@
 
 #include "check.h"
 
-static const char *shown(const char *text) {
-    return text ? text : "(null)";
-}
-
-/* True when the heap string holds exactly expected (both null counts as equal). */
-static int same(const char *heap, const char *expected) {
-    if (heap == NULL || expected == NULL)
-        return heap == expected;
-    return strcmp(heap, expected) == 0;
-}
-
 /* Reads what the file descriptor gives until its end, without trailing newlines; the caller
    frees it. */
 static char *read_all(int fd) {
@@ -169,9 +158,9 @@ static int lines_ending_with(const char *text, const char *suffix) {
 #define CHECK_CHILD(output, expected, ...)                                                         \
     do {                                                                                           \
         char *got_ = (output);                                                                     \
-        CHECK(child_status == 0 && same(got_, expected), "%s (status %d, expected \"%s\")",        \
+        CHECK(child_status == 0 && same_text(got_, expected), "%s (status %d, expected \"%s\")",   \
               shown(got_), child_status, expected);                                                \
-        if (!(child_status == 0 && same(got_, expected)))                                          \
+        if (!(child_status == 0 && same_text(got_, expected)))                                     \
             fprintf(stderr, "  in: " __VA_ARGS__), fputc('\n', stderr);                            \
         free(got_);                                                                                \
     } while (0)
@@ -182,7 +171,7 @@ static void check_clipboard(void) {
     for (size_t i = 0; i < sizeof texts / sizeof *texts; i++) {
         CHECK(vantorel_clipboard_set_text(texts[i]) == 0, "set answers 0");
         char *back = vantorel_clipboard_get_text();
-        CHECK(same(back, texts[i]), "round trip of \"%s\" gave \"%s\"", texts[i], shown(back));
+        CHECK(same_text(back, texts[i]), "round trip of \"%s\" gave \"%s\"", texts[i], shown(back));
         free(back);
     }
 
@@ -206,13 +195,13 @@ static void check_clipboard(void) {
     CHECK_CHILD(run_self(&plainly, "clipboard-set", "from the child ✓", NULL), "0",
                 "clipboard-set");
     back = vantorel_clipboard_get_text();
-    CHECK(same(back, "from the child ✓"), "read back from the child: \"%s\"", shown(back));
+    CHECK(same_text(back, "from the child ✓"), "read back from the child: \"%s\"", shown(back));
     free(back);
 
     /* The X11 CLIPBOARD selection is the same clipboard, both ways. */
     vantorel_clipboard_set_text("seen by xclip ✓");
     char *seen = output_of("xclip -o -selection clipboard");
-    CHECK(same(seen, "seen by xclip ✓"), "xclip read \"%s\"", shown(seen));
+    CHECK(same_text(seen, "seen by xclip ✓"), "xclip read \"%s\"", shown(seen));
     free(seen);
     FILE *input = tmpfile();
     fputs("set by xclip ✓", input);
@@ -228,12 +217,12 @@ static void check_clipboard(void) {
     }
     fclose(input);
     back = NULL;
-    for (int i = 0; i < 50 && !same(back, "set by xclip ✓"); i++) {
+    for (int i = 0; i < 50 && !same_text(back, "set by xclip ✓"); i++) {
         free(back);
         usleep(100 * 1000);
         back = vantorel_clipboard_get_text();
     }
-    CHECK(same(back, "set by xclip ✓"), "read what xclip set: \"%s\"", shown(back));
+    CHECK(same_text(back, "set by xclip ✓"), "read what xclip set: \"%s\"", shown(back));
     free(back);
     kill(xclip, SIGTERM);
     waitpid(xclip, NULL, 0);
@@ -405,13 +394,13 @@ static void check_settings(void) {
     } addresses[] = {{1, "Software\\A"}, {3, "Other\\Key"}, {-1, ""}};
     for (size_t i = 0; i < sizeof addresses / sizeof *addresses; i++) {
         value = vantorel_registry_get_value(addresses[i].root, addresses[i].sub_key, "shared");
-        CHECK(same(value, "first"), "read under (%d, %s): \"%s\"", addresses[i].root,
+        CHECK(same_text(value, "first"), "read under (%d, %s): \"%s\"", addresses[i].root,
               addresses[i].sub_key, shown(value));
         free(value);
     }
     vantorel_registry_set_value(2, "Software\\B", "shared", "second");
     value = vantorel_registry_get_value(1, "Software\\A", "shared");
-    CHECK(same(value, "second"), "after the second store: \"%s\"", shown(value));
+    CHECK(same_text(value, "second"), "after the second store: \"%s\"", shown(value));
     free(value);
     CHECK_CHILD(read_elsewhere("shared"), "second", "another process");
     /* This process's stores left the other process's value alone. */
@@ -419,7 +408,7 @@ static void check_settings(void) {
 
     vantorel_registry_set_value(0, "Software\\Vantorel", "empty", "");
     value = vantorel_registry_get_value(0, "Software\\Vantorel", "empty");
-    CHECK(same(value, ""), "an empty value read back as \"%s\"", shown(value));
+    CHECK(same_text(value, ""), "an empty value read back as \"%s\"", shown(value));
     free(value);
     CHECK_CHILD(read_elsewhere("empty"), "", "another process");
 
@@ -442,7 +431,7 @@ static void check_settings(void) {
     int after = stored_count();
     CHECK(before > 0 && after == before, "values stored: %d before, %d after", before, after);
     value = vantorel_registry_get_value(0, "Software\\Vantorel", "kept");
-    CHECK(same(value, "old"), "a value that is not UTF-8 replaced it: \"%s\"", shown(value));
+    CHECK(same_text(value, "old"), "a value that is not UTF-8 replaced it: \"%s\"", shown(value));
     free(value);
     value = vantorel_registry_get_value(0, "Software\\Vantorel", "bad \xff name");
     CHECK(value == NULL, "a name that is not UTF-8 read \"%s\"", value);
@@ -477,7 +466,7 @@ static void check_utilities(void) {
     vantorel_misc_initialize();
     char *first = vantorel_fileutils_get_temp_folder();
     char *second = vantorel_fileutils_get_temp_folder();
-    CHECK(same(first, "/var/tmp/") && same(second, "/var/tmp/"), "temp folder \"%s\"",
+    CHECK(same_text(first, "/var/tmp/") && same_text(second, "/var/tmp/"), "temp folder \"%s\"",
           shown(first));
     CHECK(first != second, "each call hands up its own heap block");
     free(first);
@@ -613,7 +602,7 @@ static void *use_services(void *argument) {
         pthread_mutex_lock(&services);
         text = vantorel_registry_get_value(0, "", name);
         pthread_mutex_unlock(&services);
-        if (!same(text, value))
+        if (!same_text(text, value))
             wrong(worker, "setting read", text);
         free(text);
         struct screen_size size = {0, 0};
@@ -622,7 +611,7 @@ static void *use_services(void *argument) {
         char *temp = vantorel_fileutils_get_temp_folder();
         int key = vantorel_misc_get_key_state(65);
         pthread_mutex_unlock(&services);
-        if (size.width <= 0 || !same(temp, "/var/tmp/") || key != 0)
+        if (size.width <= 0 || !same_text(temp, "/var/tmp/") || key != 0)
             wrong(worker, "utilities: temp folder", temp);
         free(temp);
     }
@@ -647,7 +636,7 @@ static void check_threads(void) {
     int status = -2;
     CHECK(on_worker(copy_text, &status) && status == 0, "the copy answered %d", status);
     char *text = vantorel_clipboard_get_text();
-    CHECK(same(text, "from a thread that is gone ✓"), "read on main: \"%s\"", shown(text));
+    CHECK(same_text(text, "from a thread that is gone ✓"), "read on main: \"%s\"", shown(text));
     free(text);
 
     /* The screen measured on a worker before there is an application object, while the main
@@ -772,7 +761,7 @@ static int run_child_command(int argc, char **argv) {
     } else if (strcmp(command, "settings-check") == 0 && argc >= 4) {
         /* Compared here, as what was read may end in a newline or hold a carriage return. */
         char *text = vantorel_registry_get_value(0, "", argv[2]);
-        if (same(text, argv[3])) {
+        if (same_text(text, argv[3])) {
             printf("same\n");
         } else {
             printf("differs:");

@@ -185,16 +185,16 @@ static void alerts(void) {
         vantorel_dialogs_message_box("Saved <b>&amp;</b>", "The report ✓ was saved.", flags[i]);
         CHECK(seen.runs == 1, "runs %d", seen.runs);
         CHECK(same_text(seen.text, "Saved <b>&amp;</b>") && !seen.use_markup, "text %s",
-              SHOW(seen.text));
+              shown(seen.text));
         CHECK(same_text(seen.secondary, "The report ✓ was saved."), "secondary %s",
-              SHOW(seen.secondary));
+              shown(seen.secondary));
         CHECK(same_text(seen.window_title, "Saved <b>&amp;</b>"), "title %s",
-              SHOW(seen.window_title));
+              shown(seen.window_title));
         CHECK(seen.modal && seen.message_type == GTK_MESSAGE_INFO, "modal %d type %d", seen.modal,
               seen.message_type);
         CHECK(seen.buttons == 1 && same_text(seen.labels[0], "_OK") &&
                   seen.responses[0] == GTK_RESPONSE_OK && seen.ok_is_default,
-              "flag %d: %d buttons, first %s", flags[i], seen.buttons, SHOW(seen.labels[0]));
+              "flag %d: %d buttons, first %s", flags[i], seen.buttons, shown(seen.labels[0]));
     }
 
     /* What the question answers for each way of closing it. */
@@ -216,10 +216,10 @@ static void alerts(void) {
         CHECK(seen.buttons == 2 && same_text(seen.labels[0], "_Cancel") &&
                   seen.responses[0] == GTK_RESPONSE_CANCEL && same_text(seen.labels[1], "_OK") &&
                   seen.responses[1] == GTK_RESPONSE_OK && seen.ok_is_default,
-              "%d buttons: %s, %s", seen.buttons, SHOW(seen.labels[0]), SHOW(seen.labels[1]));
+              "%d buttons: %s, %s", seen.buttons, shown(seen.labels[0]), shown(seen.labels[1]));
         CHECK(same_text(seen.text, "Delete the draft?") &&
                   same_text(seen.secondary, "It cannot come back."),
-              "texts %s / %s", SHOW(seen.text), SHOW(seen.secondary));
+              "texts %s / %s", shown(seen.text), shown(seen.secondary));
     }
 }
 
@@ -233,28 +233,28 @@ static void save(void) {
 
     script(GTK_RESPONSE_ACCEPT, 1, "/home/ann/q3 notes.txt", NULL, NULL);
     char *path = vantorel_dialogs_save_file("Save the report", "Choose a name", folder, &filters);
-    CHECK(same_text(path, "/home/ann/q3 notes.txt"), "path %s", SHOW(path));
+    CHECK(same_text(path, "/home/ann/q3 notes.txt"), "path %s", shown(path));
     free(path);
     CHECK(seen.action == GTK_FILE_CHOOSER_ACTION_SAVE && seen.chooser_modal &&
               seen.overwrite_confirmation && !seen.multiple,
           "action %d modal %d overwrite %d", seen.action, seen.chooser_modal,
           seen.overwrite_confirmation);
-    CHECK(same_text(seen.chooser_title, "Save the report"), "title %s", SHOW(seen.chooser_title));
+    CHECK(same_text(seen.chooser_title, "Save the report"), "title %s", shown(seen.chooser_title));
     CHECK(seen.folder_calls == 1 && same_text(seen.folder, folder), "folder %s (%d calls)",
-          SHOW(seen.folder), seen.folder_calls);
+          shown(seen.folder), seen.folder_calls);
     /* A filter without a pattern is left out; several patterns make one filter. */
     CHECK(seen.filters == 2, "%d filters", seen.filters);
     CHECK(same_text(seen.filter_names[0], "Pictures") &&
               same_text(seen.filter_patterns[0], "*.png|*.jpg"),
-          "filter 0: %s %s", SHOW(seen.filter_names[0]), SHOW(seen.filter_patterns[0]));
+          "filter 0: %s %s", shown(seen.filter_names[0]), shown(seen.filter_patterns[0]));
     CHECK(same_text(seen.filter_names[1], "Text") && same_text(seen.filter_patterns[1], "*.txt"),
-          "filter 1: %s %s", SHOW(seen.filter_names[1]), SHOW(seen.filter_patterns[1]));
+          "filter 1: %s %s", shown(seen.filter_names[1]), shown(seen.filter_patterns[1]));
 
     /* No initial folder and no filters: GTK starts where it would and shows every file. */
     script(GTK_RESPONSE_ACCEPT, 1, "/tmp/x", NULL, NULL);
     path = vantorel_dialogs_save_file("Save", "", "", NULL);
     CHECK(same_text(path, "/tmp/x") && seen.folder_calls == 0 && seen.filters == 0,
-          "path %s, %d folder calls, %d filters", SHOW(path), seen.folder_calls, seen.filters);
+          "path %s, %d folder calls, %d filters", shown(path), seen.folder_calls, seen.filters);
     free(path);
 
     /* Cancelling, and a chosen name that is not UTF-8, give no path. */
@@ -268,7 +268,7 @@ static void save(void) {
     for (size_t i = 0; i < sizeof empty / sizeof empty[0]; i++) {
         script(empty[i].response, empty[i].chosen != NULL, empty[i].chosen, NULL, NULL);
         path = vantorel_dialogs_save_file("Save", "", folder, &filters);
-        CHECK(path == NULL && seen.runs == 1, "case %zu gave %s", i, SHOW(path));
+        CHECK(path == NULL && seen.runs == 1, "case %zu gave %s", i, shown(path));
         free(path);
     }
     rmdir(folder);
@@ -292,8 +292,8 @@ static void open_files(void) {
     if (chosen.count == 3) {
         CHECK(same_text(chosen.paths[0], "/data/b.txt") && chosen.paths[1] == NULL &&
                   same_text(chosen.paths[2], "/data/a ✓.txt"),
-              "paths %s, %s, %s", SHOW(chosen.paths[0]), SHOW(chosen.paths[1]),
-              SHOW(chosen.paths[2]));
+              "paths %s, %s, %s", shown(chosen.paths[0]), shown(chosen.paths[1]),
+              shown(chosen.paths[2]));
         for (int i = 0; i < chosen.count; i++)
             free(chosen.paths[i]);
         free(chosen.paths);
@@ -315,15 +315,15 @@ static void open_files(void) {
 static void folder(void) {
     script(GTK_RESPONSE_ACCEPT, 1, "/data/exports", NULL, NULL);
     char *path = vantorel_dialogs_folder("Choose a folder", "For the exports");
-    CHECK(same_text(path, "/data/exports"), "path %s", SHOW(path));
+    CHECK(same_text(path, "/data/exports"), "path %s", shown(path));
     CHECK(seen.action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER && !seen.multiple &&
               seen.filters == 0 && seen.folder_calls == 0 &&
               same_text(seen.chooser_title, "Choose a folder"),
-          "action %d title %s", seen.action, SHOW(seen.chooser_title));
+          "action %d title %s", seen.action, shown(seen.chooser_title));
     free(path);
     script(GTK_RESPONSE_CANCEL, 1, "/data/exports", NULL, NULL);
     path = vantorel_dialogs_folder("Choose a folder", "");
-    CHECK(path == NULL, "cancel gave %s", SHOW(path));
+    CHECK(path == NULL, "cancel gave %s", shown(path));
 }
 
 /* While a dialog is up, another thread's clipboard and screen calls are answered. */
@@ -366,7 +366,7 @@ static void threads(int host_gtk) {
     vantorel_dialogs_message_box("Busy", "A worker is at work", 0);
     pthread_join(worker_thread, NULL);
     CHECK(worker_finished, "the worker's calls were not answered while the dialog was up");
-    CHECK(same_text(worker_text, "from the worker ✓"), "worker read %s", SHOW(worker_text));
+    CHECK(same_text(worker_text, "from the worker ✓"), "worker read %s", shown(worker_text));
     CHECK(worker_size.width == 1280 && worker_size.height == 1024, "worker saw %dx%d",
           worker_size.width, worker_size.height);
     free(worker_text);

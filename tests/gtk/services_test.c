@@ -87,10 +87,10 @@ static void clipboard(void) {
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
         CHECK(vantorel_clipboard_set_text(texts[i]) == 0, "set %zu", i);
         char *back = vantorel_clipboard_get_text();
-        CHECK(same_text(back, texts[i]), "read back %s", SHOW(back));
+        CHECK(same_text(back, texts[i]), "read back %s", shown(back));
         free(back);
         gchar *witness = xclip_read();
-        CHECK(same_text(witness, texts[i]), "xclip read %s for %s", SHOW(witness), texts[i]);
+        CHECK(same_text(witness, texts[i]), "xclip read %s for %s", shown(witness), texts[i]);
         g_free(witness);
     }
 
@@ -113,13 +113,13 @@ static void clipboard(void) {
     /* Another program's text is read; clearing empties the clipboard, whoever held it. */
     xclip_write("from xclip ✓", "UTF8_STRING");
     char *text = vantorel_clipboard_get_text();
-    CHECK(same_text(text, "from xclip ✓"), "read %s", SHOW(text));
+    CHECK(same_text(text, "from xclip ✓"), "read %s", shown(text));
     free(text);
     vantorel_clipboard_clear();
     text = vantorel_clipboard_get_text();
     gchar *witness = xclip_read();
-    CHECK(text == NULL && witness == NULL, "after clearing: %s, xclip %s", SHOW(text),
-          SHOW(witness));
+    CHECK(text == NULL && witness == NULL, "after clearing: %s, xclip %s", shown(text),
+          shown(witness));
     free(text);
     g_free(witness);
 
@@ -128,8 +128,8 @@ static void clipboard(void) {
     vantorel_clipboard_clear();
     text = vantorel_clipboard_get_text();
     witness = xclip_read();
-    CHECK(text == NULL && witness == NULL, "after clearing ours: %s, xclip %s", SHOW(text),
-          SHOW(witness));
+    CHECK(text == NULL && witness == NULL, "after clearing ours: %s, xclip %s", shown(text),
+          shown(witness));
     free(text);
     g_free(witness);
 
@@ -144,7 +144,7 @@ static void clipboard(void) {
     for (size_t i = 0; i < sizeof offers / sizeof offers[0]; i++) {
         xclip_write(offers[i].offered, offers[i].target);
         text = vantorel_clipboard_get_text();
-        CHECK(same_text(text, offers[i].read), "offer %zu read as %s", i, SHOW(text));
+        CHECK(same_text(text, offers[i].read), "offer %zu read as %s", i, shown(text));
         free(text);
     }
     vantorel_clipboard_clear();
@@ -188,7 +188,7 @@ static void clipboard_exit(const char *manager) {
 
     CHECK(run(child, NULL, NULL) == 0, "child failed");
     gchar *witness = xclip_read();
-    CHECK(witness == NULL, "without a manager the text outlived its program: %s", SHOW(witness));
+    CHECK(witness == NULL, "without a manager the text outlived its program: %s", shown(witness));
     g_free(witness);
 
     const char *argv[] = {manager, NULL};
@@ -202,13 +202,13 @@ static void clipboard_exit(const char *manager) {
 
     CHECK(run(child, NULL, NULL) == 0, "child failed");
     witness = xclip_read();
-    CHECK(same_text(witness, text), "the manager kept %s", SHOW(witness));
+    CHECK(same_text(witness, text), "the manager kept %s", shown(witness));
     g_free(witness);
     /* The next program reads it from the manager too. */
     const char *reader[] = {self, "read-clipboard", NULL};
     gchar *read_back = NULL;
     CHECK(run(reader, &read_back, NULL) == 0 && same_text(read_back, text), "next program read %s",
-          SHOW(read_back));
+          shown(read_back));
     g_free(read_back);
 
     kill(pid, SIGTERM);
@@ -238,7 +238,7 @@ static void expect(int root, const char *sub_key, const char *name, const char *
     gchar *there = child_read(root, sub_key, name);
     CHECK(same_text(here, data) && same_text(there, data),
           "(%d, %s, %s): read %s here, %s in another process, not %s", root, sub_key, name,
-          SHOW(here), SHOW(there), SHOW(data));
+          shown(here), shown(there), shown(data));
     free(here);
     g_free(there);
 }
@@ -330,7 +330,7 @@ static void settings_by_hand(void) {
     g_file_get_contents(path, &contents, NULL, NULL);
     CHECK(contents != NULL && strstr(contents, "# kept comment") != NULL &&
               strstr(contents, "caf\xe9") != NULL,
-          "the hand-made parts were not kept: %s", SHOW(contents));
+          "the hand-made parts were not kept: %s", shown(contents));
     g_free(contents);
 
     /* Not a key file any more: nothing reads, nothing is stored, the file stays as it is. */
@@ -341,7 +341,7 @@ static void settings_by_hand(void) {
     vantorel_registry_delete_key(1, "Edited");
     contents = NULL;
     g_file_get_contents(path, &contents, NULL, NULL);
-    CHECK(same_text(contents, broken), "the file was changed: %s", SHOW(contents));
+    CHECK(same_text(contents, broken), "the file was changed: %s", shown(contents));
     g_free(contents);
     g_unlink(path);
     g_free(path);
@@ -369,7 +369,7 @@ static void settings_failures(void) {
     const char *argv[] = {self, "store", "1", "Disk", "more", more, NULL};
     gchar *output = NULL;
     CHECK(run(argv, &output, small_disk) == 0 && same_text(output, "0"),
-          "a store past the disk's end reported %s", SHOW(output));
+          "a store past the disk's end reported %s", shown(output));
     g_free(output);
     gchar *after = NULL;
     g_file_get_contents(path, &after, NULL, NULL);
@@ -392,12 +392,27 @@ static void settings_failures(void) {
     blocked[1] = variable;
     output = NULL;
     CHECK(run(blocked, &output, NULL) == 0 && same_text(output, "0"),
-          "a store without a folder reported %s", SHOW(output));
+          "a store without a folder reported %s", shown(output));
     g_free(output);
     g_unlink(blocker);
     g_free(blocker);
     g_free(variable);
     g_free(path);
+}
+
+/* How many of the values <prefix>-0 ... <prefix>-<count - 1> that a writer stored ("value 0",
+   ...) are not in the store as stored. */
+static int lost_values(const char *prefix, int count) {
+    int lost = 0;
+    for (int i = 0; i < count; i++) {
+        char name[32], data[32];
+        snprintf(name, sizeof name, "%s-%d", prefix, i);
+        snprintf(data, sizeof data, "value %d", i);
+        char *value = vantorel_registry_get_value(1, "Killed", name);
+        lost += !same_text(value, data);
+        free(value);
+    }
+    return lost;
 }
 
 /* Writers killed at any moment of a write never lose what was stored before; two writers at
@@ -427,15 +442,7 @@ static void settings_kill_and_race(void) {
         fclose(lines);
         CHECK(confirmed > 0, "round %d: the writer confirmed nothing", round);
         /* Every value it reported stored is there; the file is whole. */
-        int missing = 0;
-        for (int i = 0; i <= confirmed; i++) {
-            char name[32], data[32];
-            snprintf(name, sizeof name, "%s-%d", prefix, i);
-            snprintf(data, sizeof data, "value %d", i);
-            char *value = vantorel_registry_get_value(1, "Killed", name);
-            missing += !same_text(value, data);
-            free(value);
-        }
+        int missing = lost_values(prefix, confirmed + 1);
         CHECK(missing == 0, "round %d: %d of %d confirmed values lost", round, missing,
               confirmed + 1);
     }
@@ -453,17 +460,7 @@ static void settings_kill_and_race(void) {
           "no writers");
     for (int i = 0; i < 2; i++)
         waitpid(pids[i], NULL, 0);
-    int missing = 0;
-    for (int i = 0; i < 150; i++) {
-        for (const char *prefix = "a"; prefix != NULL; prefix = *prefix == 'a' ? "b" : NULL) {
-            char name[32], data[32];
-            snprintf(name, sizeof name, "%s-%d", prefix, i);
-            snprintf(data, sizeof data, "value %d", i);
-            char *value = vantorel_registry_get_value(1, "Killed", name);
-            missing += !same_text(value, data);
-            free(value);
-        }
-    }
+    int missing = lost_values("a", 150) + lost_values("b", 150);
     CHECK(missing == 0, "%d of 300 values of two writers at once were lost", missing);
     g_free(path);
 }
@@ -507,7 +504,7 @@ static void browser(void) {
         g_file_get_contents(record, &handled, NULL, NULL);
     }
     gchar *expected = g_strconcat(url, "\n", NULL);
-    CHECK(same_text(handled, expected), "the handler got %s", SHOW(handled));
+    CHECK(same_text(handled, expected), "the handler got %s", shown(handled));
     /* The handler, done, is no child of this program left for it to reap. */
     g_usleep(200000);
     siginfo_t child = {0};
@@ -555,8 +552,8 @@ static void utilities(void) {
                  {"/tmp/caf\xe9", "/tmp/"}};
     for (size_t i = 0; i < sizeof temps / sizeof temps[0]; i++) {
         gchar *folder = temp_with(temps[i].tmpdir);
-        CHECK(same_text(folder, temps[i].folder), "TMPDIR %s gave %s", SHOW(temps[i].tmpdir),
-              SHOW(folder));
+        CHECK(same_text(folder, temps[i].folder), "TMPDIR %s gave %s", shown(temps[i].tmpdir),
+              shown(folder));
         g_free(folder);
     }
 
@@ -591,11 +588,11 @@ static void no_display(void) {
     screen(0, 0);
     CHECK(vantorel_misc_get_key_state(0x61) == 0, "a key without a display");
     char *folder = vantorel_fileutils_get_temp_folder();
-    CHECK(folder != NULL && folder[strlen(folder) - 1] == '/', "temp %s", SHOW(folder));
+    CHECK(folder != NULL && folder[strlen(folder) - 1] == '/', "temp %s", shown(folder));
     free(folder);
     CHECK(vantorel_registry_set_value(1, "K", "n", "v"), "no store without a display");
     char *value = vantorel_registry_get_value(1, "K", "n");
-    CHECK(same_text(value, "v"), "read %s", SHOW(value));
+    CHECK(same_text(value, "v"), "read %s", shown(value));
     free(value);
 }
 
@@ -606,7 +603,7 @@ static int child(int argc, char **argv) {
         return vantorel_clipboard_set_text(argv[2]) == 0 ? 0 : 1;
     if (strcmp(mode, "read-clipboard") == 0) {
         char *text = vantorel_clipboard_get_text();
-        printf("%s", SHOW(text));
+        printf("%s", shown(text));
         free(text);
         return 0;
     }
@@ -616,7 +613,7 @@ static int child(int argc, char **argv) {
     }
     if (strcmp(mode, "read") == 0 && argc == 5) {
         char *value = vantorel_registry_get_value(atoi(argv[2]), argv[3], argv[4]);
-        printf("%s", SHOW(value));
+        printf("%s", shown(value));
         free(value);
         return 0;
     }
@@ -635,7 +632,7 @@ static int child(int argc, char **argv) {
     }
     if (strcmp(mode, "temp") == 0) {
         char *folder = vantorel_fileutils_get_temp_folder();
-        printf("%s", SHOW(folder));
+        printf("%s", shown(folder));
         free(folder);
         return 0;
     }

@@ -22,10 +22,6 @@
 
 #include "check.h"
 
-static const char *shown(const char *text) {
-    return text ? text : "(null)";
-}
-
 /* ---------------------------------------------------------------------------------------- */
 /* The watcher */
 

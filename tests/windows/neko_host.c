@@ -62,7 +62,7 @@ static const char *haxe_text(value v) {
     return text;
 }
 
-static int same_text(value v, const char *expected) {
+static int haxe_text_is(value v, const char *expected) {
     const char *text = haxe_text(v);
     return text && strcmp(text, expected) == 0;
 }
@@ -98,7 +98,7 @@ static void check_services(int width, int height) {
                             neko_standin_haxe_string("from Neko \xe2\x9c\x93")),
                         0),
           "clipboard_set_text did not answer 0");
-    CHECK(same_text(((prim0)primitive("clipboard_get_text", 0))(), "from Neko \xe2\x9c\x93"),
+    CHECK(haxe_text_is(((prim0)primitive("clipboard_get_text", 0))(), "from Neko \xe2\x9c\x93"),
           "the clipboard did not give the text back");
 
     /* A root given as a boxed 32-bit int (HKEY_CURRENT_USER as 0x80000001) and read back
@@ -110,7 +110,7 @@ static void check_services(int width, int height) {
     CHECK(set(neko_alloc_int32((int)0x80000001u), key, name,
               neko_standin_haxe_string("v\xc3\xa4lue")) == val_null,
           "registry_set_value answered something");
-    CHECK(same_text(get(neko_standin_int(1), key, name), "v\xc3\xa4lue"),
+    CHECK(haxe_text_is(get(neko_standin_int(1), key, name), "v\xc3\xa4lue"),
           "the setting did not read back");
     CHECK(get(neko_standin_int(1), key, neko_standin_haxe_string("never")) == val_null,
           "a setting never stored is not null");
@@ -140,8 +140,8 @@ static void check_scripted(void) {
     value raw = paths != val_null ? neko_val_field(paths, neko_val_id("__a")) : val_null;
     value *entries = raw != val_null ? (value *)((char *)raw + sizeof(value)) : NULL;
     CHECK(entries && is_tagged_int(neko_val_field(paths, neko_val_id("length")), 3) &&
-              tag(raw) >> 4 == 3 && same_text(entries[0], "C:\\a.txt") && entries[1] == val_null &&
-              same_text(entries[2], "b \xe2\x9c\x93"),
+              tag(raw) >> 4 == 3 && haxe_text_is(entries[0], "C:\\a.txt") &&
+              entries[1] == val_null && haxe_text_is(entries[2], "b \xe2\x9c\x93"),
           "the chosen paths are not a Haxe Array of the three answers");
 
     /* Ints beyond Neko's 31 bits come and go boxed. */
@@ -150,7 +150,7 @@ static void check_scripted(void) {
     CHECK(!((intptr_t)wide & 1) && (tag(wide) & 15) == 8 && ((int *)wide)[1] == 0x40000000,
           "0x40000000 did not come back boxed");
     CHECK(is_tagged_int(key_state(neko_standin_int(-5)), -5), "-5 did not come back tagged");
-    CHECK(same_text(((prim0)primitive("clipboard_get_text", 0))(), ""),
+    CHECK(haxe_text_is(((prim0)primitive("clipboard_get_text", 0))(), ""),
           "an empty text is not an empty Haxe String");
 
     EXPECT_FAILURE(open_file(neko_standin_haxe_string("t"), neko_standin_haxe_string("m"),

@@ -35,17 +35,6 @@
 
 #include "check.h"
 
-static const char *shown(const char *text) {
-    return text ? text : "(null)";
-}
-
-/* True when the heap string holds exactly expected (both null counts as equal). */
-static int same(const char *heap, const char *expected) {
-    if (heap == NULL || expected == NULL)
-        return heap == expected;
-    return strcmp(heap, expected) == 0;
-}
-
 /* The UTF-8 of a wide text, for this program's own use; the caller frees it. */
 static char *utf8_of(const wchar_t *wide) {
     int bytes = WideCharToMultiByte(CP_UTF8, 0, wide, -1, NULL, 0, NULL, NULL);
@@ -127,7 +116,7 @@ static void check_clipboard(void) {
               cases[i].text);
         free(held);
         char *back = vantorel_clipboard_get_text();
-        CHECK(same(back, cases[i].text), "round trip of \"%s\" gave \"%s\"", cases[i].text,
+        CHECK(same_text(back, cases[i].text), "round trip of \"%s\" gave \"%s\"", cases[i].text,
               shown(back));
         free(back);
     }
@@ -136,7 +125,8 @@ static void check_clipboard(void) {
     char *long_one = long_text(200000, 'a');
     CHECK(vantorel_clipboard_set_text(long_one) == 0, "set a long text");
     char *back = vantorel_clipboard_get_text();
-    CHECK(same(back, long_one), "a long text came back with %zu bytes", back ? strlen(back) : 0);
+    CHECK(same_text(back, long_one), "a long text came back with %zu bytes",
+          back ? strlen(back) : 0);
     free(back);
     free(long_one);
 
@@ -164,20 +154,20 @@ static void check_clipboard(void) {
     static const wchar_t unterminated[] = {L'a', L'b', L'c'};
     place_unicode_block(unterminated, sizeof unterminated);
     back = vantorel_clipboard_get_text();
-    CHECK(same(back, "abc") || same(back, "ab"), "an unterminated block read as \"%s\"",
+    CHECK(same_text(back, "abc") || same_text(back, "ab"), "an unterminated block read as \"%s\"",
           shown(back));
     free(back);
     static const wchar_t inner_nul[] = L"abc\0def";
     place_unicode_block(inner_nul, sizeof inner_nul);
     back = vantorel_clipboard_get_text();
-    CHECK(same(back, "abc"), "a block with a NUL inside read as \"%s\"", shown(back));
+    CHECK(same_text(back, "abc"), "a block with a NUL inside read as \"%s\"", shown(back));
     free(back);
 
     /* A surrogate without its pair is not UTF-16: it reads as U+FFFD. */
     static const wchar_t lone[] = {L'x', 0xd800, L'y', 0};
     place_unicode_block(lone, sizeof lone);
     back = vantorel_clipboard_get_text();
-    CHECK(same(back, "x\xef\xbf\xbdy"), "a lone surrogate read as \"%s\"", shown(back));
+    CHECK(same_text(back, "x\xef\xbf\xbdy"), "a lone surrogate read as \"%s\"", shown(back));
     free(back);
 
     /* While the clipboard is held open elsewhere (here by this thread, while the store runs
@@ -194,7 +184,8 @@ static void check_clipboard(void) {
           (unsigned long)(GetTickCount() - start));
     CloseClipboard();
     back = vantorel_clipboard_get_text();
-    CHECK(same(back, "before"), "after the refused store the clipboard holds \"%s\"", shown(back));
+    CHECK(same_text(back, "before"), "after the refused store the clipboard holds \"%s\"",
+          shown(back));
     free(back);
 }
 
@@ -247,7 +238,7 @@ static void check_settings(void) {
               "the registry holds \"%s\" as a REG_SZ (status %ld, type %lu)", cases[i].name,
               (long)status, (unsigned long)type);
         value = vantorel_registry_get_value(1, KEY, cases[i].name);
-        CHECK(same(value, cases[i].data), "\"%s\" read back as \"%s\"", cases[i].name,
+        CHECK(same_text(value, cases[i].data), "\"%s\" read back as \"%s\"", cases[i].name,
               shown(value));
         free(value);
     }
@@ -255,17 +246,17 @@ static void check_settings(void) {
     /* A second store replaces the first. */
     vantorel_registry_set_value(1, KEY, "plain", "second");
     value = vantorel_registry_get_value(1, KEY, "plain");
-    CHECK(same(value, "second"), "after the second store: \"%s\"", shown(value));
+    CHECK(same_text(value, "second"), "after the second store: \"%s\"", shown(value));
     free(value);
 
     /* Roots: the hive's number, or its HKEY value read as an int, names the same hive. */
     value = vantorel_registry_get_value((int)0x80000001u, KEY, "plain");
-    CHECK(same(value, "second"), "HKEY_CURRENT_USER as 0x80000001 read \"%s\"", shown(value));
+    CHECK(same_text(value, "second"), "HKEY_CURRENT_USER as 0x80000001 read \"%s\"", shown(value));
     free(value);
     CHECK(vantorel_registry_set_value((int)0x80000001u, KEY, "via hkey", "x") == 1,
           "store through 0x80000001");
     value = vantorel_registry_get_value(1, KEY, "via hkey");
-    CHECK(same(value, "x"), "read through 1 what 0x80000001 stored: \"%s\"", shown(value));
+    CHECK(same_text(value, "x"), "read through 1 what 0x80000001 stored: \"%s\"", shown(value));
     free(value);
     static const int unknown[] = {4, 6, 7, -1, 100, INT_MIN + 4, INT_MAX};
     for (size_t i = 0; i < sizeof unknown / sizeof unknown[0]; i++) {
@@ -290,24 +281,24 @@ static void check_settings(void) {
     static const wchar_t lone[] = {L'x', 0xdc00, L'y', 0};
     put_raw(L"lone", REG_SZ, lone, sizeof lone);
     value = vantorel_registry_get_value(1, KEY, "lone");
-    CHECK(same(value, "x\xef\xbf\xbdy"), "a lone surrogate read as \"%s\"", shown(value));
+    CHECK(same_text(value, "x\xef\xbf\xbdy"), "a lone surrogate read as \"%s\"", shown(value));
     free(value);
     static const wchar_t inner_nul[] = L"abc\0def";
     put_raw(L"inner nul", REG_SZ, inner_nul, sizeof inner_nul);
     value = vantorel_registry_get_value(1, KEY, "inner nul");
-    CHECK(same(value, "abc"), "a value with a NUL inside read as \"%s\"", shown(value));
+    CHECK(same_text(value, "abc"), "a value with a NUL inside read as \"%s\"", shown(value));
     free(value);
     static const wchar_t unterminated[] = {L'a', L'b'};
     put_raw(L"unterminated", REG_SZ, unterminated, sizeof unterminated);
     value = vantorel_registry_get_value(1, KEY, "unterminated");
-    CHECK(same(value, "ab"), "an unterminated value read as \"%s\"", shown(value));
+    CHECK(same_text(value, "ab"), "an unterminated value read as \"%s\"", shown(value));
     free(value);
 
     /* A long value. */
     char *long_data = long_text(100000, 'A');
     CHECK(vantorel_registry_set_value(1, KEY, "long", long_data) == 1, "store a long value");
     value = vantorel_registry_get_value(1, KEY, "long");
-    CHECK(same(value, long_data), "a long value read back with %zu bytes",
+    CHECK(same_text(value, long_data), "a long value read back with %zu bytes",
           value ? strlen(value) : 0);
     free(value);
     free(long_data);
@@ -332,7 +323,7 @@ static void check_settings(void) {
     vantorel_registry_delete_key(1, "");
     vantorel_registry_delete_key(1, "\\");
     value = vantorel_registry_get_value(1, "", "vantorel-tests sentinel");
-    CHECK(same(value, "kept"), "deleting \"\" touched the hive: \"%s\"", shown(value));
+    CHECK(same_text(value, "kept"), "deleting \"\" touched the hive: \"%s\"", shown(value));
     free(value);
     CHECK(key_exists(HKEY_CURRENT_USER, L"Software"), "deleting \"\" emptied the hive");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, NULL, L"vantorel-tests sentinel");
@@ -365,7 +356,7 @@ static void check_texts(void) {
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
         CHECK(vantorel_registry_set_value(1, KEY, "text", texts[i]) == 1, "store text %zu", i);
         char *value = vantorel_registry_get_value(1, KEY, "text");
-        CHECK(same(value, texts[i]), "text %zu came back as \"%s\"", i, shown(value));
+        CHECK(same_text(value, texts[i]), "text %zu came back as \"%s\"", i, shown(value));
         free(value);
     }
     /* Texts that are not UTF-8 never reach the system as a guess; the seam does not pass them,
@@ -407,11 +398,12 @@ static void check_temp(void) {
     wchar_t wide[MAX_PATH + 1];
     DWORD units = GetTempPathW(MAX_PATH + 1, wide);
     char *expected = units ? utf8_of(wide) : NULL;
-    CHECK(same(folder, expected), "temp folder \"%s\", GetTempPathW \"%s\"", shown(folder),
+    CHECK(same_text(folder, expected), "temp folder \"%s\", GetTempPathW \"%s\"", shown(folder),
           shown(expected));
     free(expected);
     char *second = vantorel_fileutils_get_temp_folder();
-    CHECK(second != folder && same(second, folder), "a second call gave \"%s\"", shown(second));
+    CHECK(second != folder && same_text(second, folder), "a second call gave \"%s\"",
+          shown(second));
     free(second);
     free(folder);
 
@@ -419,7 +411,7 @@ static void check_temp(void) {
     CreateDirectoryW(named, NULL);
     SetEnvironmentVariableW(L"TMP", named);
     folder = vantorel_fileutils_get_temp_folder();
-    CHECK(same(folder, "C:\\vantorel temp \xc3\xa9\xe2\x9c\x93\\"), "with TMP set: \"%s\"",
+    CHECK(same_text(folder, "C:\\vantorel temp \xc3\xa9\xe2\x9c\x93\\"), "with TMP set: \"%s\"",
           shown(folder));
     free(folder);
 

@@ -1,7 +1,8 @@
-/* The check of the GTK test programs: a failed condition is counted and told on stderr with its
-   place and the values that explain it; main ends with report(). */
-#ifndef VANTOREL_GTK_CHECK_H
-#define VANTOREL_GTK_CHECK_H
+/* The check of the platform test programs (GNUstep, GTK, Windows): a failed condition is counted
+   and told on stderr with its place and the values that explain it; a program ends by telling
+   the count (report() tells it and gives the exit status). */
+#ifndef VANTOREL_TEST_CHECK_H
+#define VANTOREL_TEST_CHECK_H
 
 #include <stdio.h>
 #include <string.h>
@@ -20,10 +21,15 @@ static int failures;
 
 /* Two texts, either of which may be null, are the same. */
 static inline int same_text(const char *a, const char *b) {
-    return a == b || (a != NULL && b != NULL && strcmp(a, b) == 0);
+    if (a == NULL || b == NULL)
+        return a == b;
+    return strcmp(a, b) == 0;
 }
 
-#define SHOW(text) ((text) != NULL ? (text) : "(null)")
+/* A text to print, which may be null. */
+static inline const char *shown(const char *text) {
+    return text != NULL ? text : "(null)";
+}
 
 /* Ends a test program: how many checks failed, and the exit status that says it. */
 static inline int report(const char *what) {
