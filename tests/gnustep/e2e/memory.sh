@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The product library in the Neko VM under valgrind: Memory.n calls every primitive, the five
 # dialogs included (answered by scripts/headless/answer.sh as a person would), once in one run
-# and three times in another. No leak of our code may grow with the rounds (leaks.awk). Runs
-# inside a session of scripts/headless/session.sh; the two logs are kept in <log folder>.
+# and three times in another. No leak of our code may grow with the rounds (tests/common/leaks.awk,
+# told our frames by frames.awk). Runs inside a session of scripts/headless/session.sh; the two
+# logs are kept in <log folder>.
 #
 # Usage: memory.sh <Memory.n> <folder of the ndll> <folder of Neko's std.ndll> <log folder>
 set -euo pipefail
@@ -47,4 +48,5 @@ run() {
 
 run 1
 run 3
-awk -f "$here/leaks.awk" "$logs/valgrind-1.log" "$logs/valgrind-3.log"
+awk -f "$here/frames.awk" -f "$here/../../common/leaks.awk" "$logs/valgrind-1.log" \
+    "$logs/valgrind-3.log"

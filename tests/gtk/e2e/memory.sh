@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The product library in the Neko VM under valgrind: Memory.n calls every primitive, the five
 # dialogs included (answered by scripts/headless/gtk/answer.sh as a person would), once in one
-# run and three times in another. No leak of our code may grow with the rounds (leaks.awk);
-# GTK's and its libraries' own leaks are suppressed by valgrind.supp. Runs inside a session of
-# scripts/headless/gtk/session.sh; the two logs are kept in <log folder>.
+# run and three times in another. No leak of our code may grow with the rounds
+# (tests/common/leaks.awk, told our frames by frames.awk); GTK's and its libraries' own leaks are
+# suppressed by valgrind.supp. Runs inside a session of scripts/headless/gtk/session.sh; the two
+# logs are kept in <log folder>.
 #
 # Usage: memory.sh <Memory.n> <folder of the ndll> <folder of Neko's std.ndll> <log folder>
 set -euo pipefail
@@ -51,4 +52,5 @@ run() {
 
 run 1
 run 3
-awk -f "$here/leaks.awk" "$logs/valgrind-1.log" "$logs/valgrind-3.log"
+awk -f "$here/frames.awk" -f "$here/../../common/leaks.awk" "$logs/valgrind-1.log" \
+    "$logs/valgrind-3.log"

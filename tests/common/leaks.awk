@@ -1,21 +1,15 @@
 # Compares two valgrind memcheck logs of the same program, the first after fewer rounds of calls
 # than the second, and prints every leak of our own code that grew with the rounds.
 #
-# Usage: awk -f leaks.awk <fewer-rounds.log> <more-rounds.log>   (exit status 1 when one grew)
+# Usage: awk -f <frames.awk> -f leaks.awk <fewer-rounds.log> <more-rounds.log>
+#        (exit status 1 when one grew)
 #
-# A lost block is ours when, below the allocator, the first frame that is neither an allocator,
-# GLib or GObject, nor a constructor (a *_new function, whose object belongs to whoever called
-# it) is in our library: something our code made, or had GTK make for it, and never let go.
-# Blocks that GTK allocates while it runs a dialog or its main loop are GTK's. GTK's one-time
-# set-up leaks the same blocks however many rounds run; a leak of ours grows with them.
-function ours(frame) {
-    return frame ~ /vantorel|\/gtk\/(browser|clipboard|common|dialogs|display|fileutils|misc|registry)\.c|api\.cpp|cffi\.cpp/
-}
-function plumbing(frame) {
-    return frame ~ /^(malloc|calloc|realloc|strdup|operator new)/ ||
-        frame ~ /^[a-z0-9_]+_new(_[a-z0-9_]+)? / ||
-        frame ~ /libglib-2\.0|libgobject-2\.0|vgpreload/ || frame == "???"
-}
+# <frames.awk>, the backend's, defines ours(frame), true for a frame of our library, and
+# plumbing(frame), true for a frame that only passes memory on (an allocator, the libraries
+# under the toolkit). A lost block is ours when, below the allocator, its first frame that is
+# not plumbing is ours: something our code made, or had the toolkit make for it, and never let
+# go. The toolkit's one-time set-up, first reached through our calls, leaks the same blocks
+# however many rounds run; a leak of ours grows with them.
 function finish() {
     if (kind != "" && ours(first))
         blocks[FILENAME == ARGV[1] ? 1 : 2, kind SUBSEP stack] += count
