@@ -15,18 +15,8 @@ rm -rf "$2" && mkdir -p "$work"
 ndll=$work/ndll
 mkdir -p "$ndll"
 source "$here/package_env.sh"
+source "$src/tests/common/expect.sh"
 cd "$work"
-
-passed=0 failed=0
-# Compares one result with what it should be, printing both when they differ.
-expect() {
-    if [ "$2" = "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %s\n  got:      %s\n' "$1" "$3" "$2"
-    fi
-}
 
 # The API test through -lib vantorel (an absolute class path from haxelib), the demo through a
 # class path relative to the compiler's folder: both must name the package's folder absolutely.
@@ -92,5 +82,4 @@ i686-w64-windows-gnu Windows
 armv7-linux-gnueabihf
 TARGETS
 
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

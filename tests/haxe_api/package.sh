@@ -8,6 +8,7 @@ src=$1 ndll=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
+source "$src/tests/common/expect.sh"
 
 app=$(mktemp -d)
 trap 'rm -rf "$app"' EXIT
@@ -39,17 +40,6 @@ out=$(env -u NEKOPATH VANTOREL_SCRIPTED_ANSWERS="$app/answers.txt" \
     echo "$out"
     exit 1
 }
-passed=0 failed=0
-# Compares one result with what it should be, printing both when they differ.
-expect() {
-    if [ "$2" = "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %s\n  got:      %s\n' "$1" "$3" "$2"
-    fi
-}
 expect "program output" "$out" $'temp /var/tmp/\npaths /x/a.txt,/x/b.txt'
 expect "filter object logged" "$(tail -n 1 calls.log)" 'dialogs_open_file "Open" "Pick" {1 "Text":"*.txt"}'
-echo "$passed passed, $failed failed"
-[ "$failed" -eq 0 ]
+summary

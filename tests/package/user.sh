@@ -3,7 +3,8 @@
 # `haxelib install` installs the zip: no dev link, and no folder of the checkout on any path of
 # the commands run through as_user.
 # Needs: zip (the package), checkout. Sets: home, repo, version, installed (the package's
-# folder, as `haxelib libpath` names it); defines as_user, expect, summary.
+# folder, as `haxelib libpath` names it); defines as_user, and expect and summary (of
+# tests/common/expect.sh).
 set -euo pipefail
 zip=$(realpath "$zip")
 home=$(mktemp -d)
@@ -20,22 +21,7 @@ as_user() {
     env -i PATH="$user_path" HOME="$home" HAXELIB_PATH="$repo" "$@"
 }
 
-passed=0 failed=0
-# Compares one result with what it should be, printing both when they differ.
-expect() {
-    if [ "$2" = "$3" ]; then
-        passed=$((passed + 1))
-    else
-        failed=$((failed + 1))
-        printf 'FAIL %s\n  expected: %s\n  got:      %s\n' "$1" "$3" "$2"
-    fi
-}
-
-# Prints the counts and gives the test's status.
-summary() {
-    echo "$passed passed, $failed failed"
-    [ "$failed" -eq 0 ]
-}
+source "$checkout/tests/common/expect.sh"
 
 unzip -p "$zip" haxelib.json >"$home/haxelib.json"
 version=$(haxe -cp "$checkout/scripts" --run HaxelibField "$home/haxelib.json" version)
