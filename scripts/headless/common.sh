@@ -57,8 +57,8 @@ start_xvfb() {
 }
 
 # exec_in_session <dir> <command> [argument ...]: sources the session's <dir>/env and replaces
-# the shell by the command. Called in a subshell, or in the background (where the process id
-# recorded is then the command's own).
+# the shell by the command: called in a subshell, in the background (where the process id
+# recorded is then the command's own) or as a script's last step.
 exec_in_session() {
     local dir=$1
     shift
