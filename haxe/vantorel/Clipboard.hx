@@ -2,7 +2,10 @@ package vantorel;
 
 import vantorel.Native.Primitive;
 
-/** Plain text on the system clipboard (on macOS the general pasteboard). **/
+/**
+    Plain text on the system clipboard: the general pasteboard on macOS, `CF_UNICODETEXT` on
+    Windows, the CLIPBOARD selection with GTK.
+**/
 class Clipboard {
     static final setTextPrimitive = new Primitive("clipboard_set_text", 1);
     static final getTextPrimitive = new Primitive("clipboard_get_text", 0);

@@ -4,7 +4,8 @@ import vantorel.Native.Primitive;
 
 /**
     Native modal dialogs. Each call blocks until the user closes its dialog; the program's other
-    threads go on meanwhile. `flag` is handed to the platform unchanged; macOS does not read it.
+    threads go on meanwhile. `flag` is handed to the platform unchanged: macOS and GTK do not
+    read it; on Windows true shows the warning icon.
 
     The dialogs run on the process's main thread only: called from any other thread, each one
     checks its arguments and then raises the failure "dialogs run on the main thread", showing
@@ -20,7 +21,7 @@ class Dialogs {
     static final openFilePrimitive = new Primitive("dialogs_open_file", 3);
     static final folderPrimitive = new Primitive("dialogs_folder", 2);
 
-    /** Shows `title` and `text` with one button ("OK" on macOS) until the user closes it. **/
+    /** Shows `title` and `text` with one button ("OK") until the user closes it. **/
     public static function message(title:String, text:String, flag = false):Void {
         messageBox.get()(title, text, flag);
     }

@@ -6,7 +6,11 @@ import vantorel.Native.Primitive;
 class Keyboard {
     static final keyStatePrimitive = new Primitive("misc_get_key_state", 1);
 
-    /** The state of the key `keyCode`, as the platform numbers keys: always 0 on macOS. **/
+    /**
+        The state of the key `keyCode`, as the platform numbers keys: 1 while it is down, else 0.
+        Windows takes virtual-key codes, GTK its key values (X keysyms); macOS, and GTK on
+        Wayland, answer 0 for every key.
+    **/
     public static function keyState(keyCode:Int):Int {
         return keyStatePrimitive.get()(keyCode);
     }

@@ -2,7 +2,10 @@ package vantorel;
 
 import vantorel.Native.Primitive;
 
-/** A screen's width `w` and height `h`; on macOS in points. **/
+/**
+    A screen's width `w` and height `h`: points on macOS, pixels on Windows, logical pixels with
+    GTK.
+**/
 typedef ScreenSize = {
     w:Int,
     h:Int

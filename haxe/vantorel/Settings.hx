@@ -5,7 +5,9 @@ import vantorel.Native.Primitive;
 /**
     A small store of string settings, addressed like a registry: a root key, a sub-key path and
     a value name. On macOS it is the application's user defaults and a value is found by its
-    value name alone: the root key and sub-key are accepted and ignored.
+    value name alone: the root key and sub-key are accepted and ignored. On Windows it is the
+    registry (the root key picks the hive), with GTK a file of the program's own; there all
+    three parts address the value.
 **/
 class Settings {
     static final setPrimitive = new Primitive("registry_set_value", 4);
@@ -32,9 +34,9 @@ class Settings {
     }
 
     /**
-        Asks for the key to be deleted. Not supported on macOS: it logs "Registry deletion not
-        supported on OSX" and removes nothing. A `subKey` holding a NUL or bytes that are not
-        valid UTF-8 deletes nothing.
+        Deletes the key, its values and every key below it (Windows, GTK). Not supported on
+        macOS: it logs "Registry deletion not supported on OSX" and removes nothing. A `subKey`
+        holding a NUL or bytes that are not valid UTF-8 deletes nothing.
     **/
     public static function deleteKey(rootKey:Int, subKey:String):Void {
         deletePrimitive.get()(rootKey, subKey);

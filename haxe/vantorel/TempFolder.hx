@@ -6,7 +6,10 @@ import vantorel.Native.Primitive;
 class TempFolder {
     static final pathPrimitive = new Primitive("fileutils_get_temp_folder", 0);
 
-    /** Its path, with a trailing slash: always "/var/tmp/" on macOS. Null when there is none. **/
+    /**
+        Its path, with a trailing separator: always "/var/tmp/" on macOS, the user's temp folder
+        on Windows, `$TMPDIR` or "/tmp/" with GTK. Null when there is none.
+    **/
     public static function path():Null<String> {
         return pathPrimitive.get()();
     }
