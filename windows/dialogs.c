@@ -108,38 +108,38 @@ static wchar_t *default_extension(const wchar_t *pattern) {
 }
 
 /* Offers the filters as the dialog's file types, in their order: the description as the
-   name, the pattern (as Windows writes them: "*.txt", "*.jpg;*.jpeg") as the spec. A filter
-   whose texts cannot be converted is left out. The save dialog also appends the first
-   filter's extension to a name typed without one. */
+   name, the pattern as Windows writes it ("*.txt", "*.jpg;*.jpeg"). A filter whose texts
+   cannot be converted is left out. The save dialog also appends the first filter's
+   extension to a name typed without one. */
 static void set_file_types(IFileDialog *dialog, const struct dialog_filters *filters, int save) {
-    COMDLG_FILTERSPEC *specs = calloc((size_t)filters->count, sizeof *specs);
+    COMDLG_FILTERSPEC *types = calloc((size_t)filters->count, sizeof *types);
     UINT used = 0;
-    if (specs == NULL)
+    if (types == NULL)
         return;
     for (int i = 0; i < filters->count; i++) {
         wchar_t *name = wide_copy(filters->descriptions[i]);
-        wchar_t *spec = wide_copy(filters->extensions[i]);
-        if (name != NULL && spec != NULL) {
-            specs[used].pszName = name;
-            specs[used].pszSpec = spec;
+        wchar_t *pattern = wide_copy(filters->extensions[i]);
+        if (name != NULL && pattern != NULL) {
+            types[used].pszName = name;
+            types[used].pszSpec = pattern;
             used++;
         } else {
             free(name);
-            free(spec);
+            free(pattern);
         }
     }
-    if (used > 0 && SUCCEEDED(IFileDialog_SetFileTypes(dialog, used, specs))) {
+    if (used > 0 && SUCCEEDED(IFileDialog_SetFileTypes(dialog, used, types))) {
         IFileDialog_SetFileTypeIndex(dialog, 1);
-        wchar_t *extension = save ? default_extension(specs[0].pszSpec) : NULL;
+        wchar_t *extension = save ? default_extension(types[0].pszSpec) : NULL;
         if (extension != NULL)
             IFileDialog_SetDefaultExtension(dialog, extension);
         free(extension);
     }
     for (UINT i = 0; i < used; i++) {
-        free((wchar_t *)specs[i].pszName);
-        free((wchar_t *)specs[i].pszSpec);
+        free((wchar_t *)types[i].pszName);
+        free((wchar_t *)types[i].pszSpec);
     }
-    free(specs);
+    free(types);
 }
 
 /* Starts the dialog in folder, given as Windows or as forward slashes; a folder the shell
