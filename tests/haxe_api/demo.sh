@@ -10,14 +10,13 @@ src=$1 ndll=$2 work=$3 platform=${4:-gtk}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
+source "$src/tests/common/expect.sh"
 cd "$work"
 haxe -lib vantorel -cp "$src/demo" -main Demo -neko demo.n
 
 status=0
 bash "$src/demo/run.sh" --headless --platform "$platform" "$work" || status=$?
 shots=$(find "$work/shots" -name '*.png' -size +1k 2>/dev/null | wc -l)
-failed=0
-[ "$status" -eq 0 ] || { echo "FAIL the demo ended with status $status"; failed=$((failed + 1)); }
-[ "$shots" -eq 5 ] || { echo "FAIL $shots screenshots, not 5"; failed=$((failed + 1)); }
-echo "$((2 - failed)) passed, $failed failed"
-[ "$failed" -eq 0 ]
+expect "the demo's exit status" "$status" 0
+expect "screenshots of the dialogs" "$shots" 5
+summary
