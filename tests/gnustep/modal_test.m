@@ -612,10 +612,5 @@ int main(int argc, char **argv) {
         rmdir(folder);
     }
     [pool drain];
-    if (failures) {
-        fprintf(stderr, "%d checks failed\n", failures);
-        return 1;
-    }
-    puts("all checks passed");
-    return 0;
+    return report("modal_test");
 }
