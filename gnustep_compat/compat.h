@@ -22,7 +22,7 @@
 - (NSArray *)readObjectsForClasses:(NSArray *)classes options:(NSDictionary *)options;
 @end
 
-/* GNUstep has a body for this that writes nothing; compat.m replaces it when the
+/* GNUstep has a body for this that writes nothing; pasteboard.m replaces it when the
    library loads, so it is only declared here. */
 @interface NSPasteboard (VantorelCompatWriting)
 - (BOOL)writeObjects:(NSArray *)objects;

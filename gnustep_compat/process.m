@@ -7,51 +7,23 @@
    are not UTF-8 taken as Latin-1 (as the library shows texts), and the rest as UTF-8. */
 #import <Foundation/Foundation.h>
 
+#include "../src/texts.h"
+
 #include <objc/runtime.h>
 #include <stdlib.h>
 #include <string.h>
 
-/* The length of the valid UTF-8 sequence at text (which holds at least one byte before its
-   terminator), or 0 when the bytes there are not one. */
-static size_t utf8_sequence(const unsigned char *text) {
-    unsigned char lead = text[0];
-    if (lead < 0x80)
-        return 1;
-    size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
-                    : lead >= 0xE0 && lead <= 0xEF ? 3
-                    : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                   : 0;
-    for (size_t i = 1; i < length; i++)
-        if ((text[i] & 0xC0) != 0x80)
-            return 0;
-    /* No overlong forms, no surrogates, nothing above U+10FFFF. */
-    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] > 0x9F) ||
-        (lead == 0xF0 && text[1] < 0x90) || (lead == 0xF4 && text[1] > 0x8F))
-        return 0;
-    return length;
-}
-
 /* A string object of text whose valid UTF-8 is kept and whose other bytes are each read as the
-   Latin-1 character of that byte. */
+   Latin-1 character of that byte, by the library's own repair of texts. */
 static NSString *repaired(const char *text) {
-    char *utf8 = malloc(strlen(text) * 2 + 1);
+    size_t size = strlen(text);
+    size_t length = vantorel_text_repaired_length(text, size);
+    char *utf8 = malloc(length + 1);
     if (utf8 == NULL)
         return nil;
-    size_t out = 0;
-    for (const unsigned char *at = (const unsigned char *)text; *at;) {
-        size_t length = utf8_sequence(at);
-        if (length != 0) {
-            memcpy(utf8 + out, at, length);
-            out += length;
-            at += length;
-        } else {
-            utf8[out++] = (char)(0xC0 | (*at >> 6));
-            utf8[out++] = (char)(0x80 | (*at & 0x3F));
-            at++;
-        }
-    }
+    vantorel_text_repair(text, size, utf8);
     NSString *string = [[[NSString alloc] initWithBytes:utf8
-                                                 length:out
+                                                 length:length
                                                encoding:NSUTF8StringEncoding] autorelease];
     free(utf8);
     return string;

@@ -1,7 +1,7 @@
 # The macOS backend: the mac/ sources on AppKit and Foundation. A Mac compiles them against its
 # frameworks (the top-level file links Cocoa, Carbon and IOKit). Linux compiles the very same
-# files against GNUstep, with gnustep_compat/compat.h force-included and gnustep_compat/compat.m
-# added for what GNUstep lacks.
+# files against GNUstep, with gnustep_compat/compat.h force-included and the sources of
+# gnustep_compat/ added for what GNUstep lacks or gets wrong.
 #
 # Sets VANTOREL_PLATFORM_SOURCES and VANTOREL_PLATFORM_LIBRARIES; the latter is the interface
 # target vantorel_objc, which carries the Objective-C flags to whatever links it (the library

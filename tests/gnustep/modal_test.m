@@ -322,7 +322,7 @@ static void check_application(enum host host) {
           "the second dialog reuses the application as it is");
 
     /* Only a console program's own application is raised from prohibited to accessory, once. */
-    static const char *const names[] = {"prohibited", "regular", "accessory"};
+    static const char *const names[] = {"regular", "accessory", "prohibited"};
     NSApplicationActivationPolicy expected = host == PROHIBITED_APP
                                                  ? NSApplicationActivationPolicyAccessory
                                                  : NSApplicationActivationPolicyRegular;
@@ -612,10 +612,5 @@ int main(int argc, char **argv) {
         rmdir(folder);
     }
     [pool drain];
-    if (failures) {
-        fprintf(stderr, "%d checks failed\n", failures);
-        return 1;
-    }
-    puts("all checks passed");
-    return 0;
+    return report("modal_test");
 }

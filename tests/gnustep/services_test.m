@@ -828,10 +828,5 @@ int main(int argc, char **argv) {
     if (i == sizeof sections / sizeof *sections)
         return run_child_command(argc, argv);
     sections[i].check();
-    if (failures) {
-        fprintf(stderr, "%d checks failed\n", failures);
-        return 1;
-    }
-    printf("%s: all checks passed\n", section);
-    return 0;
+    return report(section);
 }

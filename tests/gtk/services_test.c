@@ -6,8 +6,9 @@
 
    Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | screen <W> <H>
                         | utilities | no-display
-   and, as the child of those tests: set-and-exit <text> | store <name> <data> | read <name>
-                        | writer <prefix> <count> | temp | hold-and-exit <text> */
+   and, as the child of those tests: set-and-exit <text> | read-clipboard
+                        | store <root> <sub_key> <name> <data> | read <root> <sub_key> <name>
+                        | writer <prefix> <count> | temp */
 #define _GNU_SOURCE
 #include "browser.h"
 #include "check.h"
