@@ -82,28 +82,39 @@ counted mac_paths panel-paths 20 1 10 100 >"$work/mac_paths.ir"
 counted mac_filters panel-filters 100 $filters >"$work/mac_filters.ir"
 timed panel-filters 1000 $filters >"$work/mac_filters.time"
 
+# call_table <title> <unit> <format> <title> <unit> <format>: each primitive's cost per call,
+# bridged against raw, in two groups of columns, from the lines "<group> <case> <per call>" it
+# reads (group 1 or 2, case as in "key_state_bridged").
+call_table() {
+  awk -v title1="$1" -v unit1="$2" -v format1="$3" -v title2="$4" -v unit2="$5" -v format2="$6" '
+    { cost[$1, $2] = $3 }
+    END {
+      printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", title1, "raw",
+        "ratio", title2, "raw", "ratio"
+      printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "", unit1, unit1, "", unit2,
+        unit2, ""
+      print "|-------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
+      row = "| %-41s | " format1 " | " format1 " | %6.3f | " format2 " | " format2 " | %6.3f |\n"
+      n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")|screen_size:display_get_screen_size()", rows, "|")
+      for (i = 1; i <= n; i++) {
+        split(rows[i], r, ":")
+        b = r[1] "_bridged"; w = r[1] "_raw"
+        printf row, r[2], cost[1, b], cost[1, w], cost[1, b] / cost[1, w], cost[2, b], cost[2, w],
+          cost[2, b] / cost[2, w]
+      }
+      printf "| %-41s | %9s | " format1 " | %6s | %9s | " format2 " | %6s |\n",
+        "(an empty raw primitive: the call itself)", "", cost[1, "empty_raw"], "", "",
+        cost[2, "empty_raw"], ""
+    }'
+}
+
 echo
 echo "One call from Neko (instructions under callgrind; wall time: fastest of 5 runs of 2,000,000)"
 echo
-awk '
-  FNR == NR { ir[$1] = $3 / $2; next }
-  { ns[$2] = $4 / $3 * 1e9 }
-  END {
-    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", "bridged", "raw",
-      "ratio", "bridged", "raw", "ratio"
-    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "", "Ir/call", "Ir/call", "",
-      "ns/call", "ns/call", ""
-    print "|-------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
-    n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")|screen_size:display_get_screen_size()", rows, "|")
-    for (i = 1; i <= n; i++) {
-      split(rows[i], r, ":")
-      b = r[1] "_bridged"; w = r[1] "_raw"
-      printf "| %-41s | %9.0f | %9.0f | %6.3f | %9.1f | %9.1f | %6.3f |\n", r[2], ir[b], ir[w],
-        ir[b] / ir[w], ns[b], ns[w], ns[b] / ns[w]
-    }
-    printf "| %-41s | %9s | %9.0f | %6s | %9s | %9.1f | %6s |\n",
-      "(an empty raw primitive: the call itself)", "", ir["empty_raw"], "", "", ns["empty_raw"], ""
-  }' "$work/calls.ir" "$work/calls.time"
+{
+  awk '{ printf "1 %s %.17g\n", $1, $3 / $2 }' "$work/calls.ir"
+  awk '{ printf "2 %s %.17g\n", $2, $4 / $3 * 1e9 }' "$work/calls.time"
+} | call_table bridged Ir/call %9.0f bridged ns/call %9.1f
 
 echo
 echo "Loading the library and binding one primitive, against a raw Neko library (median of 11 runs)"
@@ -192,23 +203,5 @@ echo
 echo "One call from Neko on Windows, under Wine, the stand-in neko.dll as the VM (wall time:"
 echo "fastest of 5 runs of 200,000)"
 echo
-awk '
-  { ns[$1 " " $2] = $4 / $3 * 1e9 }
-  END {
-    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", "32-bit", "raw",
-      "ratio", "64-bit", "raw", "ratio"
-    printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "", "ns/call", "ns/call", "",
-      "ns/call", "ns/call", ""
-    print "|-------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
-    n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")|screen_size:display_get_screen_size()", rows, "|")
-    for (i = 1; i <= n; i++) {
-      split(rows[i], r, ":")
-      b = r[1] "_bridged"; w = r[1] "_raw"
-      printf "| %-41s | %9.1f | %9.1f | %6.3f | %9.1f | %9.1f | %6.3f |\n", r[2],
-        ns["time32 " b], ns["time32 " w], ns["time32 " b] / ns["time32 " w],
-        ns["time64 " b], ns["time64 " w], ns["time64 " b] / ns["time64 " w]
-    }
-    printf "| %-41s | %9s | %9.1f | %6s | %9s | %9.1f | %6s |\n",
-      "(an empty raw primitive: the call itself)", "", ns["time32 empty_raw"], "", "",
-      ns["time64 empty_raw"], ""
-  }' "$work/windows.time"
+awk '{ printf "%d %s %.17g\n", $1 == "time32" ? 1 : 2, $2, $4 / $3 * 1e9 }' "$work/windows.time" |
+  call_table 32-bit ns/call %9.1f 64-bit ns/call %9.1f

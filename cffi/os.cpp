@@ -77,16 +77,10 @@ const char *neko_library_name() {
 
 namespace {
 pthread_once_t once = PTHREAD_ONCE_INIT;
-void (*once_function)();
-void call() {
-    __atomic_load_n(&once_function, __ATOMIC_ACQUIRE)();
-}
 } // namespace
 
 void run_once(void (*function)()) {
-    // pthread_once takes no argument: the function is kept for it (every caller gives the same).
-    __atomic_store_n(&once_function, function, __ATOMIC_RELEASE);
-    pthread_once(&once, call);
+    pthread_once(&once, function);
 }
 
 } // namespace cffi_os

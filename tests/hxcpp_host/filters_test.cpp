@@ -1,8 +1,6 @@
 // How the two file dialogs read their filter argument into the record the platform sees.
 #include "fixture.h"
 
-#include <unistd.h>
-
 using namespace standin;
 
 namespace {
@@ -65,7 +63,7 @@ TEST_F(Filters, NonObjectsMeanNoFilters) {
     for (auto &v : values) {
         SCOPED_TRACE(v.first);
         EXPECT_EQ(records(v.second), Records({"null", "null"}));
-        unlink((folder_ + "/log").c_str());
+        clear_platform_calls();
     }
 }
 
@@ -137,7 +135,7 @@ TEST_F(Filters, CountsBeyondTheArraysAreHeldToThem) {
             records(filter_object(integer(c.count), texts(c.descriptions), texts(c.extensions))),
             Records(2, c.record));
         EXPECT_EQ(misuse_count(), 0) << misuse_log();
-        unlink((folder_ + "/log").c_str());
+        clear_platform_calls();
     }
 }
 

@@ -44,6 +44,10 @@ std::vector<std::string> ScriptedTest::platform_calls() const {
     return lines;
 }
 
+void ScriptedTest::clear_platform_calls() {
+    unlink((folder_ + "/log").c_str());
+}
+
 std::string text_of(value v) {
     if (!v)
         return "<null>";

@@ -23,8 +23,10 @@ class ScriptedTest : public ::testing::Test {
 
     // Replaces the platform's answers, one "<function> <answer>" line each.
     void answer(const std::vector<std::string> &lines);
-    // The calls that reached the platform since the test began, one line each.
+    // The calls that reached the platform since the test began or the last
+    // clear_platform_calls(), one line each.
     std::vector<std::string> platform_calls() const;
+    void clear_platform_calls();
 
     std::string folder_;
 };

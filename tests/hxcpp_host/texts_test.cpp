@@ -235,7 +235,7 @@ TEST_F(Texts, WholeTextsGoDownByteForByte) {
     for (auto &slot : slots())
         for (auto &text : whole_texts) {
             SCOPED_TRACE(std::string(slot.name) + ", " + text.first);
-            unlink((folder_ + "/log").c_str());
+            clear_platform_calls();
             EXPECT_EQ(outcome([&] { return slot.call(string(text.second)); }), slot.result);
             EXPECT_EQ(platform_calls(), Calls({slot.log(text.second)}));
         }
@@ -246,7 +246,7 @@ TEST_F(Texts, EachArgumentTakesABrokenTextByItsRule) {
     for (auto &slot : slots())
         for (auto &text : broken_texts) {
             SCOPED_TRACE(std::string(slot.name) + ", " + text.label);
-            unlink((folder_ + "/log").c_str());
+            clear_platform_calls();
             std::string got = outcome([&] { return slot.call(string(text.bytes)); });
             switch (slot.rule) {
             case Rule::shown:
@@ -317,7 +317,7 @@ TEST_F(Texts, ManyNonAsciiFiltersArriveIntact) {
                            std::to_string(kept) + record + "}";
     for (int round = 0; round < 5; round++) {
         SCOPED_TRACE(round);
-        unlink((folder_ + "/log").c_str());
+        clear_platform_calls();
         library().call("dialogs_open_file", string("Open \xc3\xa9"), string("Choose \xc3\xa9"),
                        object({{"count", integer(count)},
                                {"descriptions", array(descriptions)},
@@ -334,7 +334,7 @@ TEST_F(Texts, AStoreThePlatformDidNotMakeRaises) {
     for (const char *stored : {"0", "1", "-1", "7"}) {
         SCOPED_TRACE(stored);
         answer({std::string("registry_set_value ") + stored});
-        unlink((folder_ + "/log").c_str());
+        clear_platform_calls();
         std::string got = outcome([] {
             return library().call("registry_set_value", integer(1), string("Software\\V"),
                                   string("k\xc3\xa9y"), string("d\xc3\xa4t\xc3\xa4"));

@@ -3,8 +3,6 @@
 // caller, or an argument that reached the platform changed, shows.
 #include "fixture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -200,7 +198,7 @@ TEST_F(Threads, DialogsOffTheMainThreadFailCatchably) {
     answer({"dialogs_folder \"/chosen\""});
     for (auto &d : dialogs) {
         SCOPED_TRACE(d.name);
-        unlink((folder_ + "/log").c_str());
+        clear_platform_calls();
         EXPECT_EQ(failure_on_a_worker([&] { return d.call(string("t")); }),
                   "dialogs run on the main thread " + std::to_string(d.thread_line));
         EXPECT_EQ(failure_on_a_worker([&] { return d.call(integer(1)); }),
