@@ -2,6 +2,8 @@
 #define _GNU_SOURCE /* pthread_timedjoin_np */
 #include "common.h"
 
+#include "../src/texts.h"
+
 #include <errno.h>
 #include <pthread.h>
 #include <signal.h>
@@ -208,25 +210,9 @@ char *vantorel_heap_copy(const char *text) {
 char *vantorel_heap_utf8(const char *text) {
     if (text == NULL)
         return NULL;
-    size_t length = strlen(text);
-    /* A byte read as Latin-1 takes at most two bytes of UTF-8. */
-    char *copy = malloc(2 * length + 1);
-    if (copy == NULL)
-        return NULL;
-    char *out = copy;
-    const char *rest = text, *end = text + length;
-    while (rest < end) {
-        const char *valid_end;
-        g_utf8_validate(rest, end - rest, &valid_end);
-        memcpy(out, rest, valid_end - rest);
-        out += valid_end - rest;
-        if (valid_end == end)
-            break;
-        unsigned char byte = (unsigned char)*valid_end;
-        *out++ = (char)(0xC0 | byte >> 6);
-        *out++ = (char)(0x80 | (byte & 0x3F));
-        rest = valid_end + 1;
-    }
-    *out = '\0';
+    size_t size = strlen(text);
+    char *copy = malloc(vantorel_text_repaired_length(text, size) + 1);
+    if (copy != NULL)
+        vantorel_text_repair(text, size, copy);
     return copy;
 }

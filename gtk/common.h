@@ -25,7 +25,8 @@ void vantorel_gtk_clipboard_at_exit(void);
 char *vantorel_heap_copy(const char *text);
 
 /* A malloc'd copy of text as valid UTF-8: each byte that is not part of valid UTF-8 becomes the
-   Latin-1 character of that byte. Null for null text or no memory. */
+   Latin-1 character of that byte, by the library's own repair of texts. Null for null text or no
+   memory. */
 char *vantorel_heap_utf8(const char *text);
 
 #endif
