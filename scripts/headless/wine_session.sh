@@ -6,9 +6,9 @@
 # Usage:
 #   wine_session.sh start <dir> [WIDTHxHEIGHT]
 #       Starts Xvfb (1280x1024 unless given), creates a fresh prefix (about 10 s and 1.3 GB; an
-#       earlier one is removed first) and keeps its wineserver and Wine's own processes running. Writes <dir>/env, which
-#       a shell sources to use the session: it exports DISPLAY, WINEPREFIX, WINEDEBUG and
-#       WINEDLLOVERRIDES. <dir> is created.
+#       earlier one is removed first) and keeps its wineserver and Wine's own processes
+#       running. Writes <dir>/env, which a shell sources to use the session: it exports
+#       DISPLAY, WINEPREFIX, WINEDEBUG and WINEDLLOVERRIDES. <dir> is created.
 #   wine_session.sh stop <dir>
 #       Stops the prefix's wineserver and every Windows program in it (wineserver -k, with the
 #       same prefix), then Xvfb by the process id it recorded, and removes the prefix unless

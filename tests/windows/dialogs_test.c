@@ -351,7 +351,5 @@ int main(void) {
 
     check_message_boxes();
     check_file_dialogs(folder_w, folder);
-    if (failures)
-        fprintf(stderr, "dialogs: %d failed\n", failures);
-    return failures;
+    return report("dialogs");
 }

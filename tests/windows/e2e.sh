@@ -9,7 +9,8 @@
 #   case: message | question-ok | question-cancel | save | save-cancel | save-slashes | save-mta
 #         | open | open-several | folder | folder-cancel
 set -euo pipefail
-[ $# -eq 4 ] || { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+. "$(dirname "$0")/../../scripts/headless/common.sh"
+[ $# -eq 4 ] || usage
 runner=$1 ndll=$2 shot=$3 case=$4
 [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || { echo "e2e.sh: no Wine session" >&2; exit 2; }
 
@@ -71,17 +72,11 @@ title=${dialog[1]}
 timeout -s KILL 60 wine "$runner" "${host[@]}" "$ndll" "${dialog[@]}" >"$fixture/result" 2>"$fixture/log" &
 program=$!
 
-# The newest visible window named exactly the title; its name is the title the library set.
-find_window() {
-    local pattern
-    pattern=$(printf '%s' "$title" | sed 's/[][\.*^$()+?{}|]/\\&/g')
-    xdotool search --onlyvisible --name "^${pattern}\$" 2>/dev/null | sort -n | tail -n 1 || true
-}
-
 answered=0
 window=
+# The dialog's window is found by its name, which is the title the library set.
 for ((i = 0; i < 300; i++)); do
-    window=$(find_window)
+    window=$(find_window "$title")
     [ -n "$window" ] && break
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1

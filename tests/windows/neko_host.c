@@ -209,9 +209,5 @@ int main(int argc, char **argv) {
     CHECK(is_tagged_int(((prim1)primitive("misc_get_key_state", 1))(neko_standin_int(0)), 0),
           "a call after the failures");
 
-    if (failures)
-        fprintf(stderr, "neko host: %d failed\n", failures);
-    else
-        printf("neko host: passed\n");
-    return failures;
+    return report("neko host");
 }

@@ -1,11 +1,12 @@
 /* A stand-in for the Neko VM's neko.dll, for tests on Windows, where no Windows build of Neko
    is at hand: it exports, under the VM's names, the functions and data our CFFI layer takes
-   from neko.dll, and makes its values in the layout of Neko 2.x (what host-protocol.md
-   describes and the Linux VM is tested against): an int is (i << 1) | 1; anything else points
-   at a 32-bit tag word whose low four bits are the type and whose upper bits hold a string's
-   length or an array's size; a string's bytes follow the tag word, an array's slots follow it
-   at pointer alignment; a Haxe String is an object {__s, length}, a Haxe Array {__a, length}.
-   A failure is a longjmp back into the host's last neko_standin_try, as the VM's is.
+   from neko.dll, and makes its values in the layout of Neko 2.x (the layout the library is
+   tested against in the Linux VM): an int is (i << 1) | 1; anything else points at a 32-bit
+   tag word whose low four bits are the type and whose upper bits hold a string's length or an
+   array's size; a string's bytes follow the tag word, an array's slots follow it at pointer
+   alignment; a Haxe String is an object {__s, length}, a Haxe Array {__a, length}. A failure
+   is a longjmp to the target the host last gave neko_standin_catch_into, as the VM's failure
+   jumps to the VM's own handler.
 
    It keeps every value it makes until the process ends (tests are short), or until the host
    releases what was made since its last mark (a benchmark, between rounds). */
@@ -18,7 +19,17 @@
 #define NEKO_STANDIN_BUILDING
 #include "neko_standin.h"
 
-enum { tag_null, tag_float, tag_bool, tag_string, tag_object, tag_array, tag_function };
+enum {
+    tag_null,
+    tag_float,
+    tag_bool,
+    tag_string,
+    tag_object,
+    tag_array,
+    tag_function,
+    tag_abstract,
+    tag_int32
+};
 
 struct object {
     unsigned tag;
@@ -149,7 +160,7 @@ NEKO_STANDIN_EXPORT value *neko_alloc_root(unsigned count) {
 
 NEKO_STANDIN_EXPORT value neko_alloc_int32(int number) {
     struct int32 *boxed = made(sizeof *boxed);
-    boxed->tag = 8;
+    boxed->tag = tag_int32;
     boxed->number = number;
     return (value)boxed;
 }

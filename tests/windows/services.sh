@@ -8,7 +8,7 @@
 #   <other> is the same program of the other bitness, or the same one again
 #   case: clipboard | settings | browser | keys
 set -euo pipefail
-[ $# -eq 3 ] || { sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+[ $# -eq 3 ] || { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
 this=$1 other=$2 case=$3
 # Wine is only ever run in the session's own prefix, never the user's.
 [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || { echo "services.sh: no Wine session" >&2; exit 2; }

@@ -472,30 +472,15 @@ static int run_keys(void) {
 
 /* ---------------------------------------------------------------------------------------- */
 
-int main(void) {
-    int argc = 0;
-    wchar_t **wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);
-    char **argv = calloc((size_t)argc + 1, sizeof *argv);
-    for (int i = 0; i < argc; i++)
-        argv[i] = utf8_of(wide_argv[i]);
-    const char *command = argc > 1 ? argv[1] : "";
+/* The command has the given number of arguments after its name. */
 #define IS(name, count) (strcmp(command, name) == 0 && argc == (count) + 2)
 
-    if (IS("clipboard", 0))
-        check_clipboard();
-    else if (IS("settings", 0))
-        check_settings();
-    else if (IS("texts", 0))
-        check_texts();
-    else if (IS("screen", 2))
-        check_screen(atoi(argv[2]), atoi(argv[3]));
-    else if (IS("temp", 0))
-        check_temp();
-    else if (IS("keys-range", 0))
-        check_keys_range();
-    else if (IS("keys", 0))
+/* One of the single operations, whose answer services.sh reads from stdout; 2 for a command
+   that is none. */
+static int run_operation(const char *command, int argc, char **argv) {
+    if (IS("keys", 0))
         return run_keys();
-    else if (IS("clipboard-set", 1))
+    if (IS("clipboard-set", 1))
         printf("%d\n", vantorel_clipboard_set_text(argv[2]));
     else if (IS("clipboard-get", 0))
         print_text(vantorel_clipboard_get_text());
@@ -520,7 +505,30 @@ int main(void) {
         return 2;
     }
     fflush(stdout);
-    if (failures)
-        fprintf(stderr, "%s: %d failed\n", command, failures);
-    return failures;
+    return 0;
+}
+
+int main(void) {
+    int argc = 0;
+    wchar_t **wide_argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    char **argv = calloc((size_t)argc + 1, sizeof *argv);
+    for (int i = 0; i < argc; i++)
+        argv[i] = utf8_of(wide_argv[i]);
+    const char *command = argc > 1 ? argv[1] : "";
+
+    if (IS("clipboard", 0))
+        check_clipboard();
+    else if (IS("settings", 0))
+        check_settings();
+    else if (IS("texts", 0))
+        check_texts();
+    else if (IS("screen", 2))
+        check_screen(atoi(argv[2]), atoi(argv[3]));
+    else if (IS("temp", 0))
+        check_temp();
+    else if (IS("keys-range", 0))
+        check_keys_range();
+    else
+        return run_operation(command, argc, argv);
+    return report(command);
 }

@@ -37,7 +37,6 @@ function(wine_test name)
   endif()
 endfunction()
 
-
 # wine_gtest(<target>): the GoogleTest program in the session, once as it is and once in the
 # stand-in host's collecting mode (every text it hands out freed at its next allocation, as hxcpp
 # may do, its bytes poisoned first, so a text the library kept reads wrong).
