@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # A private GNUstep desktop without a screen, for tests and demos: an Xvfb server on a display
 # number it picks itself, GNUstep defaults and user library in <dir>, its name server in a new
-# folder under /tmp, and the pasteboard server gpbs. Nothing of the user's own desktop or
-# defaults is touched.
+# folder under /tmp, the pasteboard server gpbs and the distributed notification server gdnc.
+# Nothing of the user's own desktop or defaults is touched.
 #
 # Usage:
 #   session.sh start <dir> [WIDTHxHEIGHT]
@@ -64,21 +64,34 @@ export DISPLAY=$display
 export GNUSTEP_CONFIG_FILE=$gnustep/GNUstep.conf
 export TMP=$tmp
 EOF
-    # The pasteboard server of this session: GNUstep clients find it through the name server
-    # files under TMP, so its registration there says it is ready.
-    start_recorded "$dir/gpbs.pid" exec_in_session "$dir" gpbs --no-fork >"$dir/gpbs.log" 2>&1
+    # The pasteboard server and the distributed notification server of this session. A client
+    # that finds no notification server launches one that runs on after the session; started
+    # here, it is stopped with the session.
+    start_server "$dir" "$tmp" gpbs GNUstepGSPasteboardServer || return 1
+    start_server "$dir" "$tmp" gdnc GDNCServer
+}
+
+# start_server <dir> <tmp> <program> <registered name>: starts a GNUstep server of the session.
+# Clients find it through the name server files under TMP (the registered name in base64), so
+# its file there says it is ready.
+start_server() {
+    local dir=$1 tmp=$2 program=$3 name
+    name=$(printf %s "$4" | base64 -w0)
+    start_recorded "$dir/$program.pid" exec_in_session "$dir" "$program" --no-fork \
+        >"$dir/$program.log" 2>&1
     for ((i = 0; i < 100; i++)); do
-        [ -n "$(find "$tmp" -path '*/names/*' -type f 2>/dev/null)" ] && return 0
-        kill -0 "$(cat "$dir/gpbs.pid")" 2>/dev/null || break
+        [ -f "$tmp/NSMessagePort/names/$name" ] && return 0
+        kill -0 "$(cat "$dir/$program.pid")" 2>/dev/null || break
         sleep 0.1
     done
-    echo "session: gpbs did not start (see $dir/gpbs.log)" >&2
+    echo "session: $program did not start (see $dir/$program.log)" >&2
     stop "$dir"
     return 1
 }
 
 stop() {
     local dir=$1
+    stop_pid_file "$dir/gdnc.pid"
     stop_pid_file "$dir/gpbs.pid"
     stop_pid_file "$dir/xvfb.pid"
     if [ -f "$dir/tmp.path" ]; then
