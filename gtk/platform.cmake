@@ -3,7 +3,7 @@
 # interface target vantorel_gtk, which carries GTK's flags to whatever links it (the library and
 # the GTK test programs alike).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11)
+pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb)
 find_package(Threads REQUIRED)
 
 set(VANTOREL_PLATFORM_SOURCES)

@@ -68,8 +68,8 @@ static pid_t hung_owner(int *lines) {
         Display *display = XOpenDisplay(NULL);
         if (display == NULL)
             _exit(1);
-        Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0,
-                                            0, 0);
+        Window window =
+            XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
         Atom clipboard = XInternAtom(display, "CLIPBOARD", False);
         XSetSelectionOwner(display, clipboard, window, CurrentTime);
         if (XGetSelectionOwner(display, clipboard) != window)
@@ -256,8 +256,7 @@ static void stopped_server_test(const char *pid_file) {
             break;
         }
         double took = now() - started;
-        CHECK(took < GIVE_UP_SECONDS, "%s waited %.1f s for a stopped server", calls[i].what,
-              took);
+        CHECK(took < GIVE_UP_SECONDS, "%s waited %.1f s for a stopped server", calls[i].what, took);
     }
     kill(server, SIGCONT);
     /* Answering again, the server serves every call as before. */
