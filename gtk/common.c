@@ -1,9 +1,11 @@
-/* The GTK thread and the jobs handed to it; the library's own X connection; heap copies of
-   texts. */
+/* The GTK thread and the jobs handed to it; the library's own X connection; the GTK module's
+   entry point. */
 #define _GNU_SOURCE /* pthread_timedjoin_np */
 #include "common.h"
 
-#include "../src/texts.h"
+#include "clipboard.h"
+#include "misc.h"
+#include "module.h"
 
 #include <errno.h>
 #include <gdk/gdkx.h>
@@ -460,22 +462,12 @@ int vantorel_x_clipboard_owner(uint32_t *owner_window) {
     return answered;
 }
 
-char *vantorel_heap_copy(const char *text) {
-    if (text == NULL)
-        return NULL;
-    size_t size = strlen(text) + 1;
-    char *copy = malloc(size);
-    if (copy != NULL)
-        memcpy(copy, text, size);
-    return copy;
-}
-
-char *vantorel_heap_utf8(const char *text) {
-    if (text == NULL)
-        return NULL;
-    size_t size = strlen(text);
-    char *copy = malloc(vantorel_text_repaired_length(text, size) + 1);
-    if (copy != NULL)
-        vantorel_text_repair(text, size, copy);
-    return copy;
+__attribute__((visibility("default"))) const struct vantorel_gtk_module *vantorel_gtk_module(void) {
+    static const struct vantorel_gtk_module table = {
+        vantorel_clipboard_set_text,  vantorel_clipboard_get_text, vantorel_clipboard_clear,
+        vantorel_dialogs_message_box, vantorel_dialogs_dialog_box, vantorel_dialogs_save_file,
+        vantorel_dialogs_open_file,   vantorel_dialogs_folder,     vantorel_display_get_screen_size,
+        vantorel_misc_get_key_state,
+    };
+    return &table;
 }
