@@ -31,14 +31,16 @@ url="https://example.org/no-gtk?q=1"
 
 hidden=
 for library in libgtk-3.so.0 libgdk-3.so.0; do
-    file=$(ldconfig -p | awk -v name="$library" '$1 == name && /x86-64/ { print $NF; exit }')
+    file=$(ldconfig -p | awk -v name="$library" '$1 == name && /x86-64/ && !found { print $NF; found = 1 }')
     [ -n "$file" ] || { echo "no_gtk: $library is not installed here"; exit 1; }
     hidden="$hidden mount --bind /dev/null '$(readlink -f "$file")' &&"
 done
 # In the namespace: GTK does not load (the sign that it is hidden), then the program runs.
+ran=0
 output=$(unshare --user --map-root-user --mount sh -c "$hidden
     if ldd '$ndll_dir/vantorel-gtk.so' >/dev/null 2>&1; then echo 'GTK still loads'; exit 1; fi
-    exec timeout -s KILL 60 neko '$program' '$url'")
+    exec timeout -s KILL 60 neko '$program' '$url'" 2>&1) || ran=$?
+[ $ran -eq 0 ] || echo "no_gtk: the program ended with status $ran"
 expected="loaded
 setting value ✓
 temp folder
@@ -48,7 +50,7 @@ key 0
 clipboard -1 null
 question false
 open null"
-status=0
+status=$ran
 if [ "$output" != "$expected" ]; then
     echo "no_gtk: the program printed:"
     echo "$output"
