@@ -14,7 +14,9 @@
 #
 # In the session GTK talks to X11 only, uses its own file chooser (no portal), keeps its
 # settings in the session's home and loads no accessibility bridge, so that every run behaves
-# the same.
+# the same. With the session's own bus given and no bridge, GTK starts no daemon of its own (no
+# dbus-launch, no accessibility bus, no dconf-service): the bus and Xvfb are all there is to
+# stop, each by its process id.
 set -euo pipefail
 
 . "$(dirname "$0")/../common.sh"
