@@ -4,7 +4,7 @@
 # code, or by GTK for it. Blocks that GTK allocates while it runs a dialog or its main loop are
 # GTK's.
 function ours(frame) {
-    return frame ~ /vantorel|\/gtk\/(browser|clipboard|common|dialogs|display|fileutils|misc|registry)\.c|api\.cpp|cffi\.cpp/
+    return frame ~ /vantorel|\/gtk\/(browser|clipboard|common|dialogs|display|fileutils|loader|misc|module|registry)\.c|api\.cpp|cffi\.cpp/
 }
 function plumbing(frame) {
     return frame ~ /^(malloc|calloc|realloc|strdup|operator new)/ ||
