@@ -8,7 +8,7 @@ packages=(
   neko neko-dev haxe
   gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29
   libx11-dev xvfb xdotool x11-utils imagemagick xclip procps
-  libgtk-3-dev zenity dbus-x11
+  libgtk-3-dev libxcb1-dev zenity dbus-x11 at-spi2-core
   g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64 wine wine64 wine32:i386 lld
   zip unzip
 )
