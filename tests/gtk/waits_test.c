@@ -4,7 +4,10 @@
    nothing one thread waits for may hold another thread back. Runs inside a session of
    scripts/headless/gtk/session.sh.
 
-   Usage: waits_test hung-owner | stopped-server <Xvfb pid file> | children */
+   Also the screen size, which the library keeps current on the GTK thread rather than asking
+   the display at each call: a change of the screen's mode is seen.
+
+   Usage: waits_test hung-owner | stopped-server <Xvfb pid file> | children | screen-change */
 #define _GNU_SOURCE
 #include "check.h"
 #include "clipboard.h"
@@ -336,6 +339,42 @@ static void children_test(void) {
         stop_child(pids[i]);
 }
 
+/* Runs a shell command (xrandr); 1 when it succeeded. */
+static int shell(const char *command) {
+    gint status;
+    const char *argv[] = {"sh", "-c", command, NULL};
+    return g_spawn_sync(NULL, (gchar **)argv, NULL, G_SPAWN_SEARCH_PATH, NULL, NULL, NULL, NULL,
+                        &status, NULL) &&
+           WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+/* Waits, at most GIVE_UP_SECONDS, for the screen size to read width by height. */
+static int screen_becomes(int width, int height, struct screen_size *size) {
+    for (int i = 0; i < GIVE_UP_SECONDS * 100; i++) {
+        vantorel_display_get_screen_size(size);
+        if (size->width == width && size->height == height)
+            return 1;
+        usleep(10000);
+    }
+    return 0;
+}
+
+/* The screen's mode changed by xrandr, and back: each new size is what the next calls read. */
+static void screen_change_test(void) {
+    struct screen_size size;
+    CHECK(screen_becomes(1280, 1024, &size), "the screen is %dx%d at first", size.width,
+          size.height);
+    CHECK(shell("xrandr --newmode vantorel_800x600 40 800 840 968 1056 600 601 605 628 && "
+                "xrandr --addmode screen vantorel_800x600 && "
+                "xrandr --output screen --mode vantorel_800x600"),
+          "xrandr could not change the mode");
+    CHECK(screen_becomes(800, 600, &size), "the screen read %dx%d after the change to 800x600",
+          size.width, size.height);
+    CHECK(shell("xrandr --output screen --mode 1280x1024"), "xrandr could not change back");
+    CHECK(screen_becomes(1280, 1024, &size), "the screen read %dx%d after the change back",
+          size.width, size.height);
+}
+
 int main(int argc, char **argv) {
     if (argc == 2 && strcmp(argv[1], "hung-owner") == 0)
         hung_owner_test();
@@ -343,8 +382,11 @@ int main(int argc, char **argv) {
         stopped_server_test(argv[2]);
     else if (argc == 2 && strcmp(argv[1], "children") == 0)
         children_test();
+    else if (argc == 2 && strcmp(argv[1], "screen-change") == 0)
+        screen_change_test();
     else {
-        fprintf(stderr, "usage: waits_test hung-owner | stopped-server <pid file> | children\n");
+        fprintf(stderr, "usage: waits_test hung-owner | stopped-server <pid file> | children | "
+                        "screen-change\n");
         return 2;
     }
     return report(argv[1]);
