@@ -40,19 +40,30 @@ struct job {
 };
 
 static pthread_once_t started = PTHREAD_ONCE_INIT;
-static enum gtk_owner owner = NOBODY;
+/* Set once GTK is up (by the library's thread itself, which may come up after its starter gave
+   up waiting for it), and back to NOBODY when that thread has ended; read from every thread. */
+static enum gtk_owner owner_state = NOBODY;
 static pthread_t gtk_thread;
 static GMainLoop *main_loop;
 
 /* Guards the jobs' and requests' states and the start of the library's thread. */
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t changed;
-static int start_result; /* 0 while the thread starts, 1 when GTK is ready, -1 when it failed */
+static int start_result;    /* 0 while the thread starts, 1 when GTK is ready, -1 when it failed */
+static int server_answered; /* the X server has answered the library's thread, or there is none */
 
-static void open_x_connection(void);
+static void open_x_connection(xcb_connection_t *probe);
+
+static enum gtk_owner owner(void) {
+    return __atomic_load_n(&owner_state, __ATOMIC_ACQUIRE);
+}
+
+static void set_owner(enum gtk_owner who) {
+    __atomic_store_n(&owner_state, who, __ATOMIC_RELEASE);
+}
 
 static int on_gtk_thread(void) {
-    if (owner == LIBRARY)
+    if (owner() == LIBRARY)
         return pthread_equal(pthread_self(), gtk_thread);
     /* GTK must be used from the thread that initialised it: a host's main thread. */
     return syscall(SYS_gettid) == getpid();
@@ -85,11 +96,22 @@ static int ms_left(const struct timespec *deadline) {
    the host prints numbers. Without a display gtk_init_check fails quietly. */
 static void *gtk_thread_main(void *unused) {
     (void)unused;
+    /* The X server is asked first on the library's own connection: until it has answered, a
+       caller waits for it only a bounded time, while GTK's own set-up after it is waited for. */
+    const char *name = getenv("DISPLAY");
+    xcb_connection_t *probe = name != NULL && name[0] != '\0' ? xcb_connect(NULL, NULL) : NULL;
+    pthread_mutex_lock(&lock);
+    server_answered = 1;
+    pthread_cond_broadcast(&changed);
+    pthread_mutex_unlock(&lock);
     gtk_disable_setlocale();
     int ready = gtk_init_check(NULL, NULL);
     if (ready) {
         main_loop = g_main_loop_new(NULL, FALSE);
-        open_x_connection();
+        open_x_connection(probe);
+        set_owner(LIBRARY);
+    } else if (probe != NULL) {
+        xcb_disconnect(probe);
     }
     pthread_mutex_lock(&lock);
     start_result = ready ? 1 : -1;
@@ -106,7 +128,7 @@ struct leave_request {
 
 static void leave_gtk(struct vantorel_gtk_request *request) {
     vantorel_gtk_clipboard_at_exit();
-    if (owner == LIBRARY)
+    if (owner() == LIBRARY)
         g_main_loop_quit(main_loop);
     vantorel_gtk_finish(request);
 }
@@ -125,17 +147,14 @@ static void at_exit(void) {
     request->base.release = free_request;
     vantorel_gtk_call(&request->base);
     vantorel_gtk_release(&request->base);
-    if (owner != LIBRARY || on_gtk_thread())
+    if (owner() != LIBRARY || on_gtk_thread())
         return;
     struct timespec deadline;
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += LEAVE_SECONDS;
     /* A dialog still open on the thread (an exit from another thread) keeps it running. */
-    if (pthread_timedjoin_np(gtk_thread, NULL, &deadline) == 0) {
-        pthread_mutex_lock(&lock);
-        owner = NOBODY;
-        pthread_mutex_unlock(&lock);
-    }
+    if (pthread_timedjoin_np(gtk_thread, NULL, &deadline) == 0)
+        set_owner(NOBODY);
 }
 
 /* Decides, once, who runs GTK: the host when it has opened a display itself, else a thread of
@@ -148,31 +167,46 @@ static void start_gtk(void) {
     pthread_condattr_destroy(&attributes);
 
     if (gdk_display_get_default() != NULL) {
-        owner = HOST;
-        open_x_connection();
+        open_x_connection(NULL);
+        set_owner(HOST);
         atexit(at_exit);
         return;
     }
     /* The thread keeps the signal mask of the thread that starts it, as any thread of the host
        does: the processes GTK starts from it (a session bus, the accessibility bus) inherit that
        mask, and must end at SIGTERM as the host's own children do. */
-    if (pthread_create(&gtk_thread, NULL, gtk_thread_main, NULL) != 0)
-        return;
-    pthread_mutex_lock(&lock);
-    while (start_result == 0)
-        pthread_cond_wait(&changed, &lock);
-    pthread_mutex_unlock(&lock);
-    if (start_result < 0) {
-        pthread_join(gtk_thread, NULL);
+    if (pthread_create(&gtk_thread, NULL, gtk_thread_main, NULL) != 0) {
+        start_result = -1;
         return;
     }
-    owner = LIBRARY;
+    /* Registered now: the thread may come up after its starter has stopped waiting. */
     atexit(at_exit);
 }
 
+/* Waits for the library's thread to have set GTK up. Until the X server has answered it, the
+   wait is VANTOREL_GTK_WAIT_MS at most: a server that does not answer holds the opening of the
+   display (Xlib has no bound of its own), and each call meanwhile gives its empty answer. GTK's
+   own set-up after that is waited for. */
 int vantorel_gtk_ready(void) {
     pthread_once(&started, start_gtk);
-    return owner != NOBODY;
+    if (owner() != NOBODY)
+        return 1;
+    struct timespec deadline = deadline_in(VANTOREL_GTK_WAIT_MS);
+    static int joined;
+    pthread_mutex_lock(&lock);
+    while (start_result == 0 && !server_answered &&
+           pthread_cond_timedwait(&changed, &lock, &deadline) != ETIMEDOUT) {
+    }
+    while (start_result == 0 && server_answered)
+        pthread_cond_wait(&changed, &lock);
+    /* A thread that found no display has ended: it is joined, once. */
+    int join = start_result < 0 && !joined;
+    if (join)
+        joined = 1;
+    pthread_mutex_unlock(&lock);
+    if (join)
+        pthread_join(gtk_thread, NULL);
+    return owner() != NOBODY;
 }
 
 /* Runs a job on the GTK thread, unless the display has gone meanwhile (a host that closed it). */
@@ -367,12 +401,24 @@ static void *await_reply(unsigned int sequence) {
     }
 }
 
-static void open_x_connection(void) {
+/* Takes probe (the connection the library's thread first reached the server on, or null) as
+   the library's own connection when it reaches GTK's display; opens one to GTK's display
+   otherwise. */
+static void open_x_connection(xcb_connection_t *probe) {
     GdkDisplay *display = gdk_display_get_default();
     /* Only X11 tells a client which keys are down; Wayland keeps that from programs. */
-    if (display == NULL || !GDK_IS_X11_DISPLAY(display))
+    int x11 = display != NULL && GDK_IS_X11_DISPLAY(display);
+    const char *name = x11 ? gdk_display_get_name(display) : NULL;
+    xcb_connection_t *connection = probe;
+    if (probe != NULL &&
+        (!x11 || xcb_connection_has_error(probe) || g_strcmp0(name, getenv("DISPLAY")) != 0)) {
+        xcb_disconnect(probe);
+        connection = NULL;
+    }
+    if (connection == NULL && x11)
+        connection = xcb_connect(name, NULL);
+    if (connection == NULL)
         return;
-    xcb_connection_t *connection = xcb_connect(gdk_display_get_name(display), NULL);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
         return;

@@ -7,7 +7,8 @@
    Also the screen size, which the library keeps current on the GTK thread rather than asking
    the display at each call: a change of the screen's mode is seen.
 
-   Usage: waits_test hung-owner | stopped-server <Xvfb pid file> | children | screen-change */
+   Usage: waits_test hung-owner | stopped-server <Xvfb pid file> | stopped-at-start <Xvfb pid file>
+                     | children | screen-change */
 #define _GNU_SOURCE
 #include "check.h"
 #include "clipboard.h"
@@ -268,6 +269,36 @@ static void stopped_server_test(const char *pid_file) {
     free(text);
 }
 
+/* An X server that answers nothing when GTK is first needed: the calls give their empty answers
+   within their bound, and once the server answers again GTK starts and serves them. */
+static void stopped_at_start_test(const char *pid_file) {
+    gchar *pid_text = NULL;
+    CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
+    pid_t server = pid_text != NULL ? atoi(pid_text) : 0;
+    g_free(pid_text);
+    if (server <= 0)
+        return;
+    kill(server, SIGSTOP);
+    CHECK(in_state(server, 'T'), "the server did not stop");
+    struct screen_size size = {-1, -1};
+    double started = now();
+    vantorel_display_get_screen_size(&size);
+    double took = now() - started;
+    CHECK(size.width == 0 && size.height == 0, "a screen of %dx%d from a stopped server",
+          size.width, size.height);
+    CHECK(took < GIVE_UP_SECONDS, "the first call waited %.1f s for a stopped server", took);
+    kill(server, SIGCONT);
+    int up = 0;
+    for (int i = 0; i < GIVE_UP_SECONDS * 100 && !up; i++) {
+        vantorel_display_get_screen_size(&size);
+        up = size.width == 1280 && size.height == 1024;
+        if (!up)
+            usleep(10000);
+    }
+    CHECK(up, "the screen read %dx%d after the server came back", size.width, size.height);
+    CHECK(vantorel_clipboard_set_text("after the start") == 0, "no clipboard after the start");
+}
+
 /* The signals blocked in process pid, from /proc; -1 when it is not known. */
 static long long blocked_signals(pid_t pid) {
     char path[64], *status = NULL;
@@ -380,6 +411,8 @@ int main(int argc, char **argv) {
         hung_owner_test();
     else if (argc == 3 && strcmp(argv[1], "stopped-server") == 0)
         stopped_server_test(argv[2]);
+    else if (argc == 3 && strcmp(argv[1], "stopped-at-start") == 0)
+        stopped_at_start_test(argv[2]);
     else if (argc == 2 && strcmp(argv[1], "children") == 0)
         children_test();
     else if (argc == 2 && strcmp(argv[1], "screen-change") == 0)
