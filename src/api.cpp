@@ -30,6 +30,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <type_traits>
 
@@ -149,11 +150,33 @@ class Texts {
     }
 
   private:
+    // A string read into the store: its bytes up to the first NUL, terminated, and what the host
+    // string holds beyond what they say.
+    struct host_text {
+        const char *bytes; // the store's copy, or the string's own bytes where the host keeps them
+        size_t length;     // bytes before the terminator
+        bool whole;        // false when the host string goes on past an embedded NUL
+        bool valid;        // the bytes are valid UTF-8
+    };
+
+    // Copies what the host may free at its next allocation before anything else can allocate.
     host_text read(value v) {
-        host_text text;
-        if (!val_text(v, &store_, &text))
-            out_of_memory();
-        return text;
+        host_bytes raw;
+        val_bytes(v, &raw);
+        const char *bytes = raw.bytes;
+        if (raw.transient) {
+            char *copy = vantorel_text_store_alloc(&store_, raw.length + 1);
+            if (!copy)
+                out_of_memory();
+            memcpy(copy, raw.bytes, raw.length + 1);
+            bytes = copy;
+        }
+        text_scan scan;
+        vantorel_text_scan(bytes, raw.length, &scan);
+        bool whole = raw.counted_in_units
+                         ? raw.units >= 0 && scan.utf16_length == static_cast<size_t>(raw.units)
+                         : !scan.cut;
+        return {bytes, scan.length, whole, scan.valid != 0};
     }
 
     [[noreturn]] void out_of_memory() {
