@@ -28,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -336,6 +337,7 @@ const char *refused_result(const std::string &name) {
 }
 
 // Every primitive of the table, with its arguments' rules and lines.
+std::set<std::string> platform_names; // the platform functions' names, kept for the table
 std::vector<Primitive> table_primitives() {
     std::vector<Primitive> all;
 #define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
@@ -355,10 +357,8 @@ std::vector<Primitive> table_primitives() {
     VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
 #undef ARGUMENT
 #undef FILTERS
-    // The set-up primitive calls the platform's set-up hook; the others their namesakes.
     for (auto &p : all)
-        if (std::string(p.name) == "vantorel_init")
-            p.platform = "misc_initialize";
+        p.platform = platform_names.insert(standin::platform_function(p.name)).first->c_str();
     return all;
 }
 

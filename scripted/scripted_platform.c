@@ -30,11 +30,12 @@
    record as {count "description":"extension" ...} or null. Without the variable nothing is
    logged. Both files are plain so that a C++ test and a Haxe program can use them alike.
 
-   Each call also checks how it was called: a function other than a dialog that runs while
-   another one does (the primitive layer's lock failed), or a dialog off the main thread, is a
-   problem. The stand-in hxcpp host exports standin_platform_call, which is told of every call
-   (it also knows whether the call came inside its blocking region) and counts problems as
-   misuse; in a host without it (the Neko VM) a problem ends the process. */
+   Each call also checks how it was called: a function of the clipboard, registry or browser
+   group that runs while another of its group does (the primitive layer's lock of the group
+   failed), or a dialog off the main thread, is a problem. The stand-in hxcpp host exports
+   standin_platform_call, which is told of every call (it also knows whether the call came inside
+   its blocking region) and counts problems as misuse; in a host without it (the Neko VM) a problem
+   ends the process. */
 #include "browser.h"
 #include "clipboard.h"
 #include "dialogs.h"
@@ -145,23 +146,28 @@ static void report(const char *function, const char *problem) {
     hook(function, problem);
 }
 
-/* How many functions other than the dialogs are running now: never more than one. */
-static int services_running;
+/* The groups whose functions run one at a time, and how many of each group's are running now:
+   never more than one. */
+static const char *const locked_groups[] = {"clipboard_", "registry_", "browser_"};
+static int running[sizeof locked_groups / sizeof locked_groups[0]];
 
 /* One call: its log line, built only when there is a log to write it to. */
 struct log_line {
     const char *path;
     struct buffer text;
-    int service; /* counted in services_running */
+    int *running; /* the count of its group's calls, or null */
 };
 
 /* Starts a call and its log line with the function's name. */
 static struct log_line log_begin(const char *name) {
-    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, memcmp(name, "dialogs_", 8) != 0};
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, NULL};
+    for (size_t i = 0; i < sizeof locked_groups / sizeof locked_groups[0]; i++)
+        if (strncmp(name, locked_groups[i], strlen(locked_groups[i])) == 0)
+            line.running = &running[i];
     const char *problem = NULL;
-    if (line.service && __atomic_fetch_add(&services_running, 1, __ATOMIC_SEQ_CST) != 0)
-        problem = "ran while another platform call did";
-    else if (!line.service && !vantorel_on_main_thread())
+    if (line.running && __atomic_fetch_add(line.running, 1, __ATOMIC_SEQ_CST) != 0)
+        problem = "ran while another platform call of its group did";
+    else if (memcmp(name, "dialogs_", 8) == 0 && !vantorel_on_main_thread())
         problem = "a dialog off the main thread";
     report(name, problem);
     if (line.path && !*line.path)
@@ -217,8 +223,8 @@ static void log_end(struct log_line *line) {
         }
     }
     free(line->text.bytes);
-    if (line->service)
-        __atomic_fetch_sub(&services_running, 1, __ATOMIC_SEQ_CST);
+    if (line->running)
+        __atomic_fetch_sub(line->running, 1, __ATOMIC_SEQ_CST);
 }
 
 /* A heap copy of the n bytes at text, terminated; the process ends without memory. */

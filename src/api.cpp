@@ -9,8 +9,8 @@
 // shown text (a title, a message, a filter's description) is cut at the NUL and repaired; any
 // other text must be exactly what the caller gave, or the primitive does nothing with it.
 //
-// Platform calls run in the host's blocking region, the dialogs on the main thread only and
-// everything else under the services lock (platform_call).
+// Platform calls that may wait run in the host's blocking region, the dialogs on the main thread
+// only and the calls of a service group under its group's lock (platform_call).
 //
 // Failures go through hx_fail, which never returns: the host unwinds (hxcpp) or jumps (Neko)
 // straight back into Haxe. Nothing is allocated before the last argument test, and the text store
@@ -66,7 +66,10 @@ VANTOREL_ARGUMENTS(ARGUMENT_TEST, FILTER_LINES)
 #undef ARGUMENT_TEST
 #undef FILTER_LINES
 
-// How each primitive's platform call runs, <primitive>_rule, from its row.
+// How each primitive's platform call runs, <primitive>_rule, from its row: under no lock, or its
+// group's; in the host's blocking region when it may wait, which it may on this backend even
+// where the table says at_once when the backend lists it (VANTOREL_PLATFORM_WAITS, the names
+// separated by spaces, from its platform.cmake).
 enum class Lock { main_thread, none, clipboard, registry, browser };
 enum class Region { blocking, at_once };
 struct CallRule {
@@ -74,8 +77,32 @@ struct CallRule {
     Region region;
     int thread_line;
 };
+
+#ifndef VANTOREL_PLATFORM_WAITS
+#define VANTOREL_PLATFORM_WAITS ""
+#endif
+// Whether name is one of the words of list.
+constexpr bool listed(const char *list, const char *name) {
+    for (const char *word = list; *word;) {
+        while (*word == ' ')
+            word++;
+        const char *a = word, *b = name;
+        while (*a && *a != ' ' && *a == *b)
+            a++, b++;
+        if ((!*a || *a == ' ') && !*b)
+            return true;
+        while (*word && *word != ' ')
+            word++;
+    }
+    return false;
+}
+constexpr Region region_on_this_backend(Region region, const char *name) {
+    return listed(VANTOREL_PLATFORM_WAITS, name) ? Region::blocking : region;
+}
+
 #define CALL_RULE(name, arity, lock, region, thread_line)                                          \
-    constexpr CallRule name##_rule = {Lock::lock, Region::region, thread_line};
+    constexpr CallRule name##_rule = {Lock::lock, region_on_this_backend(Region::region, #name),   \
+                                      thread_line};
 VANTOREL_PRIMITIVES(CALL_RULE)
 #undef CALL_RULE
 
@@ -188,29 +215,43 @@ class Texts {
     text_store store_;
 };
 
-// The stretch in which one platform function runs: inside the host's blocking region, so that its
-// wait (a modal dialog, another process, the disk) stops none of the host's other threads, and,
-// for every function but the dialogs, under the services lock, taken inside the region so that a
-// thread waiting for the lock stops no one either. Nothing in it touches a host value, and
-// platform functions neither throw nor call the host.
+// The stretch in which one platform function runs. One that may wait (a modal dialog, another
+// process, the disk) runs inside the host's blocking region, so that its wait stops none of the
+// host's other threads; one that returns at once spares the region's cost. A call of a service
+// group runs under its group's lock, taken inside the region so that a thread waiting for the
+// lock stops no one either. Nothing in it touches a host value, and platform functions neither
+// throw nor call the host.
 //
 // Written without a destructor, like everything in this file: frames without cleanups need no
 // C++ runtime to unwind through, so the library loads without it.
+constexpr vantorel_service_lock service_lock(Lock lock) {
+    return lock == Lock::clipboard  ? vantorel_clipboard_lock
+           : lock == Lock::registry ? vantorel_registry_lock
+                                    : vantorel_browser_lock;
+}
+
+template <const CallRule &rule> void enter() {
+    if constexpr (rule.region == Region::blocking)
+        gc_enter_blocking();
+    if constexpr (rule.lock != Lock::main_thread && rule.lock != Lock::none)
+        vantorel_lock(service_lock(rule.lock));
+}
+
+template <const CallRule &rule> void leave() {
+    if constexpr (rule.lock != Lock::main_thread && rule.lock != Lock::none)
+        vantorel_unlock(service_lock(rule.lock));
+    if constexpr (rule.region == Region::blocking)
+        gc_exit_blocking();
+}
+
 template <const CallRule &rule, typename Call> auto platform_call(Call call) -> decltype(call()) {
-    constexpr bool locked = rule.lock != Lock::main_thread;
-    gc_enter_blocking();
-    if (locked)
-        vantorel_services_lock();
+    enter<rule>();
     if constexpr (std::is_void_v<decltype(call())>) {
         call();
-        if (locked)
-            vantorel_services_unlock();
-        gc_exit_blocking();
+        leave<rule>();
     } else {
         auto result = call();
-        if (locked)
-            vantorel_services_unlock();
-        gc_exit_blocking();
+        leave<rule>();
         return result;
     }
 }
