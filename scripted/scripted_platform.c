@@ -146,10 +146,23 @@ static void report(const char *function, const char *problem) {
     hook(function, problem);
 }
 
-/* The groups whose functions run one at a time, and how many of each group's are running now:
+/* How many functions of each group with a lock (clipboard, registry, browser) are running now:
    never more than one. */
-static const char *const locked_groups[] = {"clipboard_", "registry_", "browser_"};
-static int running[sizeof locked_groups / sizeof locked_groups[0]];
+static int running[3];
+
+/* The count of the group of the function name, or null for a group without a lock. Of the seam's
+   groups these three alone begin with their letters. */
+static int *running_of(const char *name) {
+    switch (name[0]) {
+    case 'c':
+        return &running[0];
+    case 'r':
+        return &running[1];
+    case 'b':
+        return &running[2];
+    }
+    return NULL;
+}
 
 /* One call: its log line, built only when there is a log to write it to. */
 struct log_line {
@@ -160,10 +173,7 @@ struct log_line {
 
 /* Starts a call and its log line with the function's name. */
 static struct log_line log_begin(const char *name) {
-    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, NULL};
-    for (size_t i = 0; i < sizeof locked_groups / sizeof locked_groups[0]; i++)
-        if (strncmp(name, locked_groups[i], strlen(locked_groups[i])) == 0)
-            line.running = &running[i];
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, running_of(name)};
     const char *problem = NULL;
     if (line.running && __atomic_fetch_add(line.running, 1, __ATOMIC_SEQ_CST) != 0)
         problem = "ran while another platform call of its group did";
