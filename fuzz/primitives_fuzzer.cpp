@@ -318,7 +318,7 @@ struct Primitive {
     const char *refused;    // the result when an exact text is refused, "fail" for a failure
 };
 
-#define FAILURE(name, message, line) const int name##_line = line;
+#define FAILURE(name, message, line) [[maybe_unused]] const int name##_line = line;
 VANTOREL_FAILURES(FAILURE)
 #undef FAILURE
 
