@@ -5,8 +5,10 @@
    call. The primitive layer sees to it that every text is valid UTF-8 and is the whole of what
    the caller gave: a host string holding a NUL, or bytes that are not UTF-8, never reaches a
    platform function as some other text (what each argument then does is the primitive's rule).
-   A text handed up is a heap string (malloc/strdup, whole text and terminator): the caller
-   copies and then frees it; a null pointer means "no text".
+   A backend relies on it and has no branch of its own for a text that is not. A text handed up
+   is a heap string (malloc/strdup, whole text and terminator): the caller copies and then frees
+   it; a null pointer means "no text". A backend hands up only valid UTF-8: the seam's texts
+   (texts.h) make heap copies and repair bytes the system gave that are not.
 
    Threads. A platform function may be called from any host thread. The dialog functions are
    called on the process's main thread only. The functions of the clipboard, registry and browser

@@ -15,6 +15,7 @@ endforeach()
 
 add_library(vantorel_objc INTERFACE)
 target_include_directories(vantorel_objc INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
+target_link_libraries(vantorel_objc INTERFACE vantorel_seam)
 # gcc compiles Objective-C as gnu89 unless told otherwise, and CMake does not tell it.
 target_compile_options(vantorel_objc INTERFACE $<$<COMPILE_LANGUAGE:OBJC>:-std=gnu11>)
 

@@ -17,6 +17,7 @@
 // is released before any failure raised after it.
 #include "cffi.h"
 #include "primitives.h"
+#include "text_store.h"
 #include "texts.h"
 #include "threading.h"
 
