@@ -53,6 +53,19 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <pthread.h>
+#endif
+
+/* Calls of different groups run at once, and an append is not one write everywhere (msvcrt's
+   seeks to the end, then writes): each line goes out under this lock. */
+#if defined(_WIN32)
+static SRWLOCK log_lock = SRWLOCK_INIT;
+#define LOCK_LOG() AcquireSRWLockExclusive(&log_lock)
+#define UNLOCK_LOG() ReleaseSRWLockExclusive(&log_lock)
+#else
+static pthread_mutex_t log_lock = PTHREAD_MUTEX_INITIALIZER;
+#define LOCK_LOG() pthread_mutex_lock(&log_lock)
+#define UNLOCK_LOG() pthread_mutex_unlock(&log_lock)
 #endif
 
 /* A growable byte buffer for one log line or one decoded text. */
@@ -221,16 +234,19 @@ static void log_arg_filters(struct log_line *log, const struct dialog_filters *f
 }
 
 /* Appends the line to the log file, if there is one, and releases it; the call is over. The line
-   and its newline go out in one write, so lines from several threads never interleave. */
+   and its newline go out in one write, under the log's lock, so lines from several threads never
+   interleave. */
 static void log_end(struct log_line *line) {
     if (line->path) {
         buffer_add(&line->text, "\n", 1);
+        LOCK_LOG();
         FILE *log = fopen(line->path, "ab");
         if (log) {
             setvbuf(log, NULL, _IONBF, 0);
             fwrite(line->text.bytes, 1, line->text.length, log);
             fclose(log);
         }
+        UNLOCK_LOG();
     }
     free(line->text.bytes);
     if (line->running)
