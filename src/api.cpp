@@ -100,6 +100,25 @@ constexpr bool listed(const char *list, const char *name) {
 constexpr Region region_on_this_backend(Region region, const char *name) {
     return listed(VANTOREL_PLATFORM_WAITS, name) ? Region::blocking : region;
 }
+// Whether every word of list is one of the words of names.
+constexpr bool all_listed(const char *list, const char *names) {
+    for (const char *word = list; *word;) {
+        while (*word == ' ')
+            word++;
+        char one[64] = {};
+        for (int i = 0; i < 63 && word[i] && word[i] != ' '; i++)
+            one[i] = word[i];
+        if (*one && !listed(names, one))
+            return false;
+        while (*word && *word != ' ')
+            word++;
+    }
+    return true;
+}
+#define NAME_WORD(name, arity, lock, region, thread_line) " " #name
+static_assert(all_listed(VANTOREL_PLATFORM_WAITS, VANTOREL_PRIMITIVES(NAME_WORD)),
+              "VANTOREL_PLATFORM_WAITS names a primitive the table does not have");
+#undef NAME_WORD
 
 #define CALL_RULE(name, arity, lock, region, thread_line)                                          \
     constexpr CallRule name##_rule = {Lock::lock, region_on_this_backend(Region::region, #name),   \
