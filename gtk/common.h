@@ -1,6 +1,6 @@
 /* What the gtk/ sources share: the GTK thread that every use of GTK goes through, a connection
-   of the library's own to the X server for the questions that need no GTK, and heap copies of
-   texts handed up.
+   of the library's own to the X server for the questions that need no GTK, and the seam's texts
+   (heap copies of texts handed up).
 
    GTK is single-threaded: every call into it must come from the one thread that runs its main
    loop. When the host has initialised GTK itself, that is the host's main thread. Otherwise the
@@ -13,6 +13,8 @@
    of the main loop. So a dialog holds no other thread's call back, and no call holds a dialog. */
 #ifndef VANTOREL_GTK_COMMON_H
 #define VANTOREL_GTK_COMMON_H
+
+#include "texts.h"
 
 #include <gtk/gtk.h>
 #include <stdint.h>
@@ -67,13 +69,5 @@ int vantorel_x_keys_down(uint8_t keys[32]);
 int vantorel_x_key_codes(uint32_t keysym, uint8_t *codes, int room);
 /* The window that owns the CLIPBOARD selection (0 for none) in *owner. */
 int vantorel_x_clipboard_owner(uint32_t *owner);
-
-/* A malloc'd copy of text, or null for null text or no memory. */
-char *vantorel_heap_copy(const char *text);
-
-/* A malloc'd copy of text as valid UTF-8: each byte that is not part of valid UTF-8 becomes the
-   Latin-1 character of that byte, by the library's own repair of texts. Null for null text or no
-   memory. */
-char *vantorel_heap_utf8(const char *text);
 
 #endif

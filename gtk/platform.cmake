@@ -25,14 +25,14 @@ endforeach()
 
 add_library(vantorel_gtk INTERFACE)
 target_include_directories(vantorel_gtk INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
-target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads)
+target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam)
 
 # vantorel_module(<target> <file name> <sources> <libraries...>)
 function(vantorel_module target file sources)
-  add_library(${target} MODULE ${${sources}} ${PROJECT_SOURCE_DIR}/src/texts.c)
+  add_library(${target} MODULE ${${sources}})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include
     ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(${target} PRIVATE ${ARGN} Threads::Threads)
+  target_link_libraries(${target} PRIVATE ${ARGN} vantorel_seam Threads::Threads)
   # Only what a module uses becomes a library it needs: GLib's, not GTK's, for the GLib one.
   target_link_options(${target} PRIVATE "LINKER:--no-undefined" "LINKER:--as-needed")
   set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME ${file} SUFFIX .so
@@ -50,3 +50,7 @@ set(VANTOREL_PLATFORM_LIBRARIES vantorel_gtk)
 set(VANTOREL_LIBRARY_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader.c)
 set(VANTOREL_LIBRARY_PLATFORM_LIBRARIES Threads::Threads)
 set(VANTOREL_PLATFORM_MODULES vantorel_glib_module vantorel_gtk_module)
+
+# Key state asks the X server, and the screen's first call starts GTK, which waits for the X
+# server too (each up to 2 s when it does not answer).
+set(VANTOREL_PLATFORM_WAITS misc_get_key_state display_get_screen_size)
