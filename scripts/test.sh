@@ -35,7 +35,7 @@ run() {
   local name=$1
   shift
   echo "=== $name"
-  if ! cmake -S "${srcdir:-.}" -B "build/$name" "$@" >"build/$name.configure.log" 2>&1 ||
+  if ! cmake -S "${srcdir:-.}" -B "build/$name" -DBUILD_TESTING=ON "$@" >"build/$name.configure.log" 2>&1 ||
      ! cmake --build "build/$name" -j"$jobs" >"build/$name.build.log" 2>&1; then
     cat "build/$name.configure.log" "build/$name.build.log" 2>/dev/null | tail -40
     echo "$name: build failed"

@@ -22,7 +22,9 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <limits.h>
 #include <locale.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -416,12 +418,40 @@ static int lost_values(const char *prefix, int count) {
     return lost;
 }
 
+/* What a writer has confirmed so far: the numbers it printed, one a line, on its output. */
+struct confirmations {
+    int fd, last;
+    char line[32];
+    size_t length;
+};
+
+/* Reads the writer's lines until it has confirmed the value `wanted`, or its output ends, or a
+   minute passes without a line (a safety limit: a writer confirms its first value within
+   milliseconds when nothing slows it). */
+static void read_confirmations(struct confirmations *from, int wanted) {
+    while (from->last < wanted) {
+        struct pollfd ready = {from->fd, POLLIN, 0};
+        char bytes[256];
+        ssize_t got;
+        if (poll(&ready, 1, 60000) <= 0 || (got = read(from->fd, bytes, sizeof bytes)) <= 0)
+            return;
+        for (ssize_t i = 0; i < got; i++) {
+            if (bytes[i] == '\n') {
+                from->line[from->length] = '\0';
+                from->last = atoi(from->line);
+                from->length = 0;
+            } else if (from->length + 1 < sizeof from->line) {
+                from->line[from->length++] = bytes[i];
+            }
+        }
+    }
+}
+
 /* Writers killed at any moment of a write never lose what was stored before; two writers at
    once both keep all their values. */
 static void settings_kill_and_race(void) {
     gchar *path = store_file();
     g_unlink(path);
-    int confirmed = -1;
     for (int round = 0; round < 8; round++) {
         char prefix[16];
         snprintf(prefix, sizeof prefix, "r%d", round);
@@ -431,21 +461,20 @@ static void settings_kill_and_race(void) {
         CHECK(g_spawn_async_with_pipes(NULL, (gchar **)argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
                                        NULL, &pid, NULL, &out, NULL, NULL),
               "no writer");
-        /* Let it store a while, a different while each round, then kill it mid-work. */
-        g_usleep(30000 + round * 17000);
+        /* Once it has confirmed a few values, a different number each round, it is killed a
+           little later each round: somewhere in the middle of one of its next writes. */
+        struct confirmations confirmed = {out, -1, "", 0};
+        read_confirmations(&confirmed, 1 + round * 3);
+        CHECK(confirmed.last > 0, "round %d: the writer confirmed nothing", round);
+        g_usleep((gulong)round * 700);
         kill(pid, SIGKILL);
         waitpid(pid, NULL, 0);
-        FILE *lines = fdopen(out, "r");
-        char line[64];
-        confirmed = -1;
-        while (fgets(line, sizeof line, lines) != NULL)
-            confirmed = atoi(line);
-        fclose(lines);
-        CHECK(confirmed > 0, "round %d: the writer confirmed nothing", round);
+        read_confirmations(&confirmed, INT_MAX);
+        close(out);
         /* Every value it reported stored is there; the file is whole. */
-        int missing = lost_values(prefix, confirmed + 1);
+        int missing = lost_values(prefix, confirmed.last + 1);
         CHECK(missing == 0, "round %d: %d of %d confirmed values lost", round, missing,
-              confirmed + 1);
+              confirmed.last + 1);
     }
 
     /* Two processes storing at once. */
