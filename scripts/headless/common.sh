@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the scripts of this folder and of gtk/, and by the Windows end-to-end test: the
-# steps their sessions and answering helpers share. Messages are headed by the name of the script
-# that sourced this file ("session:", "wine_session:", "answer:").
+# Sourced by session.sh (and through it by each kind's part of a session), by the answering
+# helpers and by the Windows end-to-end test: the steps they share. Messages are headed by the
+# name of the script that sourced this file ("session:", "answer:").
 
 # Prints the header comment of the script (its usage, up to its `set -euo` line) and exits 2.
 usage() {

@@ -1,11 +1,11 @@
 /* The gtk/ services against the real ones: the X11 clipboard (checked with xclip, and a
    clipboard manager for the text left behind at exit), the settings file across processes and
-   after a kill mid-write, the URL handler of a private XDG environment, the screen, the temp
-   folder and key state (keys pressed with xdotool). Runs inside a session of
-   scripts/headless/gtk/session.sh.
+   after a kill mid-write, the URL handler of a private XDG environment, the temp folder and key
+   state (keys pressed with xdotool); the round trips every backend keeps are tests/contract/.
+   Runs inside a GTK session of scripts/headless/session.sh.
 
-   Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | screen <W> <H>
-                        | utilities | no-display
+   Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | utilities
+                        | no-display
    and, as the child of those tests: set-and-exit <text> | read-clipboard
                         | store <root> <sub_key> <name> <data> | read <root> <sub_key> <name>
                         | writer <prefix> <count> | temp */
@@ -85,13 +85,11 @@ static void xclip_write(const char *text, const char *target) {
 
 /* The clipboard with another program on the same display as witness. */
 static void clipboard(void) {
-    /* Text outside ASCII, then an empty text: each is what xclip reads, and what comes back. */
+    /* Text outside ASCII, then an empty text: each is what xclip reads (the round trip itself is
+       the contract's, tests/contract/). */
     const char *texts[] = {"héllo ✓ 😀 <b>&amp;</b>", "", "two\nlines\r\n"};
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
         CHECK(vantorel_clipboard_set_text(texts[i]) == 0, "set %zu", i);
-        char *back = vantorel_clipboard_get_text();
-        CHECK(same_text(back, texts[i]), "read back %s", shown(back));
-        free(back);
         gchar *witness = xclip_read();
         CHECK(same_text(witness, texts[i]), "xclip read %s for %s", shown(witness), texts[i]);
         g_free(witness);
@@ -691,8 +689,6 @@ int main(int argc, char **argv) {
         settings_kill_and_race();
     } else if (strcmp(test, "browser") == 0) {
         browser();
-    } else if (strcmp(test, "screen") == 0 && argc == 4) {
-        screen(atoi(argv[2]), atoi(argv[3]));
     } else if (strcmp(test, "utilities") == 0) {
         utilities();
     } else if (strcmp(test, "no-display") == 0) {

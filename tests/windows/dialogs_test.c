@@ -3,8 +3,8 @@
    the host's window is disabled while it is up and still answers messages, and then answers it
    through the dialog's own controls. The file dialogs run with the calling thread outside COM,
    in a single-threaded apartment and in the multithreaded apartment, as a host may have left
-   it; afterwards the thread must be in COM exactly as before. Run inside a session of
-   scripts/headless/wine_session.sh.
+   it; afterwards the thread must be in COM exactly as before. Run inside a Wine session of
+   scripts/headless/session.sh.
 
    Usage: dialogs_test */
 #define COBJMACROS

@@ -3,7 +3,7 @@
 # stand-in hxcpp host (dialog_runner) opens it, this script answers it as a person would (waits
 # for the window, focuses it, types, presses Return or Escape) and saves a screenshot of it
 # before the answer, and what the host got back must be the host value that answer means. Runs
-# inside a session of scripts/headless/wine_session.sh.
+# inside a Wine session of scripts/headless/session.sh.
 #
 # Usage: e2e.sh <dialog_runner.exe> <vantorel-debug.ndll> <screenshot.png> <case>
 #   case: message | question-ok | question-cancel | save | save-cancel | save-slashes | save-mta

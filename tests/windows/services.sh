@@ -2,7 +2,7 @@
 # What windows/ stores, as other processes see it: another process of the same build or of the
 # other bitness, the X11 clipboard that Wine keeps in step with its own (read and written with
 # xclip), a fake browser that records the URL it was given, and keys pressed with xdotool. Runs
-# inside a session of scripts/headless/wine_session.sh.
+# inside a Wine session of scripts/headless/session.sh.
 #
 # Usage: services.sh <services_test.exe> <other services_test.exe> <case>
 #   <other> is the same program of the other bitness, or the same one again

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Answers the next GTK dialog on $DISPLAY the way a person would: waits for its window, focuses
 # it, types or clicks, and confirms; optionally saves a screenshot of the screen just before the
-# confirming key or click. Meant for the sessions of session.sh (no window manager: windows get
-# the keyboard by being focused).
+# confirming key or click. Meant for the sessions of `session.sh gtk` (no window manager: windows
+# get the keyboard by being focused).
 #
 # Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] <action> [argument ...]
 #   ok                               presses Return in the message or question that is up (OK)

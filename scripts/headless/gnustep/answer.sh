@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Answers the next GNUstep dialog on $DISPLAY the way a person would: waits for its window,
 # clicks or types, and confirms; optionally saves a screenshot of the screen just before the
-# confirming click or key. Meant for the sessions of session.sh (GNUstep's own title bars).
+# confirming click or key. Meant for the sessions of `session.sh gnustep` (GNUstep's own title
+# bars).
 #
 # Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--keys-only] <action> [argument ...]
 #   ok                               clicks OK in the alert that is up (titled "Alert")
@@ -19,7 +20,7 @@
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/common.sh"
 shot= timeout=30 keys_only=
 while [ $# -gt 0 ]; do
