@@ -121,3 +121,29 @@ wait_gone() {
     done
     return 1
 }
+
+# window_picture <window>: what the window shows now, as "<colours> <signature>" (nothing when
+# it cannot be taken).
+window_picture() {
+    import -window "$1" -format '%k %#' info: 2>/dev/null || true
+}
+
+# wait_drawn <window> [<picture>]: waits until the window is drawn and still, the sign that it
+# has taken what was typed or clicked: two pictures in a row, a tenth of a second apart, the
+# same and of more than one colour, and other than <picture> when one is given (what it showed
+# before the keys). Thirty seconds at most, a safety limit: then it goes on, and the answer's
+# own checks tell what went wrong. Prints the picture.
+wait_drawn() {
+    local window=$1 before=${2:-} last= now= i
+    for ((i = 0; i < 300; i++)); do
+        now=$(window_picture "$window")
+        if [ -n "$now" ] && [ "$now" = "$last" ] && [ "${now%% *}" -gt 1 ] &&
+            [ "$now" != "$before" ]; then
+            break
+        fi
+        last=$now
+        sleep 0.1
+    done
+    echo "$now"
+}
+

@@ -24,8 +24,6 @@ answer=("$headless/$kind/answer.sh")
 case $kind in
 gtk)
     valgrind+=(--undef-value-errors=no --suppressions="$here/../gtk/valgrind.supp")
-    # valgrind slows the program down: its windows are given longer to be ready.
-    answer+=(--settle 2)
     ;;
 gnustep) ;;
 *) echo "memory: unknown kind $kind" >&2; exit 2 ;;

@@ -125,19 +125,21 @@ static void settings(void) {
     char *value = vantorel_registry_get_value(ROOT, SUB_KEY, never);
     CHECK(value == NULL, "a value never stored gave \"%s\"", value);
     free(value);
+    /* The rule is what a later process reads: a process already running may keep what it read
+       before (GNUstep's defaults do, until they are synchronised). */
     for (size_t i = 0; i < COUNT(values); i++) {
-        /* Stored by a process that ends right after the store, read by the next and by this
-           one; then stored here, read elsewhere. */
+        /* Stored by a process that ends right after the store, read by the next; then stored
+           here, read here and by another. */
         CHECK(run_self("settings-set", (int)i) == 0, "a child did not store \"%s\"",
               values[i].name);
         CHECK(run_self("settings-is", (int)i) == 0, "the next process did not read \"%s\"",
               values[i].name);
+        CHECK(vantorel_registry_set_value(ROOT, SUB_KEY, values[i].name, values[i].data) == 1,
+              "\"%s\" not stored here", values[i].name);
         value = vantorel_registry_get_value(ROOT, SUB_KEY, values[i].name);
         CHECK(same_text(value, values[i].data), "\"%s\" read here as \"%s\"", values[i].name,
               shown(value));
         free(value);
-        CHECK(vantorel_registry_set_value(ROOT, SUB_KEY, values[i].name, values[i].data) == 1,
-              "\"%s\" not stored here", values[i].name);
         CHECK(run_self("settings-is", (int)i) == 0, "another process did not read \"%s\"",
               values[i].name);
     }

@@ -205,7 +205,8 @@ static void check_clipboard(void) {
     }
     fclose(input);
     back = NULL;
-    for (int i = 0; i < 50 && !same_text(back, "set by xclip ✓"); i++) {
+    /* Until xclip serves it, thirty seconds at most (a safety limit). */
+    for (int i = 0; i < 300 && !same_text(back, "set by xclip ✓"); i++) {
         free(back);
         usleep(100 * 1000);
         back = vantorel_clipboard_get_text();

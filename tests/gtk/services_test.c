@@ -71,7 +71,8 @@ static void xclip_write(const char *text, const char *target) {
     const char *argv[] = {"xclip", "-i", "-selection", "clipboard", "-t", target, file, NULL};
     CHECK(run(argv, NULL, NULL) == 0, "xclip -i failed");
     int serving = 0;
-    for (int i = 0; i < 100 && !serving; i++) {
+    /* Thirty seconds at most: a safety limit. */
+    for (int i = 0; i < 1500 && !serving; i++) {
         gchar *served = xclip_read_as(target);
         serving = same_text(served, text);
         g_free(served);
@@ -499,9 +500,10 @@ static gchar *install_handler(void) {
     gchar *applications = g_build_filename(g_get_user_data_dir(), "applications", NULL);
     g_mkdir_with_parents(applications, 0700);
     gchar *script = g_build_filename(applications, "record-url.sh", NULL);
+    /* Its process id too, written before the URL's file appears. */
     gchar *text = g_strdup_printf("#!/bin/sh\nprintf '%%s\\n' \"$1\" >>'%s.part'\n"
-                                  "mv '%s.part' '%s'\n",
-                                  record, record, record);
+                                  "echo $$ >'%s.pid'\nmv '%s.part' '%s'\n",
+                                  record, record, record, record);
     replace_file(script, text);
     g_chmod(script, 0755);
     g_free(text);
@@ -527,14 +529,28 @@ static void browser(void) {
     const char *url = "https://example.org/a b?q='x'&r=$(id)`id`;#frag";
     CHECK(vantorel_browser_launch(url) == 1, "the handler did not take the URL");
     gchar *handled = NULL;
-    for (int i = 0; i < 100 && handled == NULL; i++) {
-        g_usleep(50000);
+    /* The handler's file, within a minute at most (a safety limit). */
+    for (int i = 0; i < 6000 && handled == NULL; i++) {
+        g_usleep(10000);
         g_file_get_contents(record, &handled, NULL, NULL);
     }
     gchar *expected = g_strconcat(url, "\n", NULL);
     CHECK(same_text(handled, expected), "the handler got %s", shown(handled));
-    /* The handler, done, is no child of this program left for it to reap. */
-    g_usleep(200000);
+    /* The handler, done, is no child of this program left for it to reap: once it has ended,
+       whoever launched it has reaped it (its process is gone, not a zombie). */
+    gchar *pid_file = g_strconcat(record, ".pid", NULL), *pid_text = NULL, *proc = NULL;
+    g_file_get_contents(pid_file, &pid_text, NULL, NULL);
+    CHECK(pid_text != NULL && atoi(pid_text) > 0, "the handler left no process id");
+    if (pid_text != NULL) {
+        proc = g_strdup_printf("/proc/%d", atoi(pid_text));
+        for (int i = 0; i < 3000 && g_file_test(proc, G_FILE_TEST_EXISTS); i++)
+            g_usleep(10000);
+        CHECK(!g_file_test(proc, G_FILE_TEST_EXISTS), "the handler, process %s, was not reaped",
+              pid_text);
+    }
+    g_free(proc);
+    g_free(pid_text);
+    g_free(pid_file);
     siginfo_t child = {0};
     CHECK(waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) != 0 || child.si_pid == 0,
           "process %d was left behind as a child", child.si_pid);

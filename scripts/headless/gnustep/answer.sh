@@ -41,7 +41,7 @@ wait_window() {
     local window
     window=$(wait_for_window "$1" "$timeout") || return 1
     # A window takes input only once GNUstep has drawn and ordered it in.
-    sleep 1
+    wait_drawn "$window" >/dev/null
     echo "$window"
 }
 
@@ -63,7 +63,16 @@ activate() {
     local X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$1")"
     click_at $((X + WIDTH / 2)) $((Y + 45))
-    sleep 0.3
+    wait_drawn "$1" >/dev/null
+}
+
+# keys <xdotool key or type arguments...>: gives them to the window, then waits until it shows
+# what they did.
+keys() {
+    local before
+    before=$(window_picture "$window")
+    xdotool "$@"
+    wait_drawn "$window" "$before" >/dev/null
 }
 
 # Clicks the alert's button whose centre is $2 pixels left of the window's right edge, 22 above
@@ -108,11 +117,9 @@ open)
     xdotool key End shift+Home
     # Typing a folder's path makes the browser follow it; what is typed after it, alone in the
     # field, selects the first entry shown there that starts with it.
-    xdotool type --delay 20 "${2%/}/"
-    sleep 0.5
+    keys type --delay 20 "${2%/}/"
     xdotool key shift+Home
-    xdotool type --delay 20 "$3"
-    sleep 0.5
+    keys type --delay 20 "$3"
     take_shot
     xdotool key Return
     ;;
@@ -121,11 +128,9 @@ folder)
     window=$(wait_window "$1")
     activate "$window"
     xdotool key End shift+Home
-    xdotool type --delay 20 "${2%/}/"
-    sleep 0.5
+    keys type --delay 20 "${2%/}/"
     # An empty Name field leaves the folder the browser shows as the choice.
-    xdotool key shift+Home BackSpace
-    sleep 0.3
+    keys key shift+Home BackSpace
     take_shot
     xdotool key Return
     ;;
