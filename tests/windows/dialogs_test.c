@@ -86,7 +86,10 @@ static DWORD WINAPI watcher(LPVOID parameter) {
     }
     if (watch->dialog == NULL)
         return 0;
-    Sleep(300); /* let it finish laying out its controls */
+    /* Once its thread answers a message it is in its modal loop, its controls laid out (half a
+       minute at most, a safety limit). */
+    DWORD_PTR answered;
+    SendMessageTimeoutW(watch->dialog, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answered);
     EnumChildWindows(watch->dialog, look_at_child, (LPARAM)watch);
     watch->owner = GetWindow(watch->dialog, GW_OWNER);
     if (watch->host) {
