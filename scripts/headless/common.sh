@@ -146,4 +146,3 @@ wait_drawn() {
     done
     echo "$now"
 }
-
