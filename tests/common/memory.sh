@@ -24,8 +24,11 @@ answer=("$headless/$kind/answer.sh")
 case $kind in
 gtk)
     valgrind+=(--undef-value-errors=no --suppressions="$here/../gtk/valgrind.supp")
+    # valgrind slows the program down so much that its windows are drawn well before they take
+    # keys: they are given a pause more.
+    answer+=(--settle 2)
     ;;
-gnustep) ;;
+gnustep) answer+=(--settle 1) ;;
 *) echo "memory: unknown kind $kind" >&2; exit 2 ;;
 esac
 

@@ -4,7 +4,8 @@
 # confirming click or key. Meant for the sessions of `session.sh gnustep` (GNUstep's own title
 # bars).
 #
-# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--keys-only] <action> [argument ...]
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] [--keys-only]
+#                  <action> [argument ...]
 #   ok                               clicks OK in the alert that is up (titled "Alert")
 #   cancel                           clicks Cancel in the OK/Cancel alert that is up
 #   save <title> <name>              types <name> in the save panel titled <title>, confirms
@@ -14,7 +15,10 @@
 #   folder <title> <path>            chooses the folder <path> in the panel titled <title>
 #   escape <title>                   closes the window titled <title> with the Escape key
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
-# bounds the wait for it to come. With --keys-only nothing is clicked: the keys are typed at the
+# bounds the wait for it to come. Each key or click is given once the window shows what the one
+# before it did (drawn and still; common.sh's wait_drawn); --settle (default 0) adds a pause
+# after the window is drawn, for a program that valgrind slows down so much that it is drawn
+# well before it takes input. With --keys-only nothing is clicked: the keys are typed at the
 # dialog as it comes up (OK is Return, Cancel is Escape), which shows whether it took the
 # keyboard by itself. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
@@ -22,11 +26,12 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/common.sh"
-shot= timeout=30 keys_only=
+shot= timeout=30 settle=0 keys_only=
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     --keys-only) keys_only=1; shift ;;
     *) break ;;
     esac
@@ -42,6 +47,7 @@ wait_window() {
     window=$(wait_for_window "$1" "$timeout") || return 1
     # A window takes input only once GNUstep has drawn and ordered it in.
     wait_drawn "$window" >/dev/null
+    [ "$settle" = 0 ] || sleep "$settle"
     echo "$window"
 }
 

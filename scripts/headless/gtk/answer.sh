@@ -4,7 +4,7 @@
 # confirming key or click. Meant for the sessions of `session.sh gtk` (no window manager: windows
 # get the keyboard by being focused).
 #
-# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] <action> [argument ...]
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] <action> [argument ...]
 #   ok                               presses Return in the message or question that is up (OK)
 #   cancel                           clicks Cancel in the question that is up
 #   save <title> <name>              types <name> in the save chooser titled <title>, confirms
@@ -17,18 +17,21 @@
 #   escape <title>                   closes the window titled <title> with the Escape key
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
 # bounds the wait for it to come. Each key or click is given once the window shows what the one
-# before it did (drawn and still; common.sh's wait_drawn). A confirming key or click the window
-# still shows after five seconds was lost: it is given once more. For a program that shows several dialogs, run it once per
+# before it did (drawn and still; common.sh's wait_drawn). --settle (default 0) adds a pause
+# after the window is drawn and after the location field is opened, for a program that valgrind
+# slows down so much that it is drawn well before it takes keys. A confirming key or click the
+# window still shows after five seconds was lost: it is given once more. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/common.sh"
-shot= timeout=30
+shot= timeout=30 settle=0
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     *) break ;;
     esac
 done
@@ -44,6 +47,7 @@ wait_window() {
     window=$(wait_for_window "$1" "$timeout") || return 1
     # GTK maps the window before it has drawn it and taken its size.
     wait_drawn "$window" >/dev/null
+    settle
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     echo "$window"
 }
@@ -68,6 +72,11 @@ take_shot() {
     [ -z "$shot" ] || "$here/screenshot.sh" "$shot"
 }
 
+# The pause of --settle, if any.
+settle() {
+    [ "$settle" = 0 ] || sleep "$settle"
+}
+
 # keys <xdotool key or type arguments...>: gives them to the window, then waits until it shows
 # what they did.
 keys() {
@@ -80,6 +89,7 @@ keys() {
 # Types $1 into the chooser's location field (Ctrl+L opens it; what it held is replaced).
 type_location() {
     xdotool key ctrl+l
+    settle
     xdotool key ctrl+a
     keys type --delay 20 "$1"
 }
