@@ -97,7 +97,8 @@ template <typename F> void hx_bind(void *(*resolve)(const char *), F &slot, cons
 void bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_val_type, "val_type");
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
-    hx_bind(resolve, hx_fail_bound, "hx_fail");
+    publish(hx_fail_bound, cffi_os::hxcpp_fail(reinterpret_cast<cffi_os::fail_function>(
+                               hx_require(resolve, "hx_fail"))));
     hx_bind(resolve, hx_val_strlen, "val_strlen");
     hx_bind(resolve, hx_val_string, "val_string");
     hx_bind(resolve, val_int_bound, "val_int");
