@@ -42,13 +42,12 @@ const char *neko_library_name() {
 // tables of the executable only: it stops at the library's first frame and the program ends in
 // "terminate". Where it finds no tables it still takes one kind of frame: one that holds a saved
 // processor context, as the frames Windows makes when it calls an exception filter. So the
-// library reads the host's registers at the host's call of the primitive with its own unwinder,
-// which knows the library's tables, and calls hx_fail from a frame of that kind with them: the
-// host's unwinder steps from hx_fail straight back into the host's frame, past the library's.
+// library reads the host's registers at the host's call of the primitive with the unwinder that
+// holds the library's tables, and calls hx_fail from a frame of that kind with them: the host's
+// unwinder steps from hx_fail straight back into the host's frame, past the library's.
 //
-// A program linked with the shared runtime (libgcc_s_dw2-1.dll) has one unwinder for every
-// module, holding the library's tables too: there the library's own unwinder knows none, and
-// the host's hx_fail is called as it is.
+// The library's tables are held by its own unwinder, linked in, unless the shared runtime
+// (libgcc_s_dw2-1.dll) was in the process when the library was loaded: then by that one.
 namespace {
 
 fail_function host_fail_function;
@@ -69,24 +68,58 @@ struct dwarf_eh_bases {
 };
 extern "C" const void *_Unwind_Find_FDE(void *pc, dwarf_eh_bases *bases);
 
+// The functions of one of libgcc's unwinders.
+struct Unwinder {
+    decltype(&_Unwind_Find_FDE) find_fde;
+    decltype(&_Unwind_Backtrace) backtrace;
+    decltype(&_Unwind_GetGR) get_gr;
+    decltype(&_Unwind_GetCFA) get_cfa;
+    decltype(&_Unwind_GetIP) get_ip;
+};
+
+template <typename F> void shared(HMODULE runtime, F &function, const char *name) {
+    function = reinterpret_cast<F>(reinterpret_cast<void *>(GetProcAddress(runtime, name)));
+}
+
+// The unwinder that holds the library's tables, or false when none does.
+bool library_unwinder(Unwinder *unwinder) {
+    *unwinder = {_Unwind_Find_FDE, _Unwind_Backtrace, _Unwind_GetGR, _Unwind_GetCFA, _Unwind_GetIP};
+    dwarf_eh_bases bases;
+    void *here = reinterpret_cast<void *>(&library_unwinder);
+    if (unwinder->find_fde(here, &bases))
+        return true;
+    HMODULE runtime = GetModuleHandleA("libgcc_s_dw2-1.dll");
+    if (!runtime)
+        return false;
+    shared(runtime, unwinder->find_fde, "_Unwind_Find_FDE");
+    shared(runtime, unwinder->backtrace, "_Unwind_Backtrace");
+    shared(runtime, unwinder->get_gr, "_Unwind_GetGR");
+    shared(runtime, unwinder->get_cfa, "_Unwind_GetCFA");
+    shared(runtime, unwinder->get_ip, "_Unwind_GetIP");
+    return unwinder->find_fde && unwinder->backtrace && unwinder->get_gr && unwinder->get_cfa &&
+           unwinder->get_ip && unwinder->find_fde(here, &bases);
+}
+
 struct HostFrame {
+    Unwinder unwinder;
     CONTEXT registers;
     bool found;
 };
 
-// Called for each frame from the caller of _Unwind_Backtrace outwards; the first frame outside
-// the library is the host's, and its registers are those it had when it made the call.
+// Called for each frame from the caller of the backtrace outwards; the first frame outside the
+// library is the host's, and its registers are those it had when it made the call.
 _Unwind_Reason_Code find_host_frame(_Unwind_Context *context, void *argument) {
     auto *frame = static_cast<HostFrame *>(argument);
-    uintptr_t ip = _Unwind_GetIP(context);
+    const Unwinder &u = frame->unwinder;
+    uintptr_t ip = u.get_ip(context);
     if (in_this_library(ip))
         return _URC_NO_REASON;
     // DWARF numbers of the i386 registers: ebx 3, ebp 5, esi 6, edi 7.
-    frame->registers.Ebx = _Unwind_GetGR(context, 3);
-    frame->registers.Ebp = _Unwind_GetGR(context, 5);
-    frame->registers.Esi = _Unwind_GetGR(context, 6);
-    frame->registers.Edi = _Unwind_GetGR(context, 7);
-    frame->registers.Esp = _Unwind_GetCFA(context);
+    frame->registers.Ebx = u.get_gr(context, 3);
+    frame->registers.Ebp = u.get_gr(context, 5);
+    frame->registers.Esi = u.get_gr(context, 6);
+    frame->registers.Edi = u.get_gr(context, 7);
+    frame->registers.Esp = u.get_cfa(context);
     // The host's unwinder takes a saved context's Eip as the address of the instruction it was
     // at: the host's call, which ends just before the return address.
     frame->registers.Eip = ip - 1;
@@ -127,9 +160,10 @@ namespace {
 
 void fail_from_host_frame(const char *message, const char *source, int line) {
     HostFrame frame = {};
-    dwarf_eh_bases bases;
-    if (_Unwind_Find_FDE(reinterpret_cast<void *>(&find_host_frame), &bases))
-        _Unwind_Backtrace(find_host_frame, &frame);
+    if (library_unwinder(&frame.unwinder))
+        frame.unwinder.backtrace(find_host_frame, &frame);
+    // Without a frame of the host's (no unwinder holds the library's tables), the host's own
+    // function is all there is.
     if (frame.found)
         fail_in_host_frame(host_fail_function, message, source, line, &frame.registers);
     else
