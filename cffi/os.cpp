@@ -135,7 +135,7 @@ _Unwind_Reason_Code find_host_frame(_Unwind_Context *context, void *argument) {
 // saved context 0x38 bytes above the call's arguments. It returns only if fail does.
 extern "C" void fail_in_host_frame(fail_function, const char *, const char *, int,
                                    CONTEXT *) __asm__("vantorel_fail_in_host_frame");
-__asm__(".pushsection .text\n"
+__asm__(".text\n"
         "vantorel_fail_in_host_frame:\n"
         "    pushl %ebp\n"
         "    movl %esp, %ebp\n"
@@ -154,8 +154,7 @@ __asm__(".pushsection .text\n"
         "    movl $0, %eax\n"
         "    leave\n"
         "    ret\n"
-        "1:  jmp *%eax\n"
-        ".popsection\n");
+        "1:  jmp *%eax\n");
 
 namespace {
 
