@@ -110,7 +110,7 @@ call_table() {
         cost[2, "empty_raw"], ""
       if ((1, "region_raw") in cost)
         printf "| %-41s | %9s | " format1 " | %6s | %9s | " format2 " | %6s |\n",
-          "(a raw primitive entering and leaving the blocking region)", "", cost[1, "region_raw"], "",
+          "(a raw primitive doing enter/exit only)", "", cost[1, "region_raw"], "",
           "", cost[2, "region_raw"], ""
     }'
 }
