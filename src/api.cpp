@@ -18,6 +18,7 @@
 #include "cffi.h"
 #include "texts.h"
 #include "threading.h"
+#include "url.h"
 
 #include "browser.h"
 #include "clipboard.h"
@@ -318,7 +319,7 @@ static value browser_launch(value url) {
     CHECK_STRING(url, 238);
     Texts texts;
     const char *url_text = texts.exact(url);
-    int launched = url_text ? service([&] { return vantorel_browser_launch(url_text); }) : 0;
+    int launched = url_text ? service([&] { return vantorel_url_open(url_text); }) : 0;
     texts.release();
     return alloc_bool(launched != 0);
 }
