@@ -93,7 +93,7 @@ missing=$home/missing
 answers "$missing"
 expect "no test backend, no other library" "$(run "$missing" | grep -v '^Called from')" "test backend true
 Uncaught exception - vantorel: compiled with -D vantorel-test-backend, but there is no test backend at ${installed}test-backend/Linux64/vantorel-debug.ndll
-status 255
+status 1
 -- log"
 mv "${installed}test-backend.away" "${installed}test-backend"
 
