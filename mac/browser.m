@@ -32,7 +32,7 @@ static BOOL runs_a_program(NSURL *target) {
 }
 
 /* Hands url, exactly as written, to the workspace to open; 1 when it was opened, else 0. A URL
-   whose opening would run a program is not handed over: 0. */
+   without a scheme, or whose opening would run a program, is not handed over: 0. */
 int vantorel_browser_launch(const char *url) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     int opened = 0;
@@ -41,7 +41,8 @@ int vantorel_browser_launch(const char *url) {
         /* Bytes that are not UTF-8, or a text that is no URL as written, give no URL object:
            there is then nothing to open. */
         NSURL *target = string != nil ? [NSURL URLWithString:string] : nil;
-        if (target != nil && !runs_a_program(target) &&
+        /* Text without a scheme ("not%20a%20url") is a relative URL: nothing to open. */
+        if (target != nil && [target scheme] != nil && !runs_a_program(target) &&
             [[NSWorkspace sharedWorkspace] openURL:target])
             opened = 1;
     } @catch (NSException *exception) {

@@ -479,6 +479,11 @@ static void check_utilities(void) {
     /* Nothing here can open a web page: the answer is a plain no, and it comes at once. */
     static const char *const urls[] = {"https://example.invalid/", "mailto:someone@example.org",
                                        "not a url", "bad \xff"};
+    /* Text without a scheme, as the primitive layer hands "not a url" down, is no URL: it never
+       reaches the workspace, which would bring up its "No service matching" panel. */
+    static const char *const relative[] = {"not%20a%20url", "relative/path", "/absolute/path"};
+    for (size_t i = 0; i < sizeof relative / sizeof *relative; i++)
+        CHECK(vantorel_browser_launch(relative[i]) == 0, "%s was opened", relative[i]);
     for (size_t i = 0; i < sizeof urls / sizeof *urls; i++) {
         time_t start = time(NULL);
         int opened = vantorel_browser_launch(urls[i]);
