@@ -120,6 +120,17 @@ browser)
     expect "the URLs the browser got" "$(printf '%s\n' "${web[@]}")" "$(cat "$work/browsed" 2>/dev/null)"
     expect "the URLs the handler got" "$(printf '%s\n' "${own[@]}")" "$(cat "$work/handled" 2>/dev/null)"
     [ ! -e "$work/ran" ] || { echo "failed: a command inside a URL ran"; failures=$((failures + 1)); }
+    # As the library hands URLs over (src/url.h), a quote or a space cannot end the URL in the
+    # handler's "%1" nor add arguments: the handler gets one whole URL.
+    : >"$work/handled"
+    quoted=('vantorel-test://host/x" --evil-flag "y' 'vantorel-test://host/a b"c<d>')
+    for url in "${quoted[@]}"; do
+        expect "launch $url" 1 "$(run "$this" url "$url")"
+    done
+    wait_lines "$work/handled" ${#quoted[@]}
+    expect "the quoted URLs the handler got" \
+        $'vantorel-test://host/x%22%20--evil-flag%20%22y\nvantorel-test://host/a%20b%22c%3Cd%3E' \
+        "$(cat "$work/handled" 2>/dev/null)"
     # A scheme nothing handles is not taken. Text that is no URL would be a file or program to
     # the shell: refused, nothing opened.
     expect "an unhandled scheme" 0 "$(run "$this" browser "vantorel-unhandled:x")"
