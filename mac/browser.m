@@ -38,8 +38,7 @@ int vantorel_browser_launch(const char *url) {
     int opened = 0;
     @try {
         NSString *string = [NSString stringWithUTF8String:url];
-        /* Bytes that are not UTF-8, or a text that is no URL as written, give no URL object:
-           there is then nothing to open. */
+        /* A text that is no URL as written gives no URL object: there is then nothing to open. */
         NSURL *target = string != nil ? [NSURL URLWithString:string] : nil;
         /* Text without a scheme ("not%20a%20url") is a relative URL: nothing to open. */
         if (target != nil && [target scheme] != nil && !runs_a_program(target) &&
