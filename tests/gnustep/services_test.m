@@ -851,12 +851,9 @@ int main(int argc, char **argv) {
     static const struct {
         const char *name;
         void (*check)(void);
-    } sections[] = {{"clipboard", check_clipboard},
-                    {"settings", check_settings},
-                    {"utilities", check_utilities},
-                    {"threads", check_threads},
-                    {"host-bytes", check_host_bytes},
-                    {"browser", check_browser_programs}};
+    } sections[] = {{"clipboard", check_clipboard},   {"settings", check_settings},
+                    {"utilities", check_utilities},   {"threads", check_threads},
+                    {"host-bytes", check_host_bytes}, {"browser", check_browser_programs}};
     const char *section = argv[1];
     size_t i = 0;
     while (i < sizeof sections / sizeof *sections && strcmp(sections[i].name, section) != 0)
