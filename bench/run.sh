@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints their table: the cost of one call from Neko of bridged
-# primitives against raw Neko primitives doing the same work, of loading the library against
-# loading a raw Neko library, and of open-file per chosen path and per filter, against the
+# primitives against raw Neko primitives doing the same work, and the same from the tests'
+# stand-in hxcpp host, of loading the library against loading a raw Neko library, and of open-file per chosen path and per filter, against the
 # scripted platform and then through mac/ on GNUstep with the open panel's answers scripted (in a
 # private headless session), and last the per-call figures of the Windows builds under Wine (in a
 # private Wine session). Instructions are counted by callgrind (the same on a busy machine);
@@ -54,6 +54,12 @@ counted() {
 
 echo "Running the benchmarks (about three minutes)..." >&2
 counted calls calls 100000 1 >"$work/calls.ir"
+# From an hxcpp host: the stand-in host of the tests, under callgrind.
+env -i PATH="$PATH" valgrind --tool=callgrind --callgrind-out-file="$work/hxcpp" --dump-instr=no \
+  "$build/bench/standin_calls" "$build/ndll/Linux64/vantorel-debug.ndll" 100000 \
+  >"$work/hxcpp.log" 2>&1 || { cat "$work/hxcpp.log"; exit 1; }
+awk '/^desc: Trigger: Client Request:/ { name = $5; units = $6 }
+     /^totals:/ && name { print name, units, $2; name = "" }' "$work/hxcpp".* >"$work/hxcpp.ir"
 timed calls 2000000 5 >"$work/calls.time"
 for which in bridged raw; do
   counted "load_$which" load "$which" >>"$work/load.ir"
@@ -84,9 +90,12 @@ timed panel-filters 1000 $filters >"$work/mac_filters.time"
 
 # call_table <title> <unit> <format> <title> <unit> <format>: each primitive's cost per call,
 # bridged against raw, in two groups of columns, from the lines "<group> <case> <per call>" it
-# reads (group 1 or 2, case as in "key_state_bridged").
+# reads (group 1 or 2, case as in "key_state_bridged"); the rows are "<case>:<label>|..." when a
+# seventh argument gives them.
 call_table() {
-  awk -v title1="$1" -v unit1="$2" -v format1="$3" -v title2="$4" -v unit2="$5" -v format2="$6" '
+  local rows='key_state:misc_get_key_state(65)|set_text:clipboard_set_text("short")|screen_size:display_get_screen_size()'
+  awk -v title1="$1" -v unit1="$2" -v format1="$3" -v title2="$4" -v unit2="$5" -v format2="$6" \
+    -v row_list="${7:-$rows}" '
     { cost[$1, $2] = $3 }
     END {
       printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", title1, "raw",
@@ -95,7 +104,7 @@ call_table() {
         unit2, ""
       print "|-------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
       row = "| %-41s | " format1 " | " format1 " | %6.3f | " format2 " | " format2 " | %6.3f |\n"
-      n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")|screen_size:display_get_screen_size()", rows, "|")
+      n = split(row_list, rows, "|")
       for (i = 1; i <= n; i++) {
         split(rows[i], r, ":")
         b = r[1] "_bridged"; w = r[1] "_raw"
@@ -105,6 +114,10 @@ call_table() {
       printf "| %-41s | %9s | " format1 " | %6s | %9s | " format2 " | %6s |\n",
         "(an empty raw primitive: the call itself)", "", cost[1, "empty_raw"], "", "",
         cost[2, "empty_raw"], ""
+      if ((1, "region_raw") in cost)
+        printf "| %-41s | %9s | " format1 " | %6s | %9s | " format2 " | %6s |\n",
+          "(a raw primitive doing enter/exit only)", "", cost[1, "region_raw"], "",
+          "", cost[2, "region_raw"], ""
     }'
 }
 
@@ -115,6 +128,24 @@ echo
   awk '{ printf "1 %s %.17g\n", $1, $3 / $2 }' "$work/calls.ir"
   awk '{ printf "2 %s %.17g\n", $2, $4 / $3 * 1e9 }' "$work/calls.time"
 } | call_table bridged Ir/call %9.0f bridged ns/call %9.1f
+
+echo
+echo "One call from an hxcpp host (the tests' stand-in host; instructions under callgrind)"
+echo
+awk '{ cost[$1] = $3 / $2 }
+  END {
+    printf "| %-41s | %9s | %9s | %6s |\n", "primitive", "bridged", "raw", "ratio"
+    printf "| %-41s | %9s | %9s | %6s |\n", "", "Ir/call", "Ir/call", ""
+    print "|-------------------------------------------|-----------|-----------|--------|"
+    n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")", rows, "|")
+    for (i = 1; i <= n; i++) {
+      split(rows[i], r, ":")
+      b = cost[r[1] "_bridged"]; w = cost[r[1] "_raw"]
+      printf "| %-41s | %9.0f | %9.0f | %6.3f |\n", r[2], b, w, b / w
+    }
+    printf "| %-41s | %9s | %9.0f | %6s |\n", "(an empty raw primitive: the call itself)", "",
+      cost["empty_raw"], ""
+  }' "$work/hxcpp.ir"
 
 echo
 echo "Loading the library and binding one primitive, against a raw Neko library (median of 11 runs)"
@@ -186,7 +217,11 @@ echo "dialogs_open_file with F filters, nothing chosen, through mac/ on GNUstep,
 echo
 per_unit filter "$work/mac_filters.ir" "$work/mac_filters.time"
 
-# Windows: the 32-bit and the 64-bit build under Wine, with the stand-in neko.dll as the VM.
+# Windows: the 32-bit and the 64-bit build under Wine, with the stand-in neko.dll as the VM, then
+# in a process that is its own hxcpp host, with hxcpp's blocking region.
+hxcpp_answers='fileutils_get_temp_folder "C:\\users\\bench\\Temp\\"
+display_get_screen_size 1280 1024
+misc_get_key_state echo'
 bash scripts/headless/session.sh wine start "$wine_session" >/dev/null
 for bits in 32 64; do
   bin=Windows
@@ -198,6 +233,13 @@ for bits in 32 64; do
       WINEPREFIX="$wine_session/prefix" WINEDEBUG=-all HOME="$HOME" \
       wine windows_bench.exe "$dir/ndll/$bin/vantorel-debug.ndll" rawneko.ndll 200000 5
   ) | tr -d '\r' | sed "s/^time /time$bits /" >>"$work/windows.time"
+  (
+    cd "$dir/bench/windows"
+    bash "$root/scripts/headless/session.sh" wine exec "$wine_session" -- env -i PATH="$PATH" \
+      WINEPREFIX="$wine_session/prefix" WINEDEBUG=-all HOME="$HOME" \
+      VANTOREL_SCRIPTED_ANSWER_TEXT="$hxcpp_answers" \
+      wine windows_hxcpp_bench.exe "$dir/ndll/$bin/vantorel-debug.ndll" 20000 5
+  ) | tr -d '\r' | sed "s/^time /time$bits /" >>"$work/windows_hxcpp.time"
 done
 echo
 echo "One call from Neko on Windows, under Wine, the stand-in neko.dll as the VM (wall time:"
@@ -205,3 +247,12 @@ echo "fastest of 5 runs of 200,000)"
 echo
 awk '{ printf "%d %s %.17g\n", $1 == "time32" ? 1 : 2, $2, $4 / $3 * 1e9 }' "$work/windows.time" |
   call_table 32-bit ns/call %9.1f 64-bit ns/call %9.1f
+
+echo
+echo "One call from hxcpp on Windows, under Wine: the program is the host, its blocking region that"
+echo "of hxcpp (an event set, then a lock taken and the event reset); the raw primitives enter no"
+echo "region (wall time: fastest of 5 runs of 20,000)"
+echo
+awk '{ printf "%d %s %.17g\n", $1 == "time32" ? 1 : 2, $2, $4 / $3 * 1e9 }' "$work/windows_hxcpp.time" |
+  call_table 32-bit ns/call %9.1f 64-bit ns/call %9.1f \
+    'key_state:misc_get_key_state(65)|screen_size:display_get_screen_size()|temp_folder:fileutils_get_temp_folder()'
