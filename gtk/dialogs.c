@@ -16,6 +16,46 @@ struct alert {
     int confirmed;
 };
 
+/* Keeps a message dialog within the screen whatever its texts: each label wraps, inside a word
+   where a word is wider than the label, and the heading and text scroll together once they are
+   taller than half the screen's work area, so that the buttons below stay in reach. Short texts
+   look as they would without it. */
+static void fit_to_screen(GtkMessageDialog *dialog) {
+    GtkWidget *area = gtk_message_dialog_get_message_area(dialog);
+    GList *labels = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList *label = labels; label != NULL; label = label->next)
+        if (GTK_IS_LABEL(label->data))
+            gtk_label_set_line_wrap_mode(label->data, PANGO_WRAP_WORD_CHAR);
+    /* The heading (the first label) is cut after a few lines: the window title keeps it all. */
+    if (labels != NULL && GTK_IS_LABEL(labels->data)) {
+        gtk_label_set_ellipsize(labels->data, PANGO_ELLIPSIZE_END);
+        gtk_label_set_lines(labels->data, 3);
+    }
+    g_list_free(labels);
+
+    GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(dialog));
+    GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == NULL)
+        monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle work = {0, 0, 640, 480};
+    if (monitor != NULL)
+        gdk_monitor_get_workarea(monitor, &work);
+
+    GtkWidget *parent = gtk_widget_get_parent(area);
+    GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), work.height / 2);
+    g_object_ref(area);
+    gtk_container_remove(GTK_CONTAINER(parent), area);
+    gtk_container_add(GTK_CONTAINER(scrolled), area);
+    g_object_unref(area);
+    gtk_box_pack_start(GTK_BOX(parent), scrolled, TRUE, TRUE, 0);
+    gtk_widget_show(scrolled);
+}
+
 /* A message dialog shows title as its heading (and window title) and message under it, both as
    plain text; the message box has "OK", the question "Cancel" and "OK", with OK the default. */
 static void run_alert(void *data) {
@@ -24,6 +64,7 @@ static void run_alert(void *data) {
         NULL, GTK_DIALOG_MODAL, alert->question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
         GTK_BUTTONS_NONE, "%s", alert->title);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->message);
+    fit_to_screen(GTK_MESSAGE_DIALOG(dialog));
     gtk_window_set_title(GTK_WINDOW(dialog), alert->title);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     if (alert->question)

@@ -10,12 +10,73 @@
 #include <limits.h>
 #include <shobjidl.h>
 
+/* The height text takes in dc when wrapped at width, as a message box draws it. */
+static LONG text_height(HDC dc, const wchar_t *text, int length, LONG width) {
+    RECT rect = {0, 0, width, 0};
+    DrawTextW(dc, text, length, &rect,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+    return rect.bottom;
+}
+
+/* A message box grows with its text, past the screen's edges (its buttons with it): a text
+   taller than half the work area, wrapped at half its width (narrower than a message box wraps,
+   so the measure errs on the safe side), is cut to the longest start that fits, followed by an
+   ellipsis on a line of its own. Returns text itself when it fits, else a malloc'd cut copy (or
+   text when there is no memory for one). */
+static wchar_t *fit_message(wchar_t *text) {
+    RECT work;
+    NONCLIENTMETRICSW metrics = {.cbSize = sizeof metrics};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) ||
+        !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return text;
+    LONG width = (work.right - work.left) / 2, budget = (work.bottom - work.top) / 2;
+    HDC dc = GetDC(NULL);
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HGDIOBJ old = font != NULL ? SelectObject(dc, font) : NULL;
+    int length = (int)wcslen(text);
+    wchar_t *cut = NULL;
+    if (dc != NULL && text_height(dc, text, length, width) > budget)
+        cut = malloc(((size_t)length + 3) * sizeof *cut);
+    if (cut != NULL) {
+        /* The longest start that fits with the ellipsis, by halving: fits(low), not fits(high). */
+        int low = 0, high = length;
+        while (high - low > 1) {
+            int middle = low + (high - low) / 2;
+            memcpy(cut, text, (size_t)middle * sizeof *cut);
+            memcpy(cut + middle, L"\n\u2026", 3 * sizeof *cut);
+            if (text_height(dc, cut, middle + 2, width) <= budget)
+                low = middle;
+            else
+                high = middle;
+        }
+        /* Not between the halves of a surrogate pair. */
+        if (low > 0 && IS_HIGH_SURROGATE(text[low - 1]))
+            low--;
+        memcpy(cut, text, (size_t)low * sizeof *cut);
+        memcpy(cut + low, L"\n\u2026", 3 * sizeof *cut);
+    }
+    if (old != NULL)
+        SelectObject(dc, old);
+    if (font != NULL)
+        DeleteObject(font);
+    if (dc != NULL)
+        ReleaseDC(NULL, dc);
+    return cut != NULL ? cut : text;
+}
+
 /* Shows a message box of style; the button that closed it (IDOK, IDCANCEL), or 0 when none
    could be shown. */
 static int show_message(const char *title, const char *message, UINT style) {
     wchar_t *wide_title = wide_copy(title);
     wchar_t *wide_message = wide_copy(message);
     int answer = 0;
+    if (wide_message != NULL) {
+        wchar_t *fitted = fit_message(wide_message);
+        if (fitted != wide_message) {
+            free(wide_message);
+            wide_message = fitted;
+        }
+    }
     if (wide_title != NULL && wide_message != NULL) {
         HWND owner = GetActiveWindow();
         /* Without an owner, task-modal disables the thread's other windows meanwhile. */

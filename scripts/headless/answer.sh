@@ -3,7 +3,8 @@
 # clicks or types, and confirms; optionally saves a screenshot of the screen just before the
 # confirming click or key. Meant for the sessions of session.sh (GNUstep's own title bars).
 #
-# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--keys-only] <action> [argument ...]
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--keys-only] [--within-screen]
+#                  <action> [argument ...]
 #   ok                               clicks OK in the alert that is up (titled "Alert")
 #   cancel                           clicks Cancel in the OK/Cancel alert that is up
 #   save <title> <name>              types <name> in the save panel titled <title>, confirms
@@ -15,16 +16,18 @@
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
 # bounds the wait for it to come. With --keys-only nothing is clicked: the keys are typed at the
 # dialog as it comes up (OK is Return, Cancel is Escape), which shows whether it took the
-# keyboard by itself. For a program that shows several dialogs, run it once per
+# keyboard by itself. With --within-screen a window that does not lie wholly within the screen
+# fails at once, unanswered. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/common.sh"
-shot= timeout=30 keys_only=
+shot= within_screen= timeout=30 keys_only=
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
+    --within-screen) within_screen=1; shift ;;
     --timeout) timeout=$2; shift 2 ;;
     --keys-only) keys_only=1; shift ;;
     *) break ;;
@@ -41,6 +44,7 @@ wait_window() {
     window=$(wait_for_window "$1" "$timeout") || return 1
     # A window takes input only once GNUstep has drawn and ordered it in.
     sleep 1
+    [ -z "$within_screen" ] || check_within_screen "$window" || return 1
     echo "$window"
 }
 

@@ -6,8 +6,8 @@
 # inside a session of scripts/headless/wine_session.sh.
 #
 # Usage: e2e.sh <dialog_runner.exe> <vantorel-debug.ndll> <screenshot.png> <case>
-#   case: message | question-ok | question-cancel | save | save-cancel | save-slashes | save-mta
-#         | open | open-several | folder | folder-cancel
+#   case: message | question-ok | question-cancel | question-long | save | save-cancel | save-slashes
+#         | save-mta | open | open-several | folder | folder-cancel
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/headless/common.sh"
 [ $# -eq 4 ] || usage
@@ -25,7 +25,7 @@ win() { winepath -w "$1"; }
 reports=$(win "$fixture/reports") pictures=$(win "$fixture/pictures") exports=$(win "$fixture/exports ✓")
 
 # What the runner is asked, which window comes up, how it is answered, what must come back.
-host=()
+host=() within_screen= fits=yes
 case $case in
 message)
     dialog=(message "Report saved ✓" "All 3 pages were written — é" 0)
@@ -36,6 +36,12 @@ question-ok)
 question-cancel)
     dialog=(question "Delete the report? ✓" "It cannot be undone — é" 1)
     answer=(Escape) expected=false ;;
+# Texts far too long for the screen (a title of 10,000 characters without a space, a message
+# of 300 lines): the box stays within the screen.
+question-long)
+    dialog=(question "$(printf 'Title_long%.0s' {1..1000})"
+        "$(for ((line = 1; line <= 300; line++)); do echo "Line $line of a long message"; done)" 0)
+    within_screen=1 answer=(Escape) expected=false ;;
 # Only a name is typed: the file lands in the initial folder, with the first filter's extension.
 save)
     dialog=(save "Save the report" "Where should it go?" "$reports" "Text files" "*.txt" "All files" "*.*")
@@ -86,6 +92,11 @@ if [ -n "$window" ]; then
     sleep 0.5
     xdotool windowfocus --sync "$window"
     sleep 0.3
+    # A box beyond the screen fails, closed by Escape, which needs no button in reach.
+    if [ -n "$within_screen" ] && ! check_within_screen "$window"; then
+        import -window root "${shot%.png}-failed.png" 2>/dev/null || true
+        fits=no
+    fi
     for ((i = 0; i < ${#answer[@]}; i++)); do
         step=${answer[i]}
         last=$((i == ${#answer[@]} - 1))
@@ -116,7 +127,7 @@ fi
 status=0
 wait "$program" || status=$?
 result=$(tr -d '\r' <"$fixture/result")
-if [ "$answered" -eq 0 ] || [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
+if [ "$answered" -eq 0 ] || [ "$fits" != yes ] || [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
     [ -f "${shot%.png}-failed.png" ] || import -window root "${shot%.png}-failed.png" 2>/dev/null || true
     echo "e2e $case: window ${window:-never came}, exit status $status"
     echo "  expected: $expected"

@@ -5,8 +5,8 @@
 # of scripts/headless/session.sh.
 #
 # Usage: e2e.sh <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll> <screenshot.png>
-#               message | question-ok | question-cancel | save | save-cancel | open | folder |
-#               question-odd-host
+#               message | question-ok | question-cancel | question-long | save | save-cancel | open |
+#               folder | question-odd-host
 # question-odd-host runs the program as a host whose command line, environment and working
 # folder hold bytes that are not UTF-8 (a Latin-1 file name), which must not keep the dialog
 # from showing.
@@ -26,6 +26,8 @@ case $case in
 message) dialog=(message) answer=(ok) expected=null ;;
 question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
 question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+# Texts far too long for the screen: the window stays within it, Cancel where a hand can click.
+question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
 question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok) expected="Bool true" ;;
 # The filter's type is appended to the typed name.
 save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes")

@@ -5,8 +5,8 @@
 # of scripts/headless/gtk/session.sh.
 #
 # Usage: e2e.sh <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll> <screenshot.png>
-#               message | question-ok | question-cancel | save | save-cancel | open | folder
-#               | settings
+#               message | question-ok | question-cancel | question-long | save | save-cancel | open
+#               | folder | settings
 set -euo pipefail
 program=$1 ndll_dir=$2 neko_std_dir=$3 shot=$4 case=$5
 headless=$(cd "$(dirname "$0")/../../../scripts/headless/gtk" && pwd)
@@ -36,6 +36,8 @@ case $case in
 message) dialog=(message) answer=(ok) expected=null ;;
 question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
 question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+# Texts far too long for the screen: the window stays within it, Cancel where a hand can click.
+question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
 # Only a name is typed: the chooser starts in the initial folder.
 save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes.txt")
     expected="String \"$fixture/reports/q3 notes.txt\"" ;;
