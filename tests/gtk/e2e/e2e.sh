@@ -5,8 +5,8 @@
 # of scripts/headless/gtk/session.sh.
 #
 # Usage: e2e.sh <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll> <screenshot.png>
-#               message | question-ok | question-cancel | question-long | save | save-cancel | open
-#               | folder | settings
+#               message | question-ok | question-cancel | question-long | save | save-cancel
+#               | save-document | save-missing | open | folder | settings
 set -euo pipefail
 program=$1 ndll_dir=$2 neko_std_dir=$3 shot=$4 case=$5
 headless=$(cd "$(dirname "$0")/../../../scripts/headless/gtk" && pwd)
@@ -17,6 +17,7 @@ trap 'rm -rf "$fixture"' EXIT
 mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports"
 # The first filter shows the pictures only: selecting all that is shown picks the two of them.
 touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" "$fixture/pictures/zebra.jpg"
+touch "$fixture/reports/draft.txt"
 export NEKOPATH="$ndll_dir:$neko_std_dir"
 
 if [ "$case" = settings ]; then
@@ -42,6 +43,12 @@ question-long) dialog=(question-long) answer=(--within-screen cancel) expected="
 save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes.txt")
     expected="String \"$fixture/reports/q3 notes.txt\"" ;;
 save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report") expected=null ;;
+# The current document as the folder: the chooser starts in its folder, its name suggested and
+# replaced by the one typed. A folder that does not exist: the nearest one above it that does.
+save-document) dialog=(save "$fixture/reports/draft.txt") answer=(save "Save the report" "q3 notes.txt")
+    expected="String \"$fixture/reports/q3 notes.txt\"" ;;
+save-missing) dialog=(save "$fixture/reports/gone/deeper") answer=(save "Save the report" "q3 notes.txt")
+    expected="String \"$fixture/reports/q3 notes.txt\"" ;;
 open) dialog=(open) answer=(open-all "Open pictures" "$fixture/pictures")
     expected="Array [String \"$fixture/pictures/report2.png\", String \"$fixture/pictures/zebra.jpg\"]" ;;
 folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
