@@ -5,8 +5,8 @@
 # of scripts/headless/session.sh.
 #
 # Usage: e2e.sh <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll> <screenshot.png>
-#               message | question-ok | question-cancel | question-long | save | save-cancel | open |
-#               folder | question-odd-host
+#               message | question-ok | question-cancel | question-long | save | save-cancel |
+#               save-document | save-missing | open | folder | question-odd-host
 # question-odd-host runs the program as a host whose command line, environment and working
 # folder hold bytes that are not UTF-8 (a Latin-1 file name), which must not keep the dialog
 # from showing.
@@ -21,6 +21,7 @@ mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports"
 # With the filter, the first file offered that starts with "report" is report2.png; without it,
 # it would be report.txt.
 touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" "$fixture/pictures/zebra.png"
+touch "$fixture/reports/draft.txt"
 
 case $case in
 message) dialog=(message) answer=(ok) expected=null ;;
@@ -33,6 +34,12 @@ question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok) ex
 save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes")
     expected="String \"$fixture/reports/q3 notes.txt\"" ;;
 save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report") expected=null ;;
+# The current document as the folder: the panel starts in its folder, its name suggested and
+# replaced by the one typed. A folder that does not exist: the nearest one above it that does.
+save-document) dialog=(save "$fixture/reports/draft.txt") answer=(save "Save the report" "q3 notes")
+    expected="String \"$fixture/reports/q3 notes.txt\"" ;;
+save-missing) dialog=(save "$fixture/reports/gone/deeper") answer=(save "Save the report" "q3 notes")
+    expected="String \"$fixture/reports/q3 notes.txt\"" ;;
 open) dialog=(open) answer=(open "Open a picture" "$fixture/pictures" report)
     expected="Array [String \"$fixture/pictures/report2.png\"]" ;;
 folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
