@@ -8,6 +8,7 @@
 #include "common.h"
 
 #include <limits.h>
+#include <wctype.h>
 #include <shobjidl.h>
 
 /* The height text takes in dc when wrapped at width, as a message box draws it. */
@@ -168,10 +169,44 @@ static wchar_t *default_extension(const wchar_t *pattern) {
     return extension;
 }
 
+/* The patterns of entry as Windows writes them, as include/dialogs.h defines them: those
+   separated by ';', blanks around each dropped, joined by ';' ("*.jpg;*.jpeg"); null when there
+   is none, or no memory. Windows matches "*.<ext>" in any case and takes "*" and "*.*" for every
+   file by itself. */
+static wchar_t *pattern_list(const char *entry) {
+    wchar_t *wide = wide_copy(entry);
+    if (wide == NULL)
+        return NULL;
+    wchar_t *end = wide;
+    for (wchar_t *part = wide; part != NULL;) {
+        wchar_t *next = wcschr(part, L';');
+        size_t length = next != NULL ? (size_t)(next - part) : wcslen(part);
+        while (length > 0 && iswspace(*part)) {
+            part++;
+            length--;
+        }
+        while (length > 0 && iswspace(part[length - 1]))
+            length--;
+        if (length > 0) {
+            if (end != wide)
+                *end++ = L';';
+            memmove(end, part, length * sizeof *end);
+            end += length;
+        }
+        part = next != NULL ? next + 1 : NULL;
+    }
+    *end = L'\0';
+    if (end == wide) {
+        free(wide);
+        return NULL;
+    }
+    return wide;
+}
+
 /* Offers the filters as the dialog's file types, in their order: the description as the
-   name, the pattern as Windows writes it ("*.txt", "*.jpg;*.jpeg"). A filter whose texts
-   cannot be converted is left out. The save dialog also appends the first filter's
-   extension to a name typed without one. */
+   name, the patterns as pattern_list writes them. A filter whose texts cannot be converted, or
+   that has no pattern, is left out. The save dialog also appends the first filter's extension
+   to a name typed without one. */
 static void set_file_types(IFileDialog *dialog, const struct dialog_filters *filters, int save) {
     COMDLG_FILTERSPEC *types = calloc((size_t)filters->count, sizeof *types);
     UINT used = 0;
@@ -179,7 +214,7 @@ static void set_file_types(IFileDialog *dialog, const struct dialog_filters *fil
         return;
     for (int i = 0; i < filters->count; i++) {
         wchar_t *name = wide_copy(filters->descriptions[i]);
-        wchar_t *pattern = wide_copy(filters->extensions[i]);
+        wchar_t *pattern = pattern_list(filters->extensions[i]);
         if (name != NULL && pattern != NULL) {
             types[used].pszName = name;
             types[used].pszSpec = pattern;
@@ -203,21 +238,42 @@ static void set_file_types(IFileDialog *dialog, const struct dialog_filters *fil
     free(types);
 }
 
-/* Starts the dialog in folder, given as Windows or as forward slashes; a folder the shell
-   cannot find leaves the dialog where it starts by itself. */
-static void set_folder(IFileDialog *dialog, const char *folder) {
-    wchar_t *path = wide_copy(folder);
-    if (path == NULL)
-        return;
-    for (wchar_t *c = path; *c; c++)
-        if (*c == L'/')
-            *c = L'\\';
-    IShellItem *item = NULL;
-    if (SUCCEEDED(SHCreateItemFromParsingName(path, NULL, &IID_IShellItem, (void **)&item))) {
-        IFileDialog_SetFolder(dialog, item);
-        IShellItem_Release(item);
+static int is_folder(const wchar_t *path) {
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+/* Starts the dialog where include/dialogs.h says for path, given as Windows writes it or with
+   forward slashes: a folder, a file's folder with its name suggested (save only), or the nearest
+   folder above that exists (a relative path is taken from the current folder). The shell given
+   a file as the folder, or one that does not exist, starts where it will. */
+static void set_start(IFileDialog *dialog, const char *path, int save) {
+    wchar_t *given = wide_copy(path);
+    DWORD units = given != NULL ? GetFullPathNameW(given, 0, NULL, NULL) : 0;
+    wchar_t *folder = units > 0 ? malloc((size_t)units * sizeof *folder) : NULL;
+    if (folder != NULL && GetFullPathNameW(given, units, folder, NULL) + 1 == units) {
+        wchar_t *cut = wcsrchr(folder, L'\\');
+        DWORD attributes = GetFileAttributesW(folder);
+        if (save && cut != NULL && cut[1] != L'\0' && attributes != INVALID_FILE_ATTRIBUTES &&
+            !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            IFileDialog_SetFileName(dialog, cut + 1);
+        /* Up one folder at a time; "C:\" is the last a drive has. */
+        while (cut != NULL && !is_folder(folder)) {
+            if (cut == folder + 2 && folder[1] == L':' && cut[1] != L'\0')
+                cut[1] = L'\0';
+            else
+                *cut = L'\0';
+            cut = wcsrchr(folder, L'\\');
+        }
+        IShellItem *item = NULL;
+        if (is_folder(folder) &&
+            SUCCEEDED(SHCreateItemFromParsingName(folder, NULL, &IID_IShellItem, (void **)&item))) {
+            IFileDialog_SetFolder(dialog, item);
+            IShellItem_Release(item);
+        }
     }
-    free(path);
+    free(folder);
+    free(given);
 }
 
 /* Shows message as a line of text inside the dialog; a dialog that cannot add controls shows
@@ -250,7 +306,7 @@ static void run_file_dialog(struct file_dialog *call) {
     if (call->filters != NULL)
         set_file_types(dialog, call->filters, call->kind == &CLSID_FileSaveDialog);
     if (call->initial_folder != NULL && *call->initial_folder)
-        set_folder(dialog, call->initial_folder);
+        set_start(dialog, call->initial_folder, call->kind == &CLSID_FileSaveDialog);
     /* Cancel gives HRESULT_FROM_WIN32(ERROR_CANCELLED): no answer, like any other failure. */
     if (IFileDialog_Show(dialog, call->owner) == S_OK) {
         if (call->chosen != NULL) {
@@ -314,8 +370,8 @@ static void show_file_dialog(struct file_dialog *call) {
         PostQuitMessage((int)quit_code);
 }
 
-/* Asks for a name to save under, starting in initial_folder ("" for where the dialog starts
-   by itself), offering the filters' types; the chosen path as a heap string, or null. The
+/* Asks for a name to save under, starting as include/dialogs.h says for initial_folder,
+   offering the filters' types; the chosen path as a heap string, or null. The
    dialog asks before a file is replaced. */
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {

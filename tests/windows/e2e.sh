@@ -6,8 +6,8 @@
 # inside a session of scripts/headless/wine_session.sh.
 #
 # Usage: e2e.sh <dialog_runner.exe> <vantorel-debug.ndll> <screenshot.png> <case>
-#   case: message | question-ok | question-cancel | question-long | save | save-cancel | save-slashes
-#         | save-mta | open | open-several | folder | folder-cancel
+#   case: message | question-ok | question-cancel | question-long | save | save-cancel | save-document
+#         | save-missing | save-slashes | save-mta | open | open-several | folder | folder-cancel
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/headless/common.sh"
 [ $# -eq 4 ] || usage
@@ -19,6 +19,7 @@ mkdir -p "$(dirname "$shot")"
 fixture=$(mktemp -d)
 trap 'rm -rf "$fixture"' EXIT
 mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports ✓"
+touch "$fixture/reports/draft.txt"
 touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" "$fixture/pictures/zebra.png"
 # Windows names of the fixture's folders (Z: is /).
 win() { winepath -w "$1"; }
@@ -49,6 +50,14 @@ save)
 save-cancel)
     dialog=(save "Save the report" "Where should it go?" "$reports" "Text files" "*.txt")
     answer=(type "not saved" Escape) expected=null ;;
+# The current document as the folder: the dialog starts in its folder, its name suggested and
+# typed over. A folder that does not exist: the nearest one above it that does.
+save-document)
+    dialog=(save "Save the report" "" "$reports\\draft.txt" "Text files" "*.txt")
+    answer=(type "q3 notes" Return) expected="\"$reports\\q3 notes.txt\"" ;;
+save-missing)
+    dialog=(save "Save the report" "" "$reports\\gone\\deeper" "Text files" " ; *.txt ;")
+    answer=(type "q3 notes" Return) expected="\"$reports\\q3 notes.txt\"" ;;
 save-slashes)
     dialog=(save "Save with slashes" "" "${reports//\\//}" "Text files" "*.txt")
     answer=(type "slashes" Return) expected="\"$reports\\slashes.txt\"" ;;
