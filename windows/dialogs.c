@@ -19,50 +19,98 @@ static LONG text_height(HDC dc, const wchar_t *text, int length, LONG width) {
     return rect.bottom;
 }
 
-/* A message box grows with its text, past the screen's edges (its buttons with it): a text
-   taller than half the work area, wrapped at half its width (narrower than a message box wraps,
-   so the measure errs on the safe side), is cut to the longest start that fits, followed by an
-   ellipsis on a line of its own. Returns text itself when it fits, else a malloc'd cut copy (or
-   text when there is no memory for one). */
-static wchar_t *fit_message(wchar_t *text) {
+/* A copy of text (length units) in which each word wider than width in dc is broken onto lines
+   that are not: a message box wraps between words only, and widens itself for a longer one.
+   Room is left for an ellipsis line after it. Null when there is no memory. */
+static wchar_t *break_words(HDC dc, const wchar_t *text, int length, LONG width, int *units) {
+    wchar_t *broken = malloc(((size_t)length * 2 + 3) * sizeof *broken);
+    if (broken == NULL)
+        return NULL;
+    int out = 0;
+    for (int i = 0; i < length;) {
+        if (iswspace(text[i])) {
+            broken[out++] = text[i++];
+            continue;
+        }
+        int end = i;
+        while (end < length && !iswspace(text[end]))
+            end++;
+        while (i < end) {
+            int fit = 0;
+            SIZE size;
+            if (!GetTextExtentExPointW(dc, text + i, end - i, width, &fit, NULL, &size) ||
+                fit >= end - i)
+                fit = end - i;
+            /* At least one character a line, and never half of a surrogate pair. */
+            if (fit > 1 && IS_HIGH_SURROGATE(text[i + fit - 1]))
+                fit--;
+            if (fit < 1)
+                fit = IS_HIGH_SURROGATE(text[i]) && i + 1 < end ? 2 : 1;
+            memcpy(broken + out, text + i, (size_t)fit * sizeof *broken);
+            out += fit;
+            i += fit;
+            if (i < end)
+                broken[out++] = L'\n';
+        }
+    }
+    broken[out] = L'\0';
+    *units = out;
+    return broken;
+}
+
+/* A message box grows with its text, past the screen's edges (its buttons with it). So text is
+   measured wrapped narrower than a message box wraps, so that the measure errs on the safe side:
+   a word wider than that is broken, and a text taller than half the work area is cut to the
+   longest start that fits, followed by an ellipsis on a line of its own. Returns a malloc'd copy of
+   what fits, or null when text could not be measured or there is no memory (it is then shown as it
+   is). */
+static wchar_t *fit_message(const wchar_t *text) {
     RECT work;
     NONCLIENTMETRICSW metrics = {.cbSize = sizeof metrics};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) ||
         !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
-        return text;
-    LONG width = (work.right - work.left) / 2, budget = (work.bottom - work.top) / 2;
+        return NULL;
     HDC dc = GetDC(NULL);
+    if (dc == NULL)
+        return NULL;
     HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
     HGDIOBJ old = font != NULL ? SelectObject(dc, font) : NULL;
-    int length = (int)wcslen(text);
+    /* A message box measures its text at a width of its own (Wine's: its template's, narrower
+       than it then draws), and a line wider than that counts twice: so the text is measured,
+       and its words broken, at 40 average characters, or half the work area if less. */
+    TEXTMETRICW font_metrics;
+    LONG width = (work.right - work.left) / 2, budget = (work.bottom - work.top) / 2;
+    if (GetTextMetricsW(dc, &font_metrics) && font_metrics.tmAveCharWidth > 0 &&
+        font_metrics.tmAveCharWidth * 40 < width)
+        width = font_metrics.tmAveCharWidth * 40;
+    int length = 0;
+    wchar_t *fitted = break_words(dc, text, (int)wcslen(text), width, &length);
     wchar_t *cut = NULL;
-    if (dc != NULL && text_height(dc, text, length, width) > budget)
+    if (fitted != NULL && text_height(dc, fitted, length, width) > budget)
         cut = malloc(((size_t)length + 3) * sizeof *cut);
     if (cut != NULL) {
         /* The longest start that fits with the ellipsis, by halving: fits(low), not fits(high). */
         int low = 0, high = length;
         while (high - low > 1) {
             int middle = low + (high - low) / 2;
-            memcpy(cut, text, (size_t)middle * sizeof *cut);
+            memcpy(cut, fitted, (size_t)middle * sizeof *cut);
             memcpy(cut + middle, L"\n\u2026", 3 * sizeof *cut);
             if (text_height(dc, cut, middle + 2, width) <= budget)
                 low = middle;
             else
                 high = middle;
         }
-        /* Not between the halves of a surrogate pair. */
-        if (low > 0 && IS_HIGH_SURROGATE(text[low - 1]))
+        if (low > 0 && IS_HIGH_SURROGATE(fitted[low - 1]))
             low--;
-        memcpy(cut, text, (size_t)low * sizeof *cut);
-        memcpy(cut + low, L"\n\u2026", 3 * sizeof *cut);
+        memcpy(fitted + low, L"\n\u2026", 3 * sizeof *fitted);
+        free(cut);
     }
     if (old != NULL)
         SelectObject(dc, old);
     if (font != NULL)
         DeleteObject(font);
-    if (dc != NULL)
-        ReleaseDC(NULL, dc);
-    return cut != NULL ? cut : text;
+    ReleaseDC(NULL, dc);
+    return fitted;
 }
 
 /* Shows a message box of style; the button that closed it (IDOK, IDCANCEL), or 0 when none
@@ -71,12 +119,10 @@ static int show_message(const char *title, const char *message, UINT style) {
     wchar_t *wide_title = wide_copy(title);
     wchar_t *wide_message = wide_copy(message);
     int answer = 0;
-    if (wide_message != NULL) {
-        wchar_t *fitted = fit_message(wide_message);
-        if (fitted != wide_message) {
-            free(wide_message);
-            wide_message = fitted;
-        }
+    wchar_t *fitted = wide_message != NULL ? fit_message(wide_message) : NULL;
+    if (fitted != NULL) {
+        free(wide_message);
+        wide_message = fitted;
     }
     if (wide_title != NULL && wide_message != NULL) {
         HWND owner = GetActiveWindow();

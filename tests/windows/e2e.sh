@@ -38,10 +38,11 @@ question-cancel)
     dialog=(question "Delete the report? ✓" "It cannot be undone — é" 1)
     answer=(Escape) expected=false ;;
 # Texts far too long for the screen (a title of 10,000 characters without a space, a message
-# of 300 lines): the box stays within the screen.
+# of that word and 300 lines): the box stays within the screen.
 question-long)
-    dialog=(question "$(printf 'Title_long%.0s' {1..1000})"
-        "$(for ((line = 1; line <= 300; line++)); do echo "Line $line of a long message"; done)" 0)
+    long=$(printf 'Title_long%.0s' {1..1000})
+    dialog=(question "$long"
+        "$long$(for ((line = 1; line <= 300; line++)); do printf '\nLine %d of a long message' "$line"; done)" 0)
     within_screen=1 answer=(Escape) expected=false ;;
 # Only a name is typed: the file lands in the initial folder, with the first filter's extension.
 save)
