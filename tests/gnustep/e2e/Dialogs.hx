@@ -26,9 +26,9 @@ class Dialogs {
 				case "question":
 					neko.Lib.load(LIB, "dialogs_dialog_box", 3)("Delete the draft?", "It cannot be brought back.", true);
 				case "question-long":
-					// A title of 10,000 characters without a space, a message of 300 lines.
+					// A title of 10,000 characters without a space, a message of that word and 300 lines.
 					var title = [for (i in 0...1000) "Title_long"].join("");
-					var message = [for (i in 1...301) "Line " + i + " of a long message"].join("\n");
+					var message = title + "\n" + [for (i in 1...301) "Line " + i + " of a long message"].join("\n");
 					neko.Lib.load(LIB, "dialogs_dialog_box", 3)(title, message, false);
 				case "save":
 					var text = {count: 1, descriptions: ["Plain text"], extensions: ["*.txt"]};
