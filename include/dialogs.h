@@ -12,8 +12,9 @@ VANTOREL_SEAM_BEGIN
 
    Patterns. extensions[i] lists patterns separated by ';', blanks around each one ignored; an
    entry without any pattern is left out. Every platform honours these two forms alike:
-     "*.<ext>"     a file whose name ends in '.' and <ext>, in any case; <ext> is one or more
-                   characters other than '.', '*', '?', '[', ']', '\', '/' and ';' ("*.txt")
+     "*.<ext>"     a file whose name ends in '.' and <ext>, in any case (GNUstep, which matches
+                   types as written, is given <ext> in lower and upper case too); <ext> is one or
+                   more characters other than '.', '*', '?', '[', ']', '\', '/' and ';' ("*.txt")
      "*" or "*.*"  every file
    A pattern of any other form is the platform's own: GTK and Windows match it as a glob of
    theirs; macOS, whose panels take file types, not patterns, keeps what follows its last full
