@@ -103,7 +103,7 @@ static void add_pattern(GtkFileFilter *filter, const char *pattern) {
     const char *extension = pattern_extension(pattern);
     if (strcmp(pattern, "*.*") == 0) {
         gtk_file_filter_add_pattern(filter, "*");
-    } else if (extension != NULL && g_utf8_validate(extension, -1, NULL)) {
+    } else if (extension != NULL) {
         GString *glob = g_string_new("*.");
         for (const char *c = extension; *c != '\0'; c = g_utf8_next_char(c)) {
             gunichar lower = g_unichar_tolower(g_utf8_get_char(c));

@@ -7,21 +7,17 @@
 #include "dialogs.h"
 #include "common.h"
 
-/* A string object of a text shown to the user. Bytes that are not UTF-8 are read as Latin-1,
-   so that the dialog still shows, with its ASCII intact. */
+/* A string object of a text shown to the user (valid UTF-8, as every text passed down is). */
 static NSString *shown_text(const char *text) {
-    NSString *string = [NSString stringWithUTF8String:text];
-    if (string == nil)
-        string = [NSString stringWithCString:text encoding:NSISOLatin1StringEncoding];
-    return string;
+    return [NSString stringWithUTF8String:text];
 }
 
 /* Limits the panel to the file types of filters, as include/dialogs.h defines them: a panel
    takes file types (extensions), not patterns, and offers no choice of filter, so it gets the
    type of every pattern of every filter at once: <ext> for "*.<ext>", what follows the last full
    stop of any other pattern (descriptions are not shown), in any case. A pattern without a full
-   stop, and an entry that is not UTF-8, name no type and are left out; "*" or "*.*" anywhere lifts
-   the limit, as does a list left empty. */
+   stop names no type and is left out; "*" or "*.*" anywhere lifts the limit, as does a list left
+   empty. */
 static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *filters) {
     NSMutableArray *types = [NSMutableArray array];
     NSCharacterSet *blanks = [NSCharacterSet whitespaceAndNewlineCharacterSet];

@@ -414,7 +414,6 @@ static const struct {
     {"no full stop: no type", 1, {"txt"}, @"all"},
     {"several patterns, blanks", 1, {" *.jpg ; *.jpeg;"}, @"jpg,jpeg,JPEG"},
     {"filter order", 3, {"*.png", "archive.tar.gz", "docs/*.txt"}, @"png,PNG,txt,gz"},
-    {"entry not UTF-8 left out", 3, {"*.png", "*.\xff", "*.txt"}, @"png,PNG,txt"},
     {"every file", 2, {"*.png", "*"}, @"all"},
     {"every file as *.*", 2, {"*.txt;*.*", "*.png"}, @"all"},
 };
@@ -474,18 +473,6 @@ static void check_save_file(const char *folder) {
     CHECK(path == NULL && seen.runs == 1 && seen.directory_set == 0,
           "an empty folder was set %d times", seen.directory_set);
     free(path);
-    reset_seen();
-
-    /* Texts that are not UTF-8 still show, read as Latin-1; a folder the file system cannot
-       represent leaves the panel where it starts. */
-    answer.modal = NSModalResponseOK;
-    answer.url = file_url("/tmp/y");
-    path = vantorel_dialogs_save_file("Caf\xe9", "ok\xff", "/tmp/\xff", NULL);
-    CHECK(path != NULL && strcmp(path, "/tmp/y") == 0, "not UTF-8: gave %s",
-          path ? path : "(null)");
-    free(path);
-    CHECK(same(seen.title, "Café") && same(seen.message, "okÿ"), "not UTF-8: texts %s / %s",
-          text(seen.title), text(seen.message));
     reset_seen();
 }
 
@@ -624,7 +611,6 @@ static void check_browser(void) {
         {"https://example.org/", NO, 0, "https://example.org/"},
         {"https://example.org/", 2, 1, "https://example.org/"}, /* any YES is 1 */
         {"not a url", YES, 0, NULL},
-        {"https://example.org/\xff", YES, 0, NULL},
     };
     for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
         answer.open_url = cases[i].answer;
