@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The benchmarks of the gtk/ backend, in a private headless GTK session (Xvfb): how long each
 # dialog takes from the call to its window being mapped, ours in-process against spawning zenity
-# for the same dialog, side by side; and the wall time of one call from Neko through gtk/ of the
-# primitives of the README's per-call table. Prints both tables.
+# for the same dialog, side by side; each other call against the same GTK work done directly on
+# the calling thread (its floor); the wall time of one call from Neko through gtk/ of the
+# primitives of the README's per-call table; and what loading the library costs a Neko program
+# against a raw Neko library. Prints the four tables.
 #   bash bench/gtk.sh [rounds]     (rounds per dialog, default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +29,14 @@ echo "Running the GTK benchmarks (about a minute)..." >&2
 (cd "$work/files" && "$build/bench/gtk_map_time" "$rounds" "$work/files") >"$work/map"
 NEKOPATH="$build/ndll/Linux64:$build/bench/ndll:$std" \
   neko "$build/bench/Bench.n" calls 2000 5 >"$work/calls"
+for mode in ours direct; do
+  "$build/bench/gtk_calls" "$mode" 2000 5 20000000 | sed "s/^time /$mode /"
+done >"$work/direct"
+for run in 1 2 3 4 5 6 7 8 9 10 11; do
+  for which in bridged raw; do
+    NEKOPATH="$build/ndll/Linux64:$build/bench/ndll:$std" neko "$build/bench/GtkLoad.n" "$which"
+  done
+done >"$work/load"
 
 echo
 echo "From the call to the dialog's window mapped, under Xvfb (median of $rounds; ms)"
@@ -56,3 +66,43 @@ awk '
       printf "| %-34s | %12.1f |\n", "`" r[2] "`", us[r[1] "_bridged"]
     }
   }' "$work/calls"
+
+echo
+echo "Each call through gtk/ against the same GTK work done directly on the calling thread"
+echo "(fastest of 5 runs of 2,000 calls; the 20 MB clipboard text: of 5 calls)"
+echo
+awk '
+  { cost[$1, $2] = $4 / $3 }
+  END {
+    printf "| %-40s | %9s | %9s | %6s |\n", "call", "ours", "direct", "ratio"
+    print "|------------------------------------------|-----------|-----------|--------|"
+    n = split("screen_size:screen size (us)|key_state:key state of A (us)|set_text:clipboard set, a short text (us)|get_own_text:clipboard get, its own text (us)|large_set_get:clipboard set + get, 20 MB (ms)|temp_folder:temp folder (us)", rows, "|")
+    for (i = 1; i <= n; i++) {
+      split(rows[i], r, ":")
+      scale = r[1] == "large_set_get" ? 1e3 : 1e6
+      printf "| %-40s | %9.2f | %9.2f | %6.2f |\n", r[2], cost["ours", r[1]] * scale,
+        cost["direct", r[1]] * scale, cost["ours", r[1]] / cost["direct", r[1]]
+    }
+  }' "$work/direct"
+
+echo
+echo "Loading the library from Neko: neko_init and vantorel_init, against a raw Neko library and"
+echo "one primitive; then the first call that loads each module (median of 11 runs)"
+echo
+awk '
+  $1 == "load" { t[$2] = t[$2] " " $3; kb[$2] = kb[$2] " " $4 }
+  function median(list,   v, m, i, j, x) {
+    m = split(substr(list, 2), v, " ")
+    for (i = 2; i <= m; i++)
+      for (j = i; j > 1 && v[j - 1] + 0 > v[j] + 0; j--) { x = v[j]; v[j] = v[j - 1]; v[j - 1] = x }
+    return v[int((m + 1) / 2)]
+  }
+  END {
+    printf "| %-52s | %9s | %10s |\n", "step", "ms", "RSS added"
+    print "|------------------------------------------------------|-----------|------------|"
+    n = split("bridged:vantorel-debug - load, neko_init, vantorel_init|raw:raw Neko library - load, bind one primitive|first_glib_call:first call needing GLib (loads vantorel-glib.so)|first_gtk_call:first call needing GTK (loads vantorel-gtk.so)", rows, "|")
+    for (i = 1; i <= n; i++) {
+      split(rows[i], r, ":")
+      printf "| %-52s | %9.3f | %7d kB |\n", r[2], median(t[r[1]]) * 1e3, median(kb[r[1]])
+    }
+  }' "$work/load"

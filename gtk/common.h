@@ -1,26 +1,73 @@
-/* What the gtk/ sources share: the GTK thread that every use of GTK goes through, and the seam's
-   texts (heap copies of texts handed up).
+/* What the gtk/ sources share: the GTK thread that every use of GTK goes through, a connection
+   of the library's own to the X server for the questions that need no GTK, and the seam's texts
+   (heap copies of texts handed up).
 
    GTK is single-threaded: every call into it must come from the one thread that runs its main
    loop. When the host has initialised GTK itself, that is the host's main thread. Otherwise the
    library starts a thread of its own at the first use of GTK, initialises GTK there and keeps
    its main loop running, so that the clipboard the program owns is served to other programs
-   while the host does other things. A job for GTK from any other thread is handed to the GTK
-   thread, and the caller waits for it to finish. */
+   while the host does other things.
+
+   Nothing but a dialog runs a loop of its own on the GTK thread: every other job does its part
+   and returns, and what it waits for (another program's answer) comes back to it as a callback
+   of the main loop. So a dialog holds no other thread's call back, and no call holds a dialog. */
 #ifndef VANTOREL_GTK_COMMON_H
 #define VANTOREL_GTK_COMMON_H
 
 #include "texts.h"
 
 #include <gtk/gtk.h>
+#include <stdint.h>
+
+/* How long a call that needs another program (the X server, a clipboard owner) waits for it in
+   all before it gives its empty answer. */
+#define VANTOREL_GTK_WAIT_MS 2000
 
 /* Runs job(data) on the GTK thread and returns once it has run: 1 then. Returns 0 without
    running it when GTK cannot be used (no display could be opened), or when the GTK thread did
-   not take the job up in time (a host that owns GTK but does not run its main loop). */
+   not take the job up within 5 s (a host that owns GTK but does not run its main loop, or an X
+   server that has stopped answering). A job taken up is waited for as long as it runs: this is
+   for the dialogs, which run as long as the user takes. */
 int vantorel_gtk_run(void (*job)(void *data), void *data);
+
+/* A job whose caller waits for it a bounded time: it lives on the heap, and the caller and the
+   GTK thread each hold a reference, so that a caller that gives up leaves the thread a request
+   it may still finish. run is called on the GTK thread; it, or a callback it arranges, calls
+   vantorel_gtk_finish once the results are in the request. release frees the request. */
+struct vantorel_gtk_request {
+    void (*run)(struct vantorel_gtk_request *request);
+    void (*release)(struct vantorel_gtk_request *request);
+    int references;
+    int finished;
+    int abandoned;
+};
+
+/* Hands request (its run and release set) to the GTK thread and waits, at most
+   VANTOREL_GTK_WAIT_MS in all, for it to finish: 1 when it did and its results may be read, 0
+   when GTK cannot be used or it did not finish in time. The caller lets go of the request with
+   vantorel_gtk_release in both cases. */
+int vantorel_gtk_call(struct vantorel_gtk_request *request);
+/* On the GTK thread: the request's results are in; lets go of the thread's reference. */
+void vantorel_gtk_finish(struct vantorel_gtk_request *request);
+/* On the GTK thread: non-zero when the caller has stopped waiting for the request. */
+int vantorel_gtk_abandoned(struct vantorel_gtk_request *request);
+void vantorel_gtk_release(struct vantorel_gtk_request *request);
+
+/* Starts GTK if it has not started: non-zero when it is usable. */
+int vantorel_gtk_ready(void);
 
 /* Called on the GTK thread when the process ends, before GTK is left: the clipboard hands its
    text to a clipboard manager there. */
 void vantorel_gtk_clipboard_at_exit(void);
+
+/* Questions to the X server on the library's own connection, from any thread, each waiting at
+   most VANTOREL_GTK_WAIT_MS for the answer: 1 when it came, 0 when the server did not answer in
+   time, -1 when there is no such connection (no display, or one that is not X11). */
+int vantorel_x_keys_down(uint8_t keys[32]);
+/* The key codes that type keysym (at any level or group), at most room of them; their count (0
+   as well when the server did not answer). */
+int vantorel_x_key_codes(uint32_t keysym, uint8_t *codes, int room);
+/* The window that owns the CLIPBOARD selection (0 for none) in *owner. */
+int vantorel_x_clipboard_owner(uint32_t *owner);
 
 #endif

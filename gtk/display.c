@@ -1,20 +1,51 @@
-/* The size of the primary monitor. */
+/* The size of the primary monitor. It is measured on the GTK thread when first asked for and
+   again whenever GDK says that the monitors changed, and read from there by every call: asking
+   costs no trip to the GTK thread. */
 #include "display.h"
 #include "common.h"
 
-static void measure(void *data) {
-    struct screen_size *size = data;
+#include <pthread.h>
+
+static pthread_mutex_t size_lock = PTHREAD_MUTEX_INITIALIZER;
+static struct screen_size current;
+static int known; /* current holds the size, kept up to date */
+
+static void measure(void) {
+    struct screen_size size = {0, 0};
     GdkDisplay *display = gdk_display_get_default();
-    GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+    GdkMonitor *monitor = display != NULL ? gdk_display_get_primary_monitor(display) : NULL;
     /* Wayland names no primary monitor: the first one stands in for it. */
-    if (monitor == NULL && gdk_display_get_n_monitors(display) > 0)
+    if (monitor == NULL && display != NULL && gdk_display_get_n_monitors(display) > 0)
         monitor = gdk_display_get_monitor(display, 0);
-    if (monitor == NULL)
+    if (monitor != NULL) {
+        GdkRectangle frame;
+        gdk_monitor_get_geometry(monitor, &frame);
+        size.width = frame.width;
+        size.height = frame.height;
+    }
+    pthread_mutex_lock(&size_lock);
+    current = size;
+    known = 1;
+    pthread_mutex_unlock(&size_lock);
+}
+
+static void changed(GdkScreen *screen, gpointer unused) {
+    (void)screen;
+    (void)unused;
+    measure();
+}
+
+/* On the GTK thread, once: measures, and measures again at each change of the monitors. */
+static void watch(void *unused) {
+    (void)unused;
+    static int watching;
+    if (watching)
         return;
-    GdkRectangle frame;
-    gdk_monitor_get_geometry(monitor, &frame);
-    size->width = frame.width;
-    size->height = frame.height;
+    watching = 1;
+    GdkScreen *screen = gdk_screen_get_default();
+    g_signal_connect(screen, "monitors-changed", G_CALLBACK(changed), NULL);
+    g_signal_connect(screen, "size-changed", G_CALLBACK(changed), NULL);
+    measure();
 }
 
 /* Width and height of the primary monitor in GTK's logical pixels (a monitor scaled by two
@@ -22,5 +53,15 @@ static void measure(void *data) {
 void vantorel_display_get_screen_size(struct screen_size *size) {
     size->width = 0;
     size->height = 0;
-    vantorel_gtk_run(measure, size);
+    if (!vantorel_gtk_ready())
+        return;
+    pthread_mutex_lock(&size_lock);
+    int ready = known;
+    pthread_mutex_unlock(&size_lock);
+    if (!ready)
+        vantorel_gtk_run(watch, NULL);
+    pthread_mutex_lock(&size_lock);
+    if (known)
+        *size = current;
+    pthread_mutex_unlock(&size_lock);
 }

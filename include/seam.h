@@ -19,8 +19,8 @@
    share state that no lock of its own guards sets VANTOREL_PLATFORM_ONE_LOCK in its
    platform.cmake, and its three groups then share one lock: mac/ does (its settings, pasteboard
    and workspace go through Foundation objects that GNUstep guards for one such caller at a
-   time). Those without a lock keep their shared state safe themselves (gtk/ hands each of them
-   to its GTK thread).
+   time). Those without a lock keep their shared state safe themselves (gtk/ with locks of its
+   own, or by handing the work to its GTK thread).
 
    Waiting. A platform call that may wait (the table of primitives, src/primitives.h, says which:
    the dialogs, the clipboard, the settings, the browser) is made inside the host's blocking
@@ -29,9 +29,10 @@
    it must (a modal dialog, another process, the disk) without stopping the host's other threads.
    The others must return at once, since a host collecting its garbage waits for them: a backend
    whose call of one of them may wait names it in VANTOREL_PLATFORM_WAITS in its platform.cmake,
-   and the call then runs in the region too (gtk/ names key state and the screen, which its GTK
-   thread serves only when the host's main loop runs; mac/ names the screen, which makes the
-   application object or asks the X server). Platform functions never call the host.
+   and the call then runs in the region too (gtk/ names key state, which asks the X server, and
+   the screen, whose first call starts GTK and waits for the X server; mac/ names the screen,
+   which makes the application object or asks the X server). Platform functions never call the
+   host.
 
    Stores. A function that stores something (clipboard text, a setting) reports whether it is
    stored; a store that did not happen is never reported as done. */

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the library, installing what is missing first:
-#   bash scripts/build.sh           ndll/<bin>/vantorel-debug.ndll for this machine (Linux64 here)
+#   bash scripts/build.sh           ndll/<bin>/vantorel-debug.ndll for this machine (Linux64 here,
+#                                   with the modules it loads: vantorel-glib.so, vantorel-gtk.so)
 #   bash scripts/build.sh windows   ndll/Windows/ and ndll/Windows64/vantorel-debug.ndll, cross-built
 #                                   with mingw-w64
 set -euo pipefail
@@ -29,4 +30,4 @@ windows)
     exit 2
     ;;
 esac
-ls -l ndll/*/vantorel-debug.ndll
+ls -l ndll/*/vantorel-*

@@ -2,9 +2,10 @@
 # Makes build/vantorel-<version>.zip, the haxelib package users install with
 # `haxelib install vantorel-<version>.zip`. It holds haxelib.json, the typed API (haxe/), the
 # README, the licence, the release notes, the guides (docs/), the library built for every system
-# this machine can build it for (ndll/<bin>/vantorel-debug.ndll) and the test backend, the same
-# library built on the scripted backend, scripted/ (test-backend/<bin>/vantorel-debug.ndll). The
-# version is haxelib.json's.
+# this machine can build it for (ndll/<bin>/vantorel-debug.ndll, with the modules the Linux one
+# loads beside it: vantorel-glib.so and vantorel-gtk.so) and the test backend, the same library
+# built on the scripted backend, scripted/ (test-backend/<bin>/vantorel-debug.ndll). The version
+# is haxelib.json's.
 #
 # Each library is built alone (no tests) in its own folder under build/package/, in release
 # form, stripped, with this checkout's path mapped away, so that nothing in the zip depends on
@@ -42,10 +43,12 @@ build() {
     local built=("$out"/ndll/*/vantorel-debug.ndll)
     [ "${#built[@]}" -eq 1 ] && [ -f "${built[0]}" ] ||
         { echo "package: the $name build made ${#built[@]} libraries, not one"; exit 1; }
-    local bin
+    local bin modules
     bin=$(basename "$(dirname "${built[0]}")")
     mkdir -p "$stage/$folder/$bin"
-    cp "${built[0]}" "$stage/$folder/$bin/"
+    # The modules a library loads from its own folder (the GTK product's vantorel-*.so) go with it.
+    modules=$(find "$(dirname "${built[0]}")" -maxdepth 1 -name 'vantorel-*.so')
+    cp "${built[0]}" $modules "$stage/$folder/$bin/"
 }
 
 build product ndll "" -DVANTOREL_PLATFORM=gtk

@@ -13,14 +13,14 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake make gcc g++ libgtk-3-dev"
+  [build]="cmake make gcc g++ libgtk-3-dev libxcb1-dev"
   [demo]="neko haxe xvfb xdotool imagemagick dbus-x11"
   [windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64"
   [m32]="gcc-multilib g++-multilib"
   [zip]="zip unzip"
   [test]="clang clang-format libclang-rt-14-dev googletest libgtest-dev valgrind binutils neko-dev
           gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29 libx11-dev
-          x11-utils xclip procps zenity wine wine64 wine32:i386 lld"
+          x11-utils xclip procps zenity at-spi2-core wine wine64 wine32:i386 lld"
 )
 
 wanted=("$@")

@@ -8,7 +8,7 @@
 #            AppKit or its backend allocate while they run a dialog are theirs
 function ours(frame) {
     if (kind == "gtk")
-        return frame ~ /vantorel|\/gtk\/(browser|clipboard|common|dialogs|display|fileutils|misc|registry)\.c|api\.cpp|cffi\.cpp/
+        return frame ~ /vantorel|\/gtk\/(browser|clipboard|common|dialogs|display|fileutils|loader|misc|module|registry)\.c|api\.cpp|cffi\.cpp/
     return frame ~ /vantorel|\/mac\/|\/gnustep_compat\/|api\.cpp|cffi\.cpp/
 }
 function plumbing(frame) {

@@ -472,16 +472,22 @@ static void threads(int host_gtk) {
     CHECK(on_main == host_gtk, "the dialog ran on the %s thread", on_main ? "main" : "other");
 }
 
-/* A host that set GTK up but runs no main loop just now: a worker's call is given up after a
-   few seconds, with the empty answer, and nothing runs later. */
+/* A host that set GTK up but runs no main loop just now: a worker's call is given up, with the
+   empty answer (a clipboard store after a second or two, a dialog after a few seconds), and
+   nothing runs later. The screen size needs no loop: it is kept by the one that ran before. */
+static int blocked_status, blocked_runs;
 static void *blocked_worker(void *data) {
     struct screen_size *size = data;
     vantorel_display_get_screen_size(size);
+    blocked_status = vantorel_clipboard_set_text("given up");
+    vantorel_dialogs_message_box("given up", "never shown", 0);
+    blocked_runs = seen.runs;
     return NULL;
 }
 
 static void host_blocked(void) {
     struct screen_size size = {-1, -1};
+    int runs = seen.runs;
     struct timespec start, end;
     clock_gettime(CLOCK_MONOTONIC, &start);
     pthread_t thread;
@@ -489,13 +495,17 @@ static void host_blocked(void) {
     pthread_join(thread, NULL);
     clock_gettime(CLOCK_MONOTONIC, &end);
     double seconds = (double)(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
-    CHECK(size.width == 0 && size.height == 0, "size %dx%d", size.width, size.height);
-    CHECK(seconds > 3 && seconds < 10, "gave up after %.1f s", seconds);
-    /* The given-up job is gone: the loop has nothing of it left to run. */
-    size.width = -1;
+    CHECK(size.width == 1280 && size.height == 1024, "size %dx%d", size.width, size.height);
+    CHECK(blocked_status == -1 && blocked_runs == runs, "a call ran: status %d, %d dialogs",
+          blocked_status, blocked_runs - runs);
+    CHECK(seconds > 5 && seconds < 15, "gave up after %.1f s", seconds);
+    /* The given-up calls are gone: the loop has nothing of them left to run. */
     while (g_main_context_iteration(NULL, FALSE)) {
     }
-    CHECK(size.width == -1, "the given-up job ran later");
+    CHECK(seen.runs == runs, "the given-up dialog ran later");
+    char *text = vantorel_clipboard_get_text();
+    CHECK(!same_text(text, "given up"), "the given-up store was made later");
+    free(text);
 }
 
 /* Without a display: empty answers at once, no dialog built, nothing printed. */

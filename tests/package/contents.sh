@@ -24,6 +24,8 @@ wanted=$( {
     printf '%s\n' "${texts[@]}"
     (cd "$checkout" && find haxe -type f)
     while read -r folder _; do echo "$folder/vantorel-debug.ndll"; done <<<"$libraries"
+    # The modules the GTK product loads from its own folder.
+    printf '%s\n' ndll/Linux64/vantorel-glib.so ndll/Linux64/vantorel-gtk.so
 } | sort)
 expect "the zip holds the package and nothing else" "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" "$wanted"
 

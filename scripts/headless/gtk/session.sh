@@ -2,7 +2,9 @@
 # The GTK session's own parts, for ../session.sh: a D-Bus session bus of its own, and a home and
 # XDG folders of its own under <dir> (an earlier session's home there is removed). GTK talks to
 # X11 only, uses its own file chooser (no portal), keeps its settings in the session's home and
-# loads no accessibility bridge, so that every run behaves the same.
+# loads no accessibility bridge, so that every run behaves the same. With the session's own bus
+# given and no bridge, GTK starts no daemon of its own (no dbus-launch, no accessibility bus, no
+# dconf-service): the bus and the X server are all there is to stop, each by its process id.
 
 # Before the X server: the folders.
 session_prepare() {
