@@ -72,6 +72,8 @@ static void release_set(struct vantorel_gtk_request *base) {
     free(request);
 }
 
+static void store_at_exit(void);
+
 static void set_text(struct vantorel_gtk_request *base) {
     struct set_request *request = (struct set_request *)base;
     GtkClipboard *board = clipboard();
@@ -91,6 +93,7 @@ static void set_text(struct vantorel_gtk_request *base) {
         request->text = NULL;
         /* Every text target may be kept by a clipboard manager when the program ends. */
         gtk_clipboard_set_can_store(board, NULL, 0);
+        vantorel_gtk_at_exit(store_at_exit);
         request->status = 0;
     }
     gtk_target_table_free(targets, count);
@@ -251,7 +254,7 @@ void vantorel_clipboard_clear(void) {
     vantorel_gtk_release(request);
 }
 
-void vantorel_gtk_clipboard_at_exit(void) {
+static void store_at_exit(void) {
     /* Only the program's own text is stored; GTK asks the clipboard manager to keep it, and does
        nothing when no manager runs. */
     if (owned_text != NULL)

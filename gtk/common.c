@@ -1,11 +1,6 @@
-/* The GTK thread and the jobs handed to it; the library's own X connection; the GTK module's
-   entry point. */
+/* The GTK thread and the jobs handed to it, and the library's own X connection. */
 #define _GNU_SOURCE /* pthread_timedjoin_np */
 #include "common.h"
-
-#include "clipboard.h"
-#include "misc.h"
-#include "module.h"
 
 #include <errno.h>
 #include <gdk/gdkx.h>
@@ -126,8 +121,16 @@ struct leave_request {
     struct vantorel_gtk_request base;
 };
 
+/* Set on the GTK thread, read there at exit. */
+static void (*exit_hook)(void);
+
+void vantorel_gtk_at_exit(void (*hook)(void)) {
+    exit_hook = hook;
+}
+
 static void leave_gtk(struct vantorel_gtk_request *request) {
-    vantorel_gtk_clipboard_at_exit();
+    if (exit_hook != NULL)
+        exit_hook();
     if (owner() == LIBRARY)
         g_main_loop_quit(main_loop);
     vantorel_gtk_finish(request);
@@ -506,14 +509,4 @@ int vantorel_x_clipboard_owner(uint32_t *owner_window) {
     pthread_mutex_unlock(&x_lock);
     free(reply);
     return answered;
-}
-
-__attribute__((visibility("default"))) const struct vantorel_gtk_module *vantorel_gtk_module(void) {
-    static const struct vantorel_gtk_module table = {
-        vantorel_clipboard_set_text,  vantorel_clipboard_get_text, vantorel_clipboard_clear,
-        vantorel_dialogs_message_box, vantorel_dialogs_dialog_box, vantorel_dialogs_save_file,
-        vantorel_dialogs_open_file,   vantorel_dialogs_folder,     vantorel_display_get_screen_size,
-        vantorel_misc_get_key_state,
-    };
-    return &table;
 }

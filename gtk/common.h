@@ -56,9 +56,9 @@ void vantorel_gtk_release(struct vantorel_gtk_request *request);
 /* Starts GTK if it has not started: non-zero when it is usable. */
 int vantorel_gtk_ready(void);
 
-/* Called on the GTK thread when the process ends, before GTK is left: the clipboard hands its
-   text to a clipboard manager there. */
-void vantorel_gtk_clipboard_at_exit(void);
+/* Registers what runs on the GTK thread when the process ends, before GTK is left (the
+   clipboard hands its text to a clipboard manager there). One hook; the last registered holds. */
+void vantorel_gtk_at_exit(void (*hook)(void));
 
 /* Questions to the X server on the library's own connection, from any thread, each waiting at
    most VANTOREL_GTK_WAIT_MS for the answer: 1 when it came, 0 when the server did not answer in

@@ -43,6 +43,7 @@ endfunction()
 vantorel_module(vantorel_glib_module vantorel-glib vantorel_glib_sources PkgConfig::VANTOREL_GIO)
 target_include_directories(vantorel_glib_module PRIVATE ${VANTOREL_GTK_INCLUDE_DIRS})
 target_compile_options(vantorel_glib_module PRIVATE ${VANTOREL_GTK_CFLAGS_OTHER})
+target_compile_definitions(vantorel_glib_module PRIVATE VANTOREL_GLIB_MODULE_ONLY)
 vantorel_module(vantorel_gtk_module vantorel-gtk vantorel_gtk_sources vantorel_gtk)
 
 set(VANTOREL_PLATFORM_SOURCES ${vantorel_gtk_sources})
