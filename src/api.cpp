@@ -58,6 +58,7 @@ namespace {
 
 const int out_of_memory_line = 330;
 const int not_stored_line = 293;
+const int not_deleted_line = 317;
 
 // The texts one primitive reads, kept as its own until release(). It has no destructor (on Neko a
 // failure jumps over this frame): release() is called on every path, before any failure.
@@ -388,16 +389,18 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
     return result;
 }
 
-// Asks for a key to be deleted.
+// Deletes a key; a deletion that did not happen raises "setting not stored", as a failed store.
 static value registry_delete_key(value root_key, value sub_key) {
     CHECK_INT(root_key, 315);
     CHECK_STRING(sub_key, 316);
     int root = val_int(root_key);
     Texts texts;
     const char *sub_key_text = texts.exact(sub_key);
-    if (sub_key_text)
-        service([&] { vantorel_registry_delete_key(root, sub_key_text); });
+    int deleted = !sub_key_text ||
+                  service([&] { return vantorel_registry_delete_key(root, sub_key_text); });
     texts.release();
+    if (!deleted)
+        FAIL("setting not stored", not_deleted_line);
     return alloc_null();
 }
 
