@@ -266,8 +266,9 @@ static store *new_store(char *text) {
     return s;
 }
 
+/* Layout around a line's parts, as the key-file format has it. */
 static int blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return g_ascii_isspace(c);
 }
 
 /* True when the key text (of a line that sets a value) is one the key-file format allows: not
@@ -339,10 +340,12 @@ static int parse_line(store *s, group **current, const char *text, size_t length
         g_free(l);
         return 0;
     }
-    /* Only blanks and tabs before the value are layout: the format's escapes keep every other
-       character, a leading form feed included. */
+    /* Blanks, tabs and carriage returns before the value are layout, which the format's
+       escapes keep apart from the value; a leading form feed or vertical tab, for which it has
+       no escape, is the value's own. */
     size_t value_start = (size_t)(equals - text) + 1;
-    while (value_start < length && (text[value_start] == ' ' || text[value_start] == '\t'))
+    while (value_start < length &&
+           (text[value_start] == ' ' || text[value_start] == '\t' || text[value_start] == '\r'))
         value_start++;
     l->key_start = start;
     l->key_length = key_end - start;
