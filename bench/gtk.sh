@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The benchmarks of the gtk/ backend, in a private headless GTK session (Xvfb): how long each
 # dialog takes from the call to its window being mapped, ours in-process against spawning zenity
-# for the same dialog, side by side; and the wall time of one call from Neko through gtk/ of the
-# primitives of the README's per-call table. Prints both tables.
+# for the same dialog, side by side; the wall time of one call from Neko through gtk/ of the
+# primitives of the README's per-call table; and the settings store at 10 and 100,000 keys
+# against a durable rewrite of the same file. Prints the three tables.
 #   bash bench/gtk.sh [rounds]     (rounds per dialog, default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -27,6 +28,12 @@ echo "Running the GTK benchmarks (about a minute)..." >&2
 (cd "$work/files" && "$build/bench/gtk_map_time" "$rounds" "$work/files") >"$work/map"
 NEKOPATH="$build/ndll/Linux64:$build/bench/ndll:$std" \
   neko "$build/bench/Bench.n" calls 2000 5 >"$work/calls"
+# The settings store in a folder of its own on the disk of the build folder (a durable store's
+# floor is the disk's).
+settings_home=$build/settings-home
+rm -rf "$settings_home"
+XDG_CONFIG_HOME=$settings_home "$build/bench/gtk_settings" "$rounds" >"$work/settings"
+rm -rf "$settings_home"
 
 echo
 echo "From the call to the dialog's window mapped, under Xvfb (median of $rounds; ms)"
@@ -56,3 +63,18 @@ awk '
       printf "| %-34s | %12.1f |\n", "`" r[2] "`", us[r[1] "_bridged"]
     }
   }' "$work/calls"
+
+echo
+echo "The settings store (median of $rounds stores, of $((rounds * 100)) reads; the floor: the same"
+echo "bytes written to a new file, flushed, renamed over the store, the folder flushed)"
+echo
+awk '
+  BEGIN {
+    printf "| %7s | %9s | %15s | %13s | %14s | %9s | %12s |\n", "keys", "file", "read (µs)",
+      "first read", "store (p90)", "floor", "store/floor"
+    print "|---------|-----------|-----------------|---------------|----------------|-----------|--------------|"
+  }
+  $1 == "settings" {
+    printf "| %7d | %6.2f MB | %15.2f | %10.2f ms | %5.2f (%5.2f) ms | %6.2f ms | %12.2f |\n",
+      $2, $3 / 1e6, $4, $5, $6, $7, $8, $6 / $8
+  }' "$work/settings"

@@ -381,24 +381,51 @@ static store *parse(char *text, size_t length) {
     return s;
 }
 
+/* Adds the line and its line end to the text being made. Lines that follow each other in the
+   text read, line ends included, are copied as one run. */
+typedef struct {
+    GString *out;
+    const char *run;
+    size_t run_length;
+} writer;
+
+static void flush(writer *w) {
+    g_string_append_len(w->out, w->run, (gssize)w->run_length);
+    w->run_length = 0;
+}
+
+static void emit(writer *w, const line *l) {
+    int whole = !l->owned && l->text[l->length] == '\n';
+    if (whole && w->run_length > 0 && l->text == w->run + w->run_length) {
+        w->run_length += l->length + 1;
+        return;
+    }
+    flush(w);
+    if (whole) {
+        w->run = l->text;
+        w->run_length = l->length + 1;
+    } else {
+        g_string_append_len(w->out, l->text, (gssize)l->length);
+        g_string_append_c(w->out, '\n');
+    }
+}
+
 /* The file's text, for a rewrite: groups in order, each after a blank line. */
-static GString *unparse(store *s) {
-    GString *out = g_string_sized_new(4096);
+static GString *unparse(store *s, size_t size_hint) {
+    writer w = {.out = g_string_sized_new(size_hint + size_hint / 8 + 4096)};
     for (guint i = 0; i < s->groups->len; i++) {
         group *g = g_ptr_array_index(s->groups, i);
         if (g->header != NULL) {
-            if (out->len >= 2 && out->str[out->len - 2] != '\n')
-                g_string_append_c(out, '\n');
-            g_string_append_len(out, g->header->text, (gssize)g->header->length);
-            g_string_append_c(out, '\n');
+            flush(&w);
+            if (w.out->len >= 2 && w.out->str[w.out->len - 2] != '\n')
+                g_string_append_c(w.out, '\n');
+            emit(&w, g->header);
         }
-        for (guint j = 0; j < g->lines->len; j++) {
-            line *l = g_ptr_array_index(g->lines, j);
-            g_string_append_len(out, l->text, (gssize)l->length);
-            g_string_append_c(out, '\n');
-        }
+        for (guint j = 0; j < g->lines->len; j++)
+            emit(&w, g_ptr_array_index(g->lines, j));
     }
-    return out;
+    flush(&w);
+    return w.out;
 }
 
 static line *find(store *s, const char *group_text, const char *key) {
@@ -517,6 +544,8 @@ static store *current(int *missing) {
     }
     size_t size = (size_t)opened.st_size, have = 0;
     char *text = g_try_malloc(size + 1);
+    if (text != NULL)
+        text[size] = '\0'; /* ends the last line for unparse, when no line end does */
     while (text != NULL && have < size) {
         ssize_t got = read(fd, text + have, size - have);
         if (got < 0 && errno == EINTR)
@@ -664,7 +693,7 @@ static int save(store *s) {
     if (target == NULL)
         return 0;
     gchar *folder = g_path_get_dirname(target);
-    GString *text = unparse(s);
+    GString *text = unparse(s, (size_t)cache.seen.st_size);
     /* Past the process's file-size limit a write ends the process (SIGXFSZ). */
     struct rlimit limit;
     int fits = getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
