@@ -1,8 +1,15 @@
-/* GNUstep's -[NSUserDefaults synchronize] answers YES even when it could not write the
-   application's defaults to disk (it only logs that it failed, for a read-only folder or a full
-   disk). So each name set or removed in the application's own domain is remembered until a
-   synchronize, which then reads the file back: it answers YES only when each of those names
-   holds on disk what it holds in memory, that is, where a later process reads it. */
+/* Three repairs of GNUstep's NSUserDefaults.
+   - -synchronize answers YES even when it could not write the application's defaults to disk
+     (it only logs that it failed, for a read-only folder or a full disk). So each name set or
+     removed in the application's own domain is remembered until a synchronize, which then reads
+     the file back: it answers YES only when each of those names holds on disk what it holds in
+     memory, that is, where a later process reads it.
+   - A defaults file that no longer reads as a dictionary (edited by hand, cut short) would be
+     replaced by the next synchronize with what this process holds, every other setting in it
+     lost. Such a file is left as it is: synchronize answers NO without writing.
+   - -setObject:forKey: and -removeObjectForKey: raise for the empty name, which a Mac takes as
+     any other. The empty name is set and removed through the application's persistent domain
+     instead. */
 #import <Foundation/Foundation.h>
 
 #include <objc/runtime.h>
@@ -26,14 +33,63 @@ static void remember(NSString *name) {
     [unwritten_lock unlock];
 }
 
+/* The application's own domain: its defaults file is named after it. */
+static NSString *own_domain(void) {
+    return [[NSProcessInfo processInfo] processName];
+}
+
+/* Sets (value not nil) or removes the empty name in the application's own domain. */
+static void change_empty_name(NSUserDefaults *defaults, id value) {
+    NSString *domain = own_domain();
+    NSMutableDictionary *values =
+        [[[defaults persistentDomainForName:domain] mutableCopy] autorelease];
+    if (values == nil)
+        values = [NSMutableDictionary dictionary];
+    if (value != nil)
+        [values setObject:value forKey:@""];
+    else
+        [values removeObjectForKey:@""];
+    [defaults setPersistentDomain:values forName:domain];
+}
+
+static BOOL empty_name(NSString *name) {
+    return [name isKindOfClass:[NSString class]] && [name length] == 0;
+}
+
 static void set_object(id self, SEL command, id value, NSString *name) {
-    original_set(self, command, value, name);
+    if (empty_name(name) && value != nil)
+        change_empty_name(self, value);
+    else
+        original_set(self, command, value, name);
     remember(name);
 }
 
 static void remove_object(id self, SEL command, NSString *name) {
-    original_remove(self, command, name);
+    if (empty_name(name))
+        change_empty_name(self, nil);
+    else
+        original_remove(self, command, name);
     remember(name);
+}
+
+/* The application's defaults file as a property list: nil when there is none; NSNull when
+   there is one that reads as no dictionary. */
+static id defaults_file(NSString *domain) {
+    NSString *file = [GSDefaultsRootForUser(NSUserName())
+        stringByAppendingPathComponent:[domain stringByAppendingPathExtension:@"plist"]];
+    NSData *data = [NSData dataWithContentsOfFile:file];
+    if (data == nil || [data length] == 0)
+        return nil;
+    id written = nil;
+    @try {
+        written = [NSPropertyListSerialization propertyListWithData:data
+                                                            options:0
+                                                             format:NULL
+                                                              error:NULL];
+    } @catch (NSException *exception) {
+        written = nil;
+    }
+    return [written isKindOfClass:[NSDictionary class]] ? written : [NSNull null];
 }
 
 /* True when both are nil or equal. */
@@ -42,6 +98,9 @@ static BOOL same(id a, id b) {
 }
 
 static BOOL synchronize(id self, SEL command) {
+    NSString *domain = own_domain();
+    if (defaults_file(domain) == [NSNull null])
+        return NO;
     [unwritten_lock lock];
     NSSet *names = [[unwritten copy] autorelease];
     [unwritten_lock unlock];
@@ -49,16 +108,8 @@ static BOOL synchronize(id self, SEL command) {
         return NO;
     if ([names count] == 0)
         return YES;
-    NSString *domain = [[NSProcessInfo processInfo] processName];
-    NSString *file = [GSDefaultsRootForUser(NSUserName())
-        stringByAppendingPathComponent:[domain stringByAppendingPathExtension:@"plist"]];
-    NSData *data = [NSData dataWithContentsOfFile:file];
-    id written = data != nil ? [NSPropertyListSerialization propertyListWithData:data
-                                                                         options:0
-                                                                          format:NULL
-                                                                           error:NULL]
-                             : nil;
-    if (written != nil && ![written isKindOfClass:[NSDictionary class]])
+    id written = defaults_file(domain);
+    if (written == [NSNull null])
         return NO;
     NSDictionary *held = [self persistentDomainForName:domain];
     /* A name is forgotten once found written; one that is not stays for the next synchronize

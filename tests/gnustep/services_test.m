@@ -271,6 +271,10 @@ static const struct {
     {"controls", "\x01 \x1f \x7f \r\n end"},
     {"markup", "<&>\"' ]]> &amp;"},
     {"name 😀 \\U0041", "a name of the same kind"},
+    {"", "the empty name, a value of its own"},
+    {"Encoding", "ISO-8859-1"},
+    {"form feed", "\fv"},
+    {"escapes of another format", "a\\qb\\ \\s\\n"},
 };
 
 static void check_tricky_values(void) {
@@ -327,6 +331,32 @@ static void check_old_store(void) {
         CHECK_CHILD(run_self(&plainly, "settings-set", "later", "x", NULL), "1",
                     "store into the old store");
     }
+}
+
+/* A defaults file that no longer reads (cut short, edited by hand) is left as it is: a store is
+   not made, rather than replace the file with this process's values alone. */
+static void check_broken_store(void) {
+    char path[PATH_MAX + 32];
+    snprintf(path, sizeof path, "%s/services_test.plist", defaults_folder());
+    const char *broken = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                         "<dict>\n    <key>keep</key>\n    <string>hello";
+    FILE *file = fopen(path, "w");
+    CHECK(file != NULL, "cannot write %s", path);
+    if (file == NULL)
+        return;
+    fputs(broken, file);
+    fclose(file);
+    CHECK_CHILD(run_self(&plainly, "settings-set", "fresh", "x", NULL), "0",
+                "a store into a file that does not read");
+    int fd = open(path, O_RDONLY);
+    char *contents = fd >= 0 ? read_all(fd) : NULL;
+    if (fd >= 0)
+        close(fd);
+    CHECK(same_text(contents, broken), "the file became:\n%s", shown(contents));
+    free(contents);
+    unlink(path);
+    CHECK_CHILD(run_self(&plainly, "settings-set", "fresh", "x", NULL), "1",
+                "a store once the file is gone");
 }
 
 /* A store that cannot reach the disk (its folder is read-only) is reported as not stored,
@@ -441,6 +471,7 @@ static void check_settings(void) {
     check_own_domain();
     check_failed_store();
     check_old_store();
+    check_broken_store();
 }
 
 /* The screen's size as the X server gives it. */
@@ -777,7 +808,7 @@ static int run_child_command(int argc, char **argv) {
         printf("%d %s\n", stored, shown(text));
         free(text);
     } else if (strcmp(command, "settings-delete") == 0) {
-        vantorel_registry_delete_key(0, "Software\\Child");
+        (void)vantorel_registry_delete_key(0, "Software\\Child");
     } else if (strcmp(command, "settings-count") == 0) {
         NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
         NSString *domain = [[NSProcessInfo processInfo] processName];

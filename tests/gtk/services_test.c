@@ -431,17 +431,18 @@ static void settings_kill_and_race(void) {
         CHECK(g_spawn_async_with_pipes(NULL, (gchar **)argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
                                        NULL, &pid, NULL, &out, NULL, NULL),
               "no writer");
-        /* Let it store a while, a different while each round, then kill it mid-work. */
-        g_usleep(30000 + round * 17000);
-        kill(pid, SIGKILL);
-        waitpid(pid, NULL, 0);
+        /* Once it has stored its first value, let it store a while more, a different while
+           each round, then kill it mid-work. */
         FILE *lines = fdopen(out, "r");
         char line[64];
-        confirmed = -1;
+        confirmed = fgets(line, sizeof line, lines) != NULL ? atoi(line) : -1;
+        g_usleep(round * 17000);
+        kill(pid, SIGKILL);
+        waitpid(pid, NULL, 0);
         while (fgets(line, sizeof line, lines) != NULL)
             confirmed = atoi(line);
         fclose(lines);
-        CHECK(confirmed > 0, "round %d: the writer confirmed nothing", round);
+        CHECK(confirmed >= 0, "round %d: the writer confirmed nothing", round);
         /* Every value it reported stored is there; the file is whole. */
         int missing = lost_values(prefix, confirmed + 1);
         CHECK(missing == 0, "round %d: %d of %d confirmed values lost", round, missing,
