@@ -396,8 +396,8 @@ static value registry_delete_key(value root_key, value sub_key) {
     int root = val_int(root_key);
     Texts texts;
     const char *sub_key_text = texts.exact(sub_key);
-    int deleted = !sub_key_text ||
-                  service([&] { return vantorel_registry_delete_key(root, sub_key_text); });
+    int deleted =
+        !sub_key_text || service([&] { return vantorel_registry_delete_key(root, sub_key_text); });
     texts.release();
     if (!deleted)
         FAIL("setting not stored", not_deleted_line);
