@@ -7,19 +7,26 @@
    - A defaults file that no longer reads as a dictionary (edited by hand, cut short) would be
      replaced by the next synchronize with what this process holds, every other setting in it
      lost. Such a file is left as it is: synchronize answers NO without writing.
+   - Past the process's file-size limit (setrlimit, prlimit --fsize) GNUstep's write of the
+     file ends the process with SIGXFSZ. Its writes are made with the signal held, so that they
+     fail as on a full disk.
    - -setObject:forKey: and -removeObjectForKey: raise for the empty name, which a Mac takes as
      any other. The empty name is set and removed through the application's persistent domain
      instead. */
 #import <Foundation/Foundation.h>
 
 #include <objc/runtime.h>
+#include <pthread.h>
+#include <signal.h>
 
 typedef void (*set_function)(id, SEL, id, NSString *);
 typedef void (*remove_function)(id, SEL, NSString *);
 typedef BOOL (*synchronize_function)(id, SEL);
+typedef NSDictionary *(*domain_function)(id, SEL, NSString *);
 static set_function original_set;
 static remove_function original_remove;
 static synchronize_function original_synchronize;
+static domain_function original_persistent_domain;
 
 /* Names changed in memory since the last synchronize. */
 static NSMutableSet *unwritten;
@@ -97,6 +104,37 @@ static BOOL same(id a, id b) {
     return a == b || [a isEqual:b];
 }
 
+/* Blocks SIGXFSZ on this thread while GNUstep may write the defaults file: past the file-size
+   limit its write then fails (EFBIG), which synchronize finds, instead of ending the process.
+   The signal such a write raised is taken back, unless the host itself kept SIGXFSZ blocked. */
+static sigset_t hold_file_size_signal(void) {
+    sigset_t only, before;
+    sigemptyset(&only);
+    sigaddset(&only, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &only, &before);
+    return before;
+}
+
+static void release_file_size_signal(sigset_t before) {
+    sigset_t pending, only;
+    sigemptyset(&only);
+    sigaddset(&only, SIGXFSZ);
+    if (!sigismember(&before, SIGXFSZ) && sigpending(&pending) == 0 &&
+        sigismember(&pending, SIGXFSZ)) {
+        struct timespec now = {0, 0};
+        sigtimedwait(&only, NULL, &now);
+    }
+    pthread_sigmask(SIG_SETMASK, &before, NULL);
+}
+
+/* GNUstep writes changed defaults when a domain is asked for, too. */
+static NSDictionary *persistent_domain(id self, SEL command, NSString *domain) {
+    sigset_t before = hold_file_size_signal();
+    NSDictionary *values = original_persistent_domain(self, command, domain);
+    release_file_size_signal(before);
+    return values;
+}
+
 static BOOL synchronize(id self, SEL command) {
     NSString *domain = own_domain();
     if (defaults_file(domain) == [NSNull null])
@@ -104,7 +142,10 @@ static BOOL synchronize(id self, SEL command) {
     [unwritten_lock lock];
     NSSet *names = [[unwritten copy] autorelease];
     [unwritten_lock unlock];
-    if (!original_synchronize(self, command))
+    sigset_t before = hold_file_size_signal();
+    BOOL synchronized = original_synchronize(self, command);
+    release_file_size_signal(before);
+    if (!synchronized)
         return NO;
     if ([names count] == 0)
         return YES;
@@ -143,6 +184,9 @@ static BOOL synchronize(id self, SEL command) {
         remove, (IMP)(void (*)(void))remove_object);
     original_synchronize = (synchronize_function)(void (*)(void))method_setImplementation(
         synchronizing, (IMP)(void (*)(void))synchronize);
+    Method domain = class_getInstanceMethod(defaults, @selector(persistentDomainForName:));
+    original_persistent_domain = (domain_function)(void (*)(void))method_setImplementation(
+        domain, (IMP)(void (*)(void))persistent_domain);
     [pool drain];
 }
 @end

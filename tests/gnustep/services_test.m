@@ -19,6 +19,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <limits.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -77,9 +78,10 @@ struct how {
     const char *extra_env; /* one more "NAME=value" entry of its environment, or null */
     int merge;             /* its stderr goes into the output too */
     int bound_by_modes;    /* run by root, it still cannot write where the file modes forbid */
+    long file_limit;       /* its file-size limit in bytes (SIGXFSZ left as it is), or 0 */
 };
 
-static const struct how plainly = {NULL, NULL, 0, 0};
+static const struct how plainly = {NULL, NULL, 0, 0, 0};
 
 /* The exit status of the last child. */
 static int child_status;
@@ -111,6 +113,10 @@ static char *run_self(const struct how *how, ...) {
         }
         if (how->extra_env != NULL)
             putenv((char *)how->extra_env);
+        if (how->file_limit > 0) {
+            struct rlimit limit = {(rlim_t)how->file_limit, (rlim_t)how->file_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (how->bound_by_modes && geteuid() == 0) {
             /* Root passes over file modes through these capabilities; without them it is
                held to the modes like anyone. */
@@ -359,6 +365,21 @@ static void check_broken_store(void) {
                 "a store once the file is gone");
 }
 
+/* Under a file-size limit the defaults would pass, a store is not made and the host goes on
+   (past the limit a write ends the process with SIGXFSZ); what was stored stays. */
+static void check_file_size_limit(void) {
+    char big[3001];
+    memset(big, 'x', sizeof big - 1);
+    big[sizeof big - 1] = '\0';
+    CHECK_CHILD(run_self(&plainly, "settings-set", "big", big, NULL), "1", "store of big");
+    const struct how limited = {NULL, NULL, 0, 0, 2000};
+    CHECK_CHILD(run_self(&limited, "settings-store-failing", "small", "y", NULL), "0 (null)",
+                "a store past the file-size limit");
+    CHECK_CHILD(read_elsewhere("small"), "(null)", "the later process");
+    CHECK_CHILD(run_self(&plainly, "settings-check", "big", big, NULL), "same",
+                "what was stored before the limit");
+}
+
 /* A store that cannot reach the disk (its folder is read-only) is reported as not stored,
    and neither that process nor a later one finds it; what was stored before stays. */
 static void check_failed_store(void) {
@@ -367,7 +388,7 @@ static void check_failed_store(void) {
     struct stat before;
     stat(folder, &before);
     chmod(folder, 0555);
-    const struct how read_only = {NULL, NULL, 0, 1};
+    const struct how read_only = {NULL, NULL, 0, 1, 0};
     CHECK_CHILD(run_self(&read_only, "settings-store-failing", "kept", "new", NULL), "0 old",
                 "a store over an old value");
     CHECK_CHILD(run_self(&read_only, "settings-store-failing", "fresh", "x", NULL), "0 (null)",
@@ -443,7 +464,7 @@ static void check_settings(void) {
     CHECK_CHILD(read_elsewhere("empty"), "", "another process");
 
     /* Deletion logs its one message once per call and removes nothing. */
-    const struct how merged = {NULL, NULL, 1, 0};
+    const struct how merged = {NULL, NULL, 1, 0, 0};
     char *log = run_self(&merged, "settings-delete", NULL);
     CHECK(occurrences(log, "Registry deletion not supported on OSX") == 1 &&
               lines_ending_with(log, "] Registry deletion not supported on OSX") == 1,
@@ -472,6 +493,7 @@ static void check_settings(void) {
     check_failed_store();
     check_old_store();
     check_broken_store();
+    check_file_size_limit();
 }
 
 /* The screen's size as the X server gives it. */
@@ -718,9 +740,9 @@ static void check_host_bytes(void) {
         const char *name, *argument;
         struct how how;
     } hosts[] = {
-        {"an argument", "caf\xe9.txt", {NULL, NULL, 0, 0}},
-        {"an environment entry", "-", {NULL, "VANTOREL_NOTE=caf\xe9 cr\xe8me", 0, 0}},
-        {"the working folder", "-", {latin1_folder, NULL, 0, 0}},
+        {"an argument", "caf\xe9.txt", {NULL, NULL, 0, 0, 0}},
+        {"an environment entry", "-", {NULL, "VANTOREL_NOTE=caf\xe9 cr\xe8me", 0, 0, 0}},
+        {"the working folder", "-", {latin1_folder, NULL, 0, 0, 0}},
     };
     for (size_t i = 0; i < sizeof hosts / sizeof *hosts; i++) {
         const struct how *how = &hosts[i].how;
