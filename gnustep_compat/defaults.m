@@ -10,6 +10,8 @@
    - Past the process's file-size limit (setrlimit, prlimit --fsize) GNUstep's write of the
      file ends the process with SIGXFSZ. Its writes are made with the signal held, so that they
      fail as on a full disk.
+   - A defaults file that is a symbolic link (a set of dotfiles) would be replaced by a plain
+     file. While GNUstep writes the defaults, a write to a symbolic link writes its target.
    - -setObject:forKey: and -removeObjectForKey: raise for the empty name, which a Mac takes as
      any other. The empty name is set and removed through the application's persistent domain
      instead. */
@@ -18,15 +20,23 @@
 #include <objc/runtime.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 typedef void (*set_function)(id, SEL, id, NSString *);
 typedef void (*remove_function)(id, SEL, NSString *);
 typedef BOOL (*synchronize_function)(id, SEL);
 typedef NSDictionary *(*domain_function)(id, SEL, NSString *);
+typedef BOOL (*data_write_function)(id, SEL, NSString *, NSUInteger, NSError **);
+typedef BOOL (*data_atomic_write_function)(id, SEL, NSString *, BOOL);
 static set_function original_set;
 static remove_function original_remove;
 static synchronize_function original_synchronize;
 static domain_function original_persistent_domain;
+static data_write_function original_data_write;
+static data_atomic_write_function original_data_atomic_write;
+
+/* Set on a thread while GNUstep may write the defaults there. */
+static __thread int writing_defaults;
 
 /* Names changed in memory since the last synchronize. */
 static NSMutableSet *unwritten;
@@ -108,6 +118,7 @@ static BOOL same(id a, id b) {
    limit its write then fails (EFBIG), which synchronize finds, instead of ending the process.
    The signal such a write raised is taken back, unless the host itself kept SIGXFSZ blocked. */
 static sigset_t hold_file_size_signal(void) {
+    writing_defaults++;
     sigset_t only, before;
     sigemptyset(&only);
     sigaddset(&only, SIGXFSZ);
@@ -125,6 +136,27 @@ static void release_file_size_signal(sigset_t before) {
         sigtimedwait(&only, NULL, &now);
     }
     pthread_sigmask(SIG_SETMASK, &before, NULL);
+    writing_defaults--;
+}
+
+/* The path a write of the defaults goes to: a symbolic link's target. */
+static NSString *write_path(NSString *path) {
+    struct stat link;
+    if (writing_defaults > 0 && [path isKindOfClass:[NSString class]] &&
+        lstat([path fileSystemRepresentation], &link) == 0 && S_ISLNK(link.st_mode)) {
+        NSString *target = [path stringByResolvingSymlinksInPath];
+        if (target != nil)
+            return target;
+    }
+    return path;
+}
+
+static BOOL data_write(id self, SEL command, NSString *path, NSUInteger options, NSError **error) {
+    return original_data_write(self, command, write_path(path), options, error);
+}
+
+static BOOL data_atomic_write(id self, SEL command, NSString *path, BOOL atomically) {
+    return original_data_atomic_write(self, command, write_path(path), atomically);
 }
 
 /* GNUstep writes changed defaults when a domain is asked for, too. */
@@ -165,6 +197,29 @@ static BOOL synchronize(id self, SEL command) {
     return [confirmed count] == [names count];
 }
 
+/* Replaces NSData's method, and so every subclass's that inherits it: GCC's runtime leaves the
+   method a subclass has already looked up in place, so such a subclass is given the new one
+   too. Answers the old implementation. */
+static IMP replace_for_data(SEL selector, IMP replacement) {
+    Class data = [NSData class];
+    Method method = class_getInstanceMethod(data, selector);
+    IMP original = method_getImplementation(method);
+    const char *types = method_getTypeEncoding(method);
+    method_setImplementation(method, replacement);
+    int count = objc_getClassList(NULL, 0);
+    Class *classes = malloc(sizeof(Class) * (size_t)(count > 0 ? count : 1));
+    count = objc_getClassList(classes, count);
+    for (int i = 0; i < count; i++) {
+        Class parent = class_getSuperclass(classes[i]);
+        while (parent != Nil && parent != data)
+            parent = class_getSuperclass(parent);
+        if (parent == data && class_getMethodImplementation(classes[i], selector) == original)
+            class_addMethod(classes[i], selector, replacement, types);
+    }
+    free(classes);
+    return original;
+}
+
 /* The class whose +load makes the repair, when the library loads. */
 @interface VantorelDefaultsRepair : NSObject
 @end
@@ -184,6 +239,10 @@ static BOOL synchronize(id self, SEL command) {
         remove, (IMP)(void (*)(void))remove_object);
     original_synchronize = (synchronize_function)(void (*)(void))method_setImplementation(
         synchronizing, (IMP)(void (*)(void))synchronize);
+    original_data_write = (data_write_function)(void (*)(void))replace_for_data(
+        @selector(writeToFile:options:error:), (IMP)(void (*)(void))data_write);
+    original_data_atomic_write = (data_atomic_write_function)(void (*)(void))replace_for_data(
+        @selector(writeToFile:atomically:), (IMP)(void (*)(void))data_atomic_write);
     Method domain = class_getInstanceMethod(defaults, @selector(persistentDomainForName:));
     original_persistent_domain = (domain_function)(void (*)(void))method_setImplementation(
         domain, (IMP)(void (*)(void))persistent_domain);

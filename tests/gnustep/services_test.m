@@ -365,6 +365,24 @@ static void check_broken_store(void) {
                 "a store once the file is gone");
 }
 
+/* A defaults file that is a symbolic link (a set of dotfiles) stays one: its target is
+   written. */
+static void check_symlinked_store(void) {
+    CHECK_CHILD(run_self(&plainly, "settings-set", "linked", "before", NULL), "1", "store");
+    char path[PATH_MAX + 32], target[PATH_MAX + 32];
+    snprintf(path, sizeof path, "%s/services_test.plist", defaults_folder());
+    snprintf(target, sizeof target, "%s/dotfile.plist", defaults_folder());
+    CHECK(rename(path, target) == 0 && symlink("dotfile.plist", path) == 0,
+          "could not link the store");
+    CHECK_CHILD(run_self(&plainly, "settings-set", "linked", "after", NULL), "1",
+                "store through the link");
+    struct stat link;
+    CHECK(lstat(path, &link) == 0 && S_ISLNK(link.st_mode), "the store is no link any more");
+    CHECK_CHILD(read_elsewhere("linked"), "after", "read through the link");
+    unlink(path);
+    CHECK(rename(target, path) == 0, "could not put the store back");
+}
+
 /* Under a file-size limit the defaults would pass, a store is not made and the host goes on
    (past the limit a write ends the process with SIGXFSZ); what was stored stays. */
 static void check_file_size_limit(void) {
@@ -494,6 +512,7 @@ static void check_settings(void) {
     check_old_store();
     check_broken_store();
     check_file_size_limit();
+    check_symlinked_store();
 }
 
 /* The screen's size as the X server gives it. */
