@@ -23,6 +23,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <glib.h>
+#include <glib/gstdio.h>
 #include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -525,8 +527,9 @@ static store *current(int *missing) {
     struct stat st;
     *missing = 0;
     if (stat(path, &st) != 0) {
+        int missing_file = errno == ENOENT;
         forget();
-        if (errno != ENOENT)
+        if (!missing_file)
             return NULL;
         *missing = 1;
         cache.held = new_store(NULL);
@@ -656,7 +659,10 @@ static int write_all(int fd, const char *bytes, size_t length) {
    else under a new unpredictable name made exclusively. *named is set to its name, if any. */
 static int new_file(const char *folder, const char *target, gchar **named) {
     *named = NULL;
-    int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    /* The unnamed file is named through /proc, which a sandbox may lack. */
+    int fd = access("/proc/self/fd", F_OK) == 0
+                 ? open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600)
+                 : -1;
     if (fd >= 0)
         return fd;
     *named = g_strconcat(target, ".XXXXXX", NULL);
