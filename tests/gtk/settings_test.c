@@ -495,6 +495,39 @@ static void size_limit(void) {
     g_free(path);
 }
 
+/* Without /proc (a sandbox), where an unnamed file cannot be named, the store writes a new file
+   of an unpredictable name instead, and leaves none behind; the program, unnamed, stores under
+   "program". Needs a mount namespace of its own (root). */
+static void without_proc(void) {
+    const char *probe[] = {"unshare", "-m", "true", NULL};
+    if (run(probe, NULL, NULL) != 0) {
+        printf("without /proc: skipped, no mount namespace to be had\n");
+        return;
+    }
+    gchar *folder = config_folder();
+    gchar *store = g_build_filename(folder, "program.ini", NULL);
+    g_unlink(store);
+    const char *argv[] = {
+        "unshare", "-m", "sh", "-c", "mount -t tmpfs none /proc && exec \"$0\" store 1 NoProc n v",
+        self,      NULL};
+    gchar *answer = child_store(argv, NULL);
+    CHECK(same_text(answer, "1"), "a store without /proc answered %s", shown(answer));
+    g_free(answer);
+    gchar *contents = contents_of(store);
+    CHECK(contents != NULL && strstr(contents, "[1\\NoProc]\nn=v") != NULL, "%s holds %s", store,
+          shown(contents));
+    g_free(contents);
+    GDir *dir = g_dir_open(folder, 0, NULL);
+    for (const char *name; dir != NULL && (name = g_dir_read_name(dir)) != NULL;)
+        CHECK(!g_str_has_prefix(name, "program.ini.") || strcmp(name, "program.ini.lock") == 0,
+              "left behind: %s", name);
+    if (dir != NULL)
+        g_dir_close(dir);
+    g_unlink(store);
+    g_free(store);
+    g_free(folder);
+}
+
 /* The child programs of the tests above. */
 static int child(int argc, char **argv) {
     gchar *name = g_path_get_basename(argv[0]);
@@ -566,6 +599,7 @@ int main(int argc, char **argv) {
     symlinks();
     relative_config_home();
     size_limit();
+    without_proc();
     g_free(absolute);
     return report("settings");
 }
