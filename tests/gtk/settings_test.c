@@ -499,6 +499,11 @@ static void size_limit(void) {
    of an unpredictable name instead, and leaves none behind; the program, unnamed, stores under
    "program". Needs a mount namespace of its own (root). */
 static void without_proc(void) {
+#ifdef __SANITIZE_ADDRESS__
+    /* AddressSanitizer's own runtime cannot start without /proc. */
+    printf("without /proc: skipped under AddressSanitizer\n");
+    return;
+#endif
     const char *probe[] = {"unshare", "-m", "true", NULL};
     if (run(probe, NULL, NULL) != 0) {
         printf("without /proc: skipped, no mount namespace to be had\n");
