@@ -1,4 +1,4 @@
-/* Three repairs of GNUstep's NSUserDefaults.
+/* Repairs of GNUstep's NSUserDefaults.
    - -synchronize answers YES even when it could not write the application's defaults to disk
      (it only logs that it failed, for a read-only folder or a full disk). So each name set or
      removed in the application's own domain is remembered until a synchronize, which then reads

@@ -32,6 +32,17 @@ static NSDictionary *own_settings(NSUserDefaults *defaults) {
     return [defaults persistentDomainForName:domain];
 }
 
+/* Puts back what name held before a store that did not reach the disk. */
+static void take_back(NSUserDefaults *defaults, NSString *name, id previous) {
+    @try {
+        if (previous != nil)
+            [defaults setObject:previous forKey:name];
+        else
+            [defaults removeObjectForKey:name];
+    } @catch (NSException *exception) {
+    }
+}
+
 /* Stores data under value_name and writes it to disk; 1 when it is there for a later process.
    A store that did not reach the disk is taken back, so that the value is not found in this
    process either and what was stored before stays. A name or value that is not UTF-8, or a
@@ -58,16 +69,9 @@ int vantorel_registry_set_value(int root_key, const char *sub_key, const char *v
         }
     } @catch (NSException *exception) {
         stored = 0;
-    } @
-    try {
-        if (changed && !stored) {
-            if (previous != nil)
-                [defaults setObject:previous forKey:name];
-            else
-                [defaults removeObjectForKey:name];
-        }
-    } @catch (NSException *exception) {
     }
+    if (changed && !stored)
+        take_back(defaults, name, previous);
     [pool drain];
     return stored;
 }
