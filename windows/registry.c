@@ -98,7 +98,7 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
 }
 
 /* Deletes the key sub_key with every key and value under it: 1 when it is gone (or was never
-   there), 0 when it is still there (access denied, say). An empty sub_key (or one of
+   there, or cannot be), 0 when it is still there (access denied, say). An empty sub_key (or one of
    backslashes only) names the hive itself, which is never emptied: nothing is deleted, and an
    unknown root holds nothing to delete. */
 int vantorel_registry_delete_key(int root_key, const char *sub_key) {
@@ -106,7 +106,18 @@ int vantorel_registry_delete_key(int root_key, const char *sub_key) {
     if (root == NULL || sub_key[strspn(sub_key, "\\")] == '\0')
         return 1;
     wchar_t *path = wide_copy(sub_key);
-    LSTATUS status = path != NULL ? RegDeleteTreeW(root, path) : ERROR_OUTOFMEMORY;
+    if (path == NULL)
+        return 0;
+    int deleted = RegDeleteTreeW(root, path) == ERROR_SUCCESS;
+    if (!deleted) {
+        /* It failed: the key is still there when it can be opened, or when opening it is
+           denied; a key that cannot be found, or cannot exist, was not there to delete. */
+        HKEY key;
+        LSTATUS status = RegOpenKeyExW(root, path, 0, KEY_READ, &key);
+        if (status == ERROR_SUCCESS)
+            RegCloseKey(key);
+        deleted = status != ERROR_SUCCESS && status != ERROR_ACCESS_DENIED;
+    }
     free(path);
-    return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    return deleted;
 }

@@ -319,6 +319,8 @@ static void check_settings(void) {
     value = vantorel_registry_get_value(1, path, "v");
     CHECK(value == NULL, "the refused store read \"%s\"", shown(value));
     free(value);
+    CHECK(vantorel_registry_delete_key(1, path) == 1,
+          "deleting a key that cannot exist reported a failure");
 
     /* Deletion takes the key with its whole tree; the hive itself is never emptied. */
     CHECK(vantorel_registry_set_value(1, KEY "\\child\\grandchild", "deep", "1") == 1,
