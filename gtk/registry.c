@@ -781,21 +781,30 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
     return text;
 }
 
+/* True when the store holds the key named, or one below it. */
+static int holds_key(store *s, const char *named, const char *below) {
+    for (guint i = 1; i < s->groups->len; i++) {
+        group *g = g_ptr_array_index(s->groups, i);
+        if (strcmp(g->name, named) == 0 || g_str_has_prefix(g->name, below))
+            return 1;
+    }
+    return 0;
+}
+
 /* Deletes the key: its values and every key below it. 1 when none of them is left in the file
    (there was none to delete, or the file without them is on disk), 0 when the deletion did not
    happen. */
 int vantorel_registry_delete_key(int root_key, const char *sub_key) {
     g_mutex_lock(&cache.mutex);
-    int deleted = 0, missing = 0;
-    const char *path = store_path();
-    gchar *folder = g_path_get_dirname(path);
-    int lock = g_file_test(folder, G_FILE_TEST_IS_DIR) ? lock_store(path) : -1;
-    store *s = lock >= 0 ? current(&missing) : NULL;
-    if (lock < 0 && !g_file_test(folder, G_FILE_TEST_EXISTS))
-        deleted = 1; /* no folder: no store, nothing to delete */
+    gchar *named = group_name(root_key, sub_key);
+    gchar *below = g_strconcat(named, "\\", NULL);
+    int missing;
+    /* What is not there needs no lock, no folder and no write: it is deleted already. */
+    store *s = current(&missing);
+    int deleted = s != NULL && !holds_key(s, named, below);
+    int lock = s != NULL && !deleted ? lock_store(store_path()) : -1;
+    s = lock >= 0 ? current(&missing) : NULL;
     if (s != NULL) {
-        gchar *named = group_name(root_key, sub_key);
-        gchar *below = g_strconcat(named, "\\", NULL);
         int changed = 0;
         for (guint i = s->groups->len; i-- > 1;) {
             group *g = g_ptr_array_index(s->groups, i);
@@ -806,12 +815,11 @@ int vantorel_registry_delete_key(int root_key, const char *sub_key) {
             }
         }
         deleted = changed ? save(s) : 1;
-        g_free(below);
-        g_free(named);
     }
     if (lock >= 0)
         close(lock);
-    g_free(folder);
+    g_free(below);
+    g_free(named);
     g_mutex_unlock(&cache.mutex);
     return deleted;
 }

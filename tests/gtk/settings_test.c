@@ -366,6 +366,15 @@ static void lock_held(void) {
     gchar *answer = child_store(argv, NULL);
     CHECK(same_text(answer, "0"), "a store while the lock was held answered %s", shown(answer));
     g_free(answer);
+    /* A deletion of what is there cannot be made either; of what is not, it is done already. */
+    const char *present[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock", NULL};
+    answer = child_store(present, NULL);
+    CHECK(same_text(answer, "0"), "a deletion while the lock was held answered %s", shown(answer));
+    g_free(answer);
+    const char *absent[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock\\None", NULL};
+    answer = child_store(absent, NULL);
+    CHECK(same_text(answer, "1"), "deleting what is not there answered %s", shown(answer));
+    g_free(answer);
     expect(1, "Lock", "n", "before");
     close(in); /* the holder lets go */
     waitpid(pid, NULL, 0);
