@@ -20,6 +20,11 @@ void *neko_symbol(void *library, const char *name);
 // What the library is called where the VM keeps it, for messages.
 const char *neko_library_name();
 
+// hxcpp's hx_fail as the library calls it: the host's own function, or on 32-bit Windows one
+// that raises the host's failure so that the host's unwinder can follow it (see os.cpp).
+typedef void (*fail_function)(const char *message, const char *source, int line);
+fail_function hxcpp_fail(fail_function host_fail);
+
 // Runs function once per process, however many threads ask at once; every caller returns only
 // after it has run.
 void run_once(void (*function)());
