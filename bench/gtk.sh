@@ -3,8 +3,9 @@
 # dialog takes from the call to its window being mapped, ours in-process against spawning zenity
 # for the same dialog, side by side; each other call against the same GTK work done directly on
 # the calling thread (its floor); the wall time of one call from Neko through gtk/ of the
-# primitives of the README's per-call table; and what loading the library costs a Neko program
-# against a raw Neko library. Prints the four tables.
+# primitives of the README's per-call table; what loading the library costs a Neko program
+# against a raw Neko library; and the settings store at 10 and 100,000 keys against a durable
+# rewrite of the same file. Prints the five tables.
 #   bash bench/gtk.sh [rounds]     (rounds per dialog, default 15)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,12 @@ for run in 1 2 3 4 5 6 7 8 9 10 11; do
     NEKOPATH="$build/ndll/Linux64:$build/bench/ndll:$std" neko "$build/bench/GtkLoad.n" "$which"
   done
 done >"$work/load"
+# The settings store in a folder of its own on the disk of the build folder (a durable store's
+# floor is the disk's).
+settings_home=$build/settings-home
+rm -rf "$settings_home"
+XDG_CONFIG_HOME=$settings_home "$build/bench/gtk_settings" "$rounds" >"$work/settings"
+rm -rf "$settings_home"
 
 echo
 echo "From the call to the dialog's window mapped, under Xvfb (median of $rounds; ms)"
@@ -106,3 +113,18 @@ awk '
       printf "| %-52s | %9.3f | %7d kB |\n", r[2], median(t[r[1]]) * 1e3, median(kb[r[1]])
     }
   }' "$work/load"
+
+echo
+echo "The settings store (median of $rounds stores, of $((rounds * 100)) reads; the floor: the same"
+echo "bytes written to a new file, flushed, renamed over the store, the folder flushed)"
+echo
+awk '
+  BEGIN {
+    printf "| %7s | %9s | %15s | %13s | %14s | %9s | %12s |\n", "keys", "file", "read (µs)",
+      "first read", "store (p90)", "floor", "store/floor"
+    print "|---------|-----------|-----------------|---------------|----------------|-----------|--------------|"
+  }
+  $1 == "settings" {
+    printf "| %7d | %6.1f kB | %15.2f | %10.2f ms | %5.2f (%5.2f) ms | %6.2f ms | %12.2f |\n",
+      $2, $3 / 1e3, $4, $5, $6, $7, $8, $6 / $8
+  }' "$work/settings"

@@ -99,9 +99,9 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
     return glib() != NULL ? glib()->registry_get_value(root_key, sub_key, value_name) : NULL;
 }
 
-void vantorel_registry_delete_key(int root_key, const char *sub_key) {
-    if (glib() != NULL)
-        glib()->registry_delete_key(root_key, sub_key);
+/* Without GLib there is no store: nothing could be stored, and a deletion is not made. */
+int vantorel_registry_delete_key(int root_key, const char *sub_key) {
+    return glib() != NULL ? glib()->registry_delete_key(root_key, sub_key) : 0;
 }
 
 int vantorel_clipboard_set_text(const char *text) {

@@ -21,7 +21,7 @@ struct vantorel_glib_module {
     int (*registry_set_value)(int root_key, const char *sub_key, const char *value_name,
                               const char *data);
     char *(*registry_get_value)(int root_key, const char *sub_key, const char *value_name);
-    void (*registry_delete_key)(int root_key, const char *sub_key);
+    int (*registry_delete_key)(int root_key, const char *sub_key);
 };
 
 struct vantorel_gtk_module {

@@ -1,7 +1,9 @@
 /* The settings store: string values in the application's standard user defaults, keyed by the
-   value name alone. Root key and sub-key have no meaning here. Only the application's own
-   persistent domain counts: what the command line (-name value), the global domain or the
-   registered defaults hold is not a setting the program stored. */
+   value name alone. Root key and sub-key have no meaning here; the empty name is a value of its
+   own, as a key's default value is elsewhere. Only the application's own persistent domain
+   counts: what the command line (-name value), the global domain or the registered defaults
+   hold is not a setting the program stored. An exception Foundation raises for what a caller
+   passed is a store that did not happen, or a value not found: it never reaches the host. */
 #include "registry.h"
 #include "common.h"
 
@@ -30,6 +32,17 @@ static NSDictionary *own_settings(NSUserDefaults *defaults) {
     return [defaults persistentDomainForName:domain];
 }
 
+/* Puts back what name held before a store that did not reach the disk. */
+static void take_back(NSUserDefaults *defaults, NSString *name, id previous) {
+    @try {
+        if (previous != nil)
+            [defaults setObject:previous forKey:name];
+        else
+            [defaults removeObjectForKey:name];
+    } @catch (NSException *exception) {
+    }
+}
+
 /* Stores data under value_name and writes it to disk; 1 when it is there for a later process.
    A store that did not reach the disk is taken back, so that the value is not found in this
    process either and what was stored before stays. A name of the toolkit's own stores nothing. */
@@ -42,18 +55,22 @@ int vantorel_registry_set_value(int root_key, const char *sub_key, const char *v
     NSString *value = [NSString stringWithUTF8String:data];
     NSString *name = [NSString stringWithUTF8String:value_name];
     int stored = 0;
-    if (value != nil && name != nil && !toolkit_setting(name)) {
-        id previous = [own_settings(defaults) objectForKey:name];
-        [defaults setObject:value forKey:name];
-        /* Defaults may reach the disk only when asked (GNUstep never writes them at exit), and
-           the host may end right after this call. */
-        if ([defaults synchronize])
-            stored = 1;
-        else if (previous != nil)
-            [defaults setObject:previous forKey:name];
-        else
-            [defaults removeObjectForKey:name];
+    id previous = nil;
+    BOOL changed = NO;
+    @try {
+        if (value != nil && name != nil && !toolkit_setting(name)) {
+            previous = [own_settings(defaults) objectForKey:name];
+            [defaults setObject:value forKey:name];
+            changed = YES;
+            /* Defaults may reach the disk only when asked (GNUstep never writes them at exit),
+               and the host may end right after this call. */
+            stored = [defaults synchronize] ? 1 : 0;
+        }
+    } @catch (NSException *exception) {
+        stored = 0;
     }
+    if (changed && !stored)
+        take_back(defaults, name, previous);
     [pool drain];
     return stored;
 }
@@ -64,21 +81,30 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
     (void)root_key;
     (void)sub_key;
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
-    NSString *name = [NSString stringWithUTF8String:value_name];
-    id value =
-        name != nil ? [own_settings([NSUserDefaults standardUserDefaults]) objectForKey:name] : nil;
-    if ([value isKindOfClass:[NSNumber class]])
-        value = [value stringValue];
-    char *text = [value isKindOfClass:[NSString class]] ? heap_copy(value) : NULL;
+    char *text = NULL;
+    @try {
+        NSString *name = [NSString stringWithUTF8String:value_name];
+        id value = name != nil
+                       ? [own_settings([NSUserDefaults standardUserDefaults]) objectForKey:name]
+                       : nil;
+        if ([value isKindOfClass:[NSNumber class]])
+            value = [value stringValue];
+        text = [value isKindOfClass:[NSString class]] ? heap_copy(value) : NULL;
+    } @catch (NSException *exception) {
+        free(text);
+        text = NULL;
+    }
     [pool drain];
     return text;
 }
 
-/* Deletion is not supported: says so in the system log and changes nothing. */
-void vantorel_registry_delete_key(int root_key, const char *sub_key) {
+/* Deletion is not supported: says so in the system log and changes nothing, which is this
+   backend's rule, not a failure. */
+int vantorel_registry_delete_key(int root_key, const char *sub_key) {
     (void)root_key;
     (void)sub_key;
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     NSLog(@"Registry deletion not supported on OSX");
     [pool drain];
+    return 1;
 }

@@ -536,9 +536,14 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
     return text;
 }
 
-void vantorel_registry_delete_key(int root_key, const char *sub_key) {
+int vantorel_registry_delete_key(int root_key, const char *sub_key) {
     struct log_line line = log_begin("registry_delete_key");
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_end(&line);
+    /* Deleted unless a test scripts otherwise. */
+    char *answer = answer_for("registry_delete_key");
+    int deleted = answer ? atoi(answer) : 1;
+    free(answer);
+    return deleted;
 }

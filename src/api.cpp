@@ -520,16 +520,19 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
     return result;
 }
 
-// Asks for a key to be deleted.
+// Deletes a key; a deletion that did not happen raises "setting not stored", as a failed store.
 static value registry_delete_key(value root_key, value sub_key) {
     CHECK(registry_delete_key, root_key);
     CHECK(registry_delete_key, sub_key);
     int root = val_int(root_key);
     Texts texts;
     const char *sub_key_text = texts.exact(sub_key);
-    if (sub_key_text)
-        PLATFORM(registry_delete_key, [&] { vantorel_registry_delete_key(root, sub_key_text); });
+    int deleted = !sub_key_text || PLATFORM(registry_delete_key, [&] {
+        return vantorel_registry_delete_key(root, sub_key_text);
+    });
     texts.release();
+    if (!deleted)
+        RAISE(not_deleted);
     return alloc_null();
 }
 

@@ -78,6 +78,7 @@
 
 #define VANTOREL_FAILURES(X) \
     X(not_stored, "setting not stored", 293) \
+    X(not_deleted, "setting not stored", 317) \
     X(out_of_memory, "out of memory", 330)
 // clang-format on
 

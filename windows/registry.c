@@ -97,14 +97,27 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
     return result;
 }
 
-/* Deletes the key sub_key with every key and value under it. An empty sub_key (or one of
-   backslashes only) names the hive itself, which is never emptied: nothing is deleted. */
-void vantorel_registry_delete_key(int root_key, const char *sub_key) {
+/* Deletes the key sub_key with every key and value under it: 1 when it is gone (or was never
+   there, or cannot be), 0 when it is still there (access denied, say). An empty sub_key (or one of
+   backslashes only) names the hive itself, which is never emptied: nothing is deleted, and an
+   unknown root holds nothing to delete. */
+int vantorel_registry_delete_key(int root_key, const char *sub_key) {
     HKEY root = hive(root_key);
     if (root == NULL || sub_key[strspn(sub_key, "\\")] == '\0')
-        return;
+        return 1;
     wchar_t *path = wide_copy(sub_key);
-    if (path != NULL)
-        RegDeleteTreeW(root, path);
+    if (path == NULL)
+        return 0;
+    int deleted = RegDeleteTreeW(root, path) == ERROR_SUCCESS;
+    if (!deleted) {
+        /* It failed: the key is still there when it can be opened, or when opening it is
+           denied; a key that cannot be found, or cannot exist, was not there to delete. */
+        HKEY key;
+        LSTATUS status = RegOpenKeyExW(root, path, 0, KEY_READ, &key);
+        if (status == ERROR_SUCCESS)
+            RegCloseKey(key);
+        deleted = status != ERROR_SUCCESS && status != ERROR_ACCESS_DENIED;
+    }
     free(path);
+    return deleted;
 }

@@ -7,7 +7,8 @@ import vantorel.Native.Primitive;
     a value name. On macOS it is the application's user defaults and a value is found by its
     value name alone: the root key and sub-key are accepted and ignored. On Windows it is the
     registry (the root key picks the hive), with GTK a file of the program's own; there all
-    three parts address the value.
+    three parts address the value. The empty name is a value of its own everywhere (the key's
+    default value on Windows and with GTK).
 **/
 class Settings {
     static final setPrimitive = new Primitive("registry_set_value", 4);
@@ -34,9 +35,11 @@ class Settings {
     }
 
     /**
-        Deletes the key, its values and every key below it (Windows, GTK). Not supported on
-        macOS: it logs "Registry deletion not supported on OSX" and removes nothing. A `subKey`
-        holding a NUL or bytes that are not valid UTF-8 deletes nothing.
+        Deletes the key, its values and every key below it (Windows, GTK). When that deletion
+        cannot be made (a full disk, say) it raises the failure "setting not stored", and what
+        was stored is still there. Not supported on macOS: it logs "Registry deletion not
+        supported on OSX" and removes nothing (raising nothing). A `subKey` holding a NUL or
+        bytes that are not valid UTF-8 deletes nothing.
     **/
     public static function deleteKey(rootKey:Int, subKey:String):Void {
         deletePrimitive.get()(rootKey, subKey);

@@ -50,6 +50,11 @@ static const struct {
     {"wörter ✓", "日本語 😀 — é"},
     {"empty", ""},
     {"plain", "a second store replaces the first"},
+    /* The empty name is a value of its own; no name or value means more than a setting. */
+    {"", "the unnamed value"},
+    {"Encoding", "ISO-8859-1"},
+    {"form feed", "\fv"},
+    {"backslashes", "a\\qb\\"},
 };
 
 static char self[4096];

@@ -19,6 +19,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <limits.h>
 #include <pthread.h>
 #include <semaphore.h>
@@ -77,9 +78,10 @@ struct how {
     const char *extra_env; /* one more "NAME=value" entry of its environment, or null */
     int merge;             /* its stderr goes into the output too */
     int bound_by_modes;    /* run by root, it still cannot write where the file modes forbid */
+    long file_limit;       /* its file-size limit in bytes (SIGXFSZ left as it is), or 0 */
 };
 
-static const struct how plainly = {NULL, NULL, 0, 0};
+static const struct how plainly = {NULL, NULL, 0, 0, 0};
 
 /* The exit status of the last child. */
 static int child_status;
@@ -111,6 +113,10 @@ static char *run_self(const struct how *how, ...) {
         }
         if (how->extra_env != NULL)
             putenv((char *)how->extra_env);
+        if (how->file_limit > 0) {
+            struct rlimit limit = {(rlim_t)how->file_limit, (rlim_t)how->file_limit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         if (how->bound_by_modes && geteuid() == 0) {
             /* Root passes over file modes through these capabilities; without them it is
                held to the modes like anyone. */
@@ -252,6 +258,10 @@ static const struct {
     {"controls", "\x01 \x1f \x7f \r\n end"},
     {"markup", "<&>\"' ]]> &amp;"},
     {"name 😀 \\U0041", "a name of the same kind"},
+    {"", "the empty name, a value of its own"},
+    {"Encoding", "ISO-8859-1"},
+    {"form feed", "\fv"},
+    {"escapes of another format", "a\\qb\\ \\s\\n"},
 };
 
 static void check_tricky_values(void) {
@@ -310,6 +320,65 @@ static void check_old_store(void) {
     }
 }
 
+/* A defaults file that no longer reads (cut short, edited by hand) is left as it is: a store is
+   not made, rather than replace the file with this process's values alone. */
+static void check_broken_store(void) {
+    char path[PATH_MAX + 32];
+    snprintf(path, sizeof path, "%s/services_test.plist", defaults_folder());
+    const char *broken = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n"
+                         "<dict>\n    <key>keep</key>\n    <string>hello";
+    FILE *file = fopen(path, "w");
+    CHECK(file != NULL, "cannot write %s", path);
+    if (file == NULL)
+        return;
+    fputs(broken, file);
+    fclose(file);
+    CHECK_CHILD(run_self(&plainly, "settings-set", "fresh", "x", NULL), "0",
+                "a store into a file that does not read");
+    int fd = open(path, O_RDONLY);
+    char *contents = fd >= 0 ? read_all(fd) : NULL;
+    if (fd >= 0)
+        close(fd);
+    CHECK(same_text(contents, broken), "the file became:\n%s", shown(contents));
+    free(contents);
+    unlink(path);
+    CHECK_CHILD(run_self(&plainly, "settings-set", "fresh", "x", NULL), "1",
+                "a store once the file is gone");
+}
+
+/* A defaults file that is a symbolic link (a set of dotfiles) stays one: its target is
+   written. */
+static void check_symlinked_store(void) {
+    CHECK_CHILD(run_self(&plainly, "settings-set", "linked", "before", NULL), "1", "store");
+    char path[PATH_MAX + 32], target[PATH_MAX + 32];
+    snprintf(path, sizeof path, "%s/services_test.plist", defaults_folder());
+    snprintf(target, sizeof target, "%s/dotfile.plist", defaults_folder());
+    CHECK(rename(path, target) == 0 && symlink("dotfile.plist", path) == 0,
+          "could not link the store");
+    CHECK_CHILD(run_self(&plainly, "settings-set", "linked", "after", NULL), "1",
+                "store through the link");
+    struct stat link;
+    CHECK(lstat(path, &link) == 0 && S_ISLNK(link.st_mode), "the store is no link any more");
+    CHECK_CHILD(read_elsewhere("linked"), "after", "read through the link");
+    unlink(path);
+    CHECK(rename(target, path) == 0, "could not put the store back");
+}
+
+/* Under a file-size limit the defaults would pass, a store is not made and the host goes on
+   (past the limit a write ends the process with SIGXFSZ); what was stored stays. */
+static void check_file_size_limit(void) {
+    char big[3001];
+    memset(big, 'x', sizeof big - 1);
+    big[sizeof big - 1] = '\0';
+    CHECK_CHILD(run_self(&plainly, "settings-set", "big", big, NULL), "1", "store of big");
+    const struct how limited = {NULL, NULL, 0, 0, 2000};
+    CHECK_CHILD(run_self(&limited, "settings-store-failing", "small", "y", NULL), "0 (null)",
+                "a store past the file-size limit");
+    CHECK_CHILD(read_elsewhere("small"), "(null)", "the later process");
+    CHECK_CHILD(run_self(&plainly, "settings-check", "big", big, NULL), "same",
+                "what was stored before the limit");
+}
+
 /* A store that cannot reach the disk (its folder is read-only) is reported as not stored,
    and neither that process nor a later one finds it; what was stored before stays. */
 static void check_failed_store(void) {
@@ -318,7 +387,7 @@ static void check_failed_store(void) {
     struct stat before;
     stat(folder, &before);
     chmod(folder, 0555);
-    const struct how read_only = {NULL, NULL, 0, 1};
+    const struct how read_only = {NULL, NULL, 0, 1, 0};
     CHECK_CHILD(run_self(&read_only, "settings-store-failing", "kept", "new", NULL), "0 old",
                 "a store over an old value");
     CHECK_CHILD(run_self(&read_only, "settings-store-failing", "fresh", "x", NULL), "0 (null)",
@@ -394,7 +463,7 @@ static void check_settings(void) {
     CHECK_CHILD(read_elsewhere("empty"), "", "another process");
 
     /* Deletion logs its one message once per call and removes nothing. */
-    const struct how merged = {NULL, NULL, 1, 0};
+    const struct how merged = {NULL, NULL, 1, 0, 0};
     char *log = run_self(&merged, "settings-delete", NULL);
     CHECK(occurrences(log, "Registry deletion not supported on OSX") == 1 &&
               lines_ending_with(log, "] Registry deletion not supported on OSX") == 1,
@@ -406,6 +475,9 @@ static void check_settings(void) {
     check_own_domain();
     check_failed_store();
     check_old_store();
+    check_broken_store();
+    check_file_size_limit();
+    check_symlinked_store();
 }
 
 /* The screen's size as the X server gives it. */
@@ -751,9 +823,9 @@ static void check_host_bytes(void) {
         const char *name, *argument;
         struct how how;
     } hosts[] = {
-        {"an argument", "caf\xe9.txt", {NULL, NULL, 0, 0}},
-        {"an environment entry", "-", {NULL, "VANTOREL_NOTE=caf\xe9 cr\xe8me", 0, 0}},
-        {"the working folder", "-", {latin1_folder, NULL, 0, 0}},
+        {"an argument", "caf\xe9.txt", {NULL, NULL, 0, 0, 0}},
+        {"an environment entry", "-", {NULL, "VANTOREL_NOTE=caf\xe9 cr\xe8me", 0, 0, 0}},
+        {"the working folder", "-", {latin1_folder, NULL, 0, 0, 0}},
     };
     for (size_t i = 0; i < sizeof hosts / sizeof *hosts; i++) {
         const struct how *how = &hosts[i].how;
@@ -813,7 +885,7 @@ static int run_child_command(int argc, char **argv) {
         printf("%d %s\n", stored, shown(text));
         free(text);
     } else if (strcmp(command, "settings-delete") == 0) {
-        vantorel_registry_delete_key(0, "Software\\Child");
+        (void)vantorel_registry_delete_key(0, "Software\\Child");
     } else if (strcmp(command, "settings-count") == 0) {
         NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
         NSString *domain = [[NSProcessInfo processInfo] processName];

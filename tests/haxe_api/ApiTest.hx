@@ -41,6 +41,7 @@ class ApiTest {
         group("refused texts", refusedTextsReachNoPlatform);
         group("URLs", urlsReachThePlatformWhole);
         group("stores", aSettingNotStoredRaises);
+        group("deletions", aDeletionNotMadeRaises);
         group("threads", dialogsOffTheMainThreadRaise);
         group("answers", answersWrittenOnWindows);
         group("search folders", searchFoldersOfAnExecutable);
@@ -285,6 +286,21 @@ class ApiTest {
         script("registry_set_value 1");
         Settings.set(0, "Software\\Demo", "colour", "green");
         check("the next store works", lastLogLine(), 'registry_set_value 0 "Software\\\\Demo" "colour" "green"');
+    }
+
+    // So does a deletion the platform did not make.
+    static function aDeletionNotMadeRaises() {
+        script("registry_delete_key 0");
+        var report = "no failure";
+        try {
+            Settings.deleteKey(0, "Software\\Demo");
+        } catch (e:Dynamic) {
+            report = Std.string(e);
+        }
+        check("a deletion the platform did not make raises", report, failure("setting not stored", 317));
+        script("registry_delete_key 1");
+        Settings.deleteKey(0, "Software\\Demo");
+        check("the next deletion works", lastLogLine(), 'registry_delete_key 0 "Software\\\\Demo"');
     }
 
     // Each dialog called from a thread of the program's raises, showing nothing; the same call on

@@ -333,6 +333,22 @@ TEST_F(Texts, ManyNonAsciiFiltersArriveIntact) {
     }
 }
 
+// A deletion the platform did not make raises "setting not stored" as a store does, at its own
+// line; any other answer is a deletion made.
+TEST_F(Texts, ADeletionThePlatformDidNotMakeRaises) {
+    for (const char *deleted : {"0", "1", "-1"}) {
+        SCOPED_TRACE(deleted);
+        answer({std::string("registry_delete_key ") + deleted});
+        clear_platform_calls();
+        std::string got = outcome([] {
+            return library().call("registry_delete_key", integer(1), string("Software\\V"));
+        });
+        EXPECT_EQ(got, std::string(deleted) == "0" ? "fail setting not stored 317" : "null");
+        EXPECT_EQ(platform_calls(), Calls({"registry_delete_key 1 \"Software\\\\V\""}));
+    }
+    answer({});
+}
+
 // A store the platform did not make raises "setting not stored" after the platform was asked; any
 // other answer is a store made.
 TEST_F(Texts, AStoreThePlatformDidNotMakeRaises) {

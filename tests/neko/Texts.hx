@@ -232,6 +232,13 @@ class Texts {
 		h.check("a store that failed reached the platform", 'registry_set_value 1 "S" "n" "d"', Harness.log());
 		Harness.script([]);
 		h.check("the next store", "null", Harness.call(set, [1, "S", "n", "d"]));
+
+		// So does a deletion the platform did not make.
+		var delete = Harness.prim("registry_delete_key", 2);
+		Harness.script(["registry_delete_key 0"]);
+		h.check("a deletion that failed", "fail api(317) setting not stored", Harness.call(delete, [1, "S"]));
+		Harness.script([]);
+		h.check("the next deletion", "null", Harness.call(delete, [1, "S"]));
 		h.finish();
 	}
 }

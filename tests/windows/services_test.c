@@ -225,6 +225,10 @@ static void check_settings(void) {
          L"\u65e5\u672c\u8a9e \xd83d\xde00"},
         {"empty", "", L"empty", L""},
         {"", "the key's default value", L"", L"the key's default value"},
+        /* What other stores read as more than a value: nothing special here. */
+        {"Encoding", "ISO-8859-1", L"Encoding", L"ISO-8859-1"},
+        {"form feed", "\fv", L"form feed", L"\fv"},
+        {"backslashes", "a\\qb\\", L"backslashes", L"a\\qb\\"},
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
         CHECK(vantorel_registry_set_value(1, KEY, cases[i].name, cases[i].data) == 1,
@@ -264,7 +268,8 @@ static void check_settings(void) {
         value = vantorel_registry_get_value(unknown[i], KEY, "plain");
         CHECK(value == NULL, "root %d read \"%s\"", unknown[i], shown(value));
         free(value);
-        vantorel_registry_delete_key(unknown[i], KEY);
+        CHECK(vantorel_registry_delete_key(unknown[i], KEY) == 1,
+              "root %d, which holds nothing, failed to delete", unknown[i]);
     }
     value = vantorel_registry_get_value(1, KEY, "unknown root");
     CHECK(value == NULL, "a store under an unknown root landed in HKCU: \"%s\"", shown(value));
@@ -313,27 +318,29 @@ static void check_settings(void) {
     value = vantorel_registry_get_value(1, path, "v");
     CHECK(value == NULL, "the refused store read \"%s\"", shown(value));
     free(value);
+    CHECK(vantorel_registry_delete_key(1, path) == 1,
+          "deleting a key that cannot exist reported a failure");
 
     /* Deletion takes the key with its whole tree; the hive itself is never emptied. */
     CHECK(vantorel_registry_set_value(1, KEY "\\child\\grandchild", "deep", "1") == 1,
           "store under a grandchild key");
     CHECK(vantorel_registry_set_value(1, "", "vantorel-tests sentinel", "kept") == 1,
           "store a value in the hive's own key");
-    vantorel_registry_delete_key(1, "");
-    vantorel_registry_delete_key(1, "\\");
+    CHECK(vantorel_registry_delete_key(1, "") == 1 && vantorel_registry_delete_key(1, "\\") == 1,
+          "deleting the hive, which deletes nothing by rule, reported a failure");
     value = vantorel_registry_get_value(1, "", "vantorel-tests sentinel");
     CHECK(same_text(value, "kept"), "deleting \"\" touched the hive: \"%s\"", shown(value));
     free(value);
     CHECK(key_exists(HKEY_CURRENT_USER, L"Software"), "deleting \"\" emptied the hive");
     RegDeleteKeyValueW(HKEY_CURRENT_USER, NULL, L"vantorel-tests sentinel");
 
-    vantorel_registry_delete_key(1, KEY);
+    CHECK(vantorel_registry_delete_key(1, KEY) == 1, "a deletion reported a failure");
     CHECK(!key_exists(HKEY_CURRENT_USER, L"" KEY), "the deleted key is still there");
     CHECK(key_exists(HKEY_CURRENT_USER, L"" PARENT), "its parent went too");
     value = vantorel_registry_get_value(1, KEY "\\child\\grandchild", "deep");
     CHECK(value == NULL, "a value under the deleted tree read \"%s\"", shown(value));
     free(value);
-    vantorel_registry_delete_key(1, KEY); /* deleting what is gone is harmless */
+    CHECK(vantorel_registry_delete_key(1, KEY) == 1, "deleting what is gone reported a failure");
     vantorel_registry_delete_key(1, PARENT);
 }
 
