@@ -26,6 +26,14 @@ const char *neko_library_name() {
     return "neko.dll";
 }
 
+// hl.exe runs the VM from libhl.dll (libhl64.dll in some 64-bit builds).
+void *hashlink_symbol(const char *name) {
+    for (const char *library : {"libhl.dll", "libhl64.dll"})
+        if (HMODULE module = GetModuleHandleA(library))
+            return reinterpret_cast<void *>(GetProcAddress(module, name));
+    return nullptr;
+}
+
 namespace {
 INIT_ONCE once = INIT_ONCE_STATIC_INIT;
 
@@ -73,6 +81,11 @@ void *neko_symbol(void *library, const char *name) {
 
 const char *neko_library_name() {
     return "libneko";
+}
+
+// hl links libhl, so its exports are in the process's global scope.
+void *hashlink_symbol(const char *name) {
+    return dlsym(RTLD_DEFAULT, name);
 }
 
 namespace {
