@@ -58,6 +58,8 @@ class Native {
             initNeko();
             #elseif cpp
             addSearchPaths();
+            #elseif hl
+            HashLink.init();
             #end
             var init:Dynamic = find("vantorel_init", 0);
             init();
@@ -92,8 +94,10 @@ class Native {
         if (primitive == null)
             throw 'vantorel: primitive $name/$arity not found in $LIBRARY';
         return primitive;
+        #elseif hl
+        return HashLink.find(name, arity);
         #else
-        #error "vantorel runs on the neko and cpp targets only"
+        #error "vantorel runs on the neko, cpp and hl targets only"
         #end
     }
 
