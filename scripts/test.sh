@@ -10,6 +10,8 @@
 #   sanitize  the same with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
 #             in the stand-in hxcpp host
 #   fuzz      the same built by clang, with a minute of the libFuzzer target from its seeds
+#   hl-scripted  the HashLink library (vantorel.hdll) against the scripted platform in the
+#             stand-in HashLink host, under the sanitizers, and the Haxe side's natives against it
 #   m32       the stand-in hxcpp host suite and the thread test, built for 32-bit x86
 #   win32-scripted, win64-scripted
 #             the stand-in hxcpp host suites and the thread test built for Windows with
@@ -70,6 +72,8 @@ run gtk-sanitize -DVANTOREL_PLATFORM=gtk -DVANTOREL_SANITIZE=ON \
 run scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_NDLL_DIR="$root/build/scripted/ndll"
 run sanitize -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON \
   -DVANTOREL_NDLL_DIR="$root/build/sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+run hl-scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_HASHLINK_SUITE=ON -DVANTOREL_SANITIZE=ON \
+  -DVANTOREL_NDLL_DIR="$root/build/hl-scripted/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 
 run fuzz -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON -DVANTOREL_FUZZ=ON \
   -DVANTOREL_NDLL_DIR="$root/build/fuzz/ndll" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# The hdll exports exactly an hlp_ entry for each native the Haxe side declares, nothing else:
+# hl stops a program at its start when a declared native has no entry.
+# Usage: natives.sh <vantorel.hdll> <HashLink.hx>
+set -euo pipefail
+hdll=$1 declarations=$2
+declared=$(sed -n 's/.*@:hlNative("vantorel", "\([a-z_]*\)").*/hlp_\1/p' "$declarations" | sort)
+exported=$(nm -D --defined-only "$hdll" | awk '{print $3}' | sort)
+if [ -z "$declared" ] || [ "$declared" != "$exported" ]; then
+    echo "declared natives and exports differ (< declared, > exported):"
+    diff <(echo "$declared") <(echo "$exported") || true
+    exit 1
+fi
+echo "exports: the $(echo "$exported" | wc -l) declared natives, nothing else"
