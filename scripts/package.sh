@@ -2,9 +2,9 @@
 # Makes build/vantorel-<version>.zip, the haxelib package users install with
 # `haxelib install vantorel-<version>.zip`. It holds haxelib.json, the typed API (haxe/), the
 # README, the licence, the release notes, the guides (docs/), the library built for every system
-# this machine can build it for (ndll/<bin>/vantorel-debug.ndll) and the test backend, the same
-# library on the scripted platform (test-backend/<bin>/vantorel-debug.ndll). The version is
-# haxelib.json's.
+# this machine can build it for (ndll/<bin>/vantorel-debug.ndll, and vantorel.hdll for HashLink
+# on 64-bit Linux) and the test backend, the same library on the scripted platform
+# (test-backend/<bin>/). The version is haxelib.json's.
 #
 # Each library is built alone (no tests) in its own folder under build/package/, in release
 # form, stripped, with this checkout's path mapped away, so that nothing in the zip depends on
@@ -46,6 +46,10 @@ build() {
     bin=$(basename "$(dirname "${built[0]}")")
     mkdir -p "$stage/$folder/$bin"
     cp "${built[0]}" "$stage/$folder/$bin/"
+    # The HashLink library beside it, for 64-bit Linux (the hl VM is 64-bit).
+    if [ "$bin" = Linux64 ]; then
+        cp "$out/ndll/$bin/vantorel.hdll" "$stage/$folder/$bin/"
+    fi
 }
 
 build product ndll "" -DVANTOREL_PLATFORM=gtk

@@ -24,6 +24,8 @@ wanted=$( {
     printf '%s\n' "${texts[@]}"
     (cd "$checkout" && find haxe -type f)
     while read -r folder _; do echo "$folder/vantorel-debug.ndll"; done <<<"$libraries"
+    echo ndll/Linux64/vantorel.hdll
+    echo test-backend/Linux64/vantorel.hdll
 } | sort)
 expect "the zip holds the package and nothing else" "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" "$wanted"
 
@@ -48,6 +50,17 @@ while read -r folder format; do
     elf32-i386) expect "$folder: loads here" "$("$load32" "$library" 2>&1)" loaded ;;
     esac
 done <<<"$libraries"
+
+# The HashLink libraries: 64-bit Linux, exporting the natives the typed API declares and nothing
+# else.
+for folder in ndll/Linux64 test-backend/Linux64; do
+    hdll=$pkg/$folder/vantorel.hdll
+    expect "$folder/vantorel.hdll: built for its system" \
+        "$(objdump -f "$hdll" 2>&1 | sed -n 's/.*file format //p')" elf64-x86-64
+    natives=$(bash "$checkout/tests/hl_host/natives.sh" "$hdll" "$pkg/haxe/vantorel/HashLink.hx" 2>&1) || true
+    expect "$folder/vantorel.hdll: its exports" "$(tail -n 1 <<<"$natives")" \
+        "exports: the 17 declared natives, nothing else"
+done
 
 # The build folders lie inside the checkout, so one search finds both.
 expect "no file names the checkout's path" "$(grep -rlaF "$checkout" "$pkg" | sed "s|^$pkg/||" || true)" ""
