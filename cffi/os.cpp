@@ -28,7 +28,8 @@ const char *neko_library_name() {
 
 // hl.exe runs the VM from libhl.dll (libhl64.dll in some 64-bit builds).
 void *hashlink_symbol(const char *name) {
-    for (const char *library : {"libhl.dll", "libhl64.dll"})
+    static const char *const libraries[] = {"libhl.dll", "libhl64.dll"};
+    for (const char *library : libraries)
         if (HMODULE module = GetModuleHandleA(library))
             return reinterpret_cast<void *>(GetProcAddress(module, name));
     return nullptr;
