@@ -11,6 +11,7 @@
 #include "cffi.h"
 #include "os.h"
 
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -157,9 +158,12 @@ bool val_text(value v, text_store *store, host_text *text) {
 }
 
 // UTF-8 from the platform as UTF-16 units in collected memory, terminated; *count gets the
-// units before the terminator. A byte that starts no valid sequence becomes U+FFFD.
+// units before the terminator. A byte that starts no valid sequence becomes U+FFFD. Null for a
+// text too long for one block of HashLink's.
 unit *utf16(const char *text, int *count) {
     size_t bytes = strlen(text);
+    if (bytes >= INT_MAX / 2)
+        return nullptr; // more than HashLink can hold in one block
     unit *units = reinterpret_cast<unit *>(hl.alloc_bytes(static_cast<int>((bytes + 1) * 2)));
     unit *out = units;
     const unsigned char *in = reinterpret_cast<const unsigned char *>(text);
@@ -197,9 +201,12 @@ unit *utf16(const char *text, int *count) {
 }
 
 // A String of the program's class; before hashlink_init has shown it, the units as hl.Bytes.
+// Host null for a text too long to hold.
 value alloc_string(const char *text) {
     int count;
     unit *units = utf16(text, &count);
+    if (!units)
+        return nullptr;
     if (Type *t = __atomic_load_n(&string_type, __ATOMIC_ACQUIRE)) {
         String *s = reinterpret_cast<String *>(hl.alloc_obj(t));
         s->units = units;
