@@ -7,8 +7,13 @@ package vantorel;
     `Native` loads them from here; programs use the service classes.
 **/
 @:keep
+@:build(vantorel.HashLinkLibrary.build())
 class HashLink {
-    /** The name under which hl looks the library up: `vantorel.hdll`. **/
+    /**
+        The name under which hl looks the library up: `vantorel.hdll`. With
+        `-D vantorel-test-backend` the natives name the package's test backend by its path
+        instead (`HashLinkLibrary`).
+    **/
     public static inline var LIBRARY = "vantorel";
 
     /**
