@@ -415,8 +415,17 @@ namespace {
 const char *const signatures[] = {"P_D", "PD_D", "PDD_D", "PDDD_D", "PDDDD_D"};
 }
 
+// Exported from the hdll only: the ndll exports its own entry points and nothing else.
+#if !defined(_WIN32)
+#define VANTOREL_HL_EXPORT __attribute__((visibility("default")))
+#elif defined(VANTOREL_HDLL)
+#define VANTOREL_HL_EXPORT __declspec(dllexport)
+#else
+#define VANTOREL_HL_EXPORT
+#endif
+
 #define VANTOREL_HL_ENTRY(name, arity, address)                                                    \
-    extern "C" __attribute__((visibility("default"))) void *hlp_##name(const char **signature) {   \
+    extern "C" VANTOREL_HL_EXPORT void *hlp_##name(const char **signature) {                       \
         static_assert(arity < sizeof signatures / sizeof *signatures, "arity out of range");       \
         *signature = signatures[arity];                                                            \
         return reinterpret_cast<void *>(address);                                                  \

@@ -5,7 +5,13 @@
 set -euo pipefail
 hdll=$1 declarations=$2
 declared=$(sed -n 's/.*@:hlNative("vantorel", "\([a-z_]*\)").*/hlp_\1/p' "$declarations" | sort)
-exported=$(nm -D --defined-only "$hdll" | awk '{print $3}' | sort)
+if [ "$(head -c 2 "$hdll")" = MZ ]; then
+    # A PE library: the names of its export table.
+    exported=$(objdump -p "$hdll" |
+        awk '/^\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^$/{t=0} t{print $NF}' | sort)
+else
+    exported=$(nm -D --defined-only "$hdll" | awk '{print $3}' | sort)
+fi
 if [ -z "$declared" ] || [ "$declared" != "$exported" ]; then
     echo "declared natives and exports differ (< declared, > exported):"
     diff <(echo "$declared") <(echo "$exported") || true
