@@ -3,7 +3,7 @@
 # `haxelib install vantorel-<version>.zip`. It holds haxelib.json, the typed API (haxe/), the
 # README, the licence, the release notes, the guides (docs/), the library built for every system
 # this machine can build it for (ndll/<bin>/vantorel-debug.ndll, and vantorel.hdll for HashLink
-# on 64-bit Linux) and the test backend, the same library on the scripted platform
+# on 64-bit Linux and Windows) and the test backend, the same library on the scripted platform
 # (test-backend/<bin>/). The version is haxelib.json's.
 #
 # Each library is built alone (no tests) in its own folder under build/package/, in release
@@ -46,8 +46,8 @@ build() {
     bin=$(basename "$(dirname "${built[0]}")")
     mkdir -p "$stage/$folder/$bin"
     cp "${built[0]}" "$stage/$folder/$bin/"
-    # The HashLink library beside it, for 64-bit Linux (the hl VM is 64-bit).
-    if [ "$bin" = Linux64 ]; then
+    # The HashLink library beside it, for the 64-bit systems (hl is a 64-bit VM).
+    if [ "$bin" = Linux64 ] || [ "$bin" = Windows64 ]; then
         cp "$out/ndll/$bin/vantorel.hdll" "$stage/$folder/$bin/"
     fi
 }

@@ -16,6 +16,9 @@
 #   win32-scripted, win64-scripted
 #             the stand-in hxcpp host suites and the thread test built for Windows with
 #             mingw-w64 and run under Wine, against the scripted platform
+#   hl-win64-scripted
+#             the hl-scripted suite for 64-bit Windows: the Windows hdll in the stand-in HashLink
+#             host (its runtime a libhl.dll), under Wine
 #   win32, win64
 #             the Windows library as shipped: its exports and imports, the windows/ backend
 #             against Wine's real services (the 64-bit build also against what the 32-bit one
@@ -110,6 +113,11 @@ for arch in i686 x86_64; do
     run win$bits-scripted -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTOREL_PLATFORM=scripted \
       -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
       -DVANTOREL_NDLL_DIR="$root/build/win$bits-scripted/ndll"
+    if [ "$bits" = 64 ]; then
+      run hl-win64-scripted -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTOREL_PLATFORM=scripted \
+        -DVANTOREL_HASHLINK_SUITE=ON -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
+        -DVANTOREL_NDLL_DIR="$root/build/hl-win64-scripted/ndll"
+    fi
   else
     tail -20 "$gtest.log"
     echo "win$bits-scripted: GoogleTest for mingw-w64 $arch did not build"

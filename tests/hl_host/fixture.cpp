@@ -7,6 +7,12 @@
 
 using namespace hl_standin;
 
+// What the scripted platform reports of each of its calls; it looks the function up in the
+// executable.
+extern "C" STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem) {
+    platform_call(function, problem);
+}
+
 const Library &library() {
     static Library *loaded = [] {
         Library *l = new Library(VANTOREL_HDLL);

@@ -1,10 +1,11 @@
 #include "hl_standin.h"
 
+#include "../hxcpp_host/host_os.h"
+
 #include <atomic>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <map>
 #include <mutex>
 #include <set>
@@ -620,19 +621,20 @@ typedef Value *(*N4)(Value *, Value *, Value *, Value *);
 } // namespace
 
 Library::Library(const std::string &path) {
-    // hl opens a library with a bare dlopen of its name and looks up each native in it.
-    handle_ = dlopen(path.c_str(), RTLD_LAZY);
+    // hl opens a library with a bare dlopen (LoadLibrary) of its name and looks up each native
+    // in it.
+    handle_ = host_os::open_library(path, false, nullptr);
     if (!handle_)
         throw std::runtime_error("Failed to load library " + path);
 }
 
 Library::~Library() {
-    dlclose(handle_);
+    host_os::close_library(handle_);
 }
 
 void *Library::entry(const std::string &name, std::string *signature) const {
     auto getter =
-        reinterpret_cast<void *(*)(const char **)>(dlsym(handle_, ("hlp_" + name).c_str()));
+        reinterpret_cast<void *(*)(const char **)>(host_os::library_symbol(handle_, "hlp_" + name));
     signature->clear();
     if (!getter)
         return nullptr;
@@ -728,7 +730,7 @@ Value *called(const std::string &name, void *f, const std::vector<Value *> &a) {
 
 } // namespace hl_standin
 
-extern "C" HL_STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem) {
+void hl_standin::platform_call(const char *function, const char *problem) {
     if (!hl_standin::blocking)
         hl_standin::misuse(std::string("platform call ") + function +
                            " outside a blocking section");

@@ -1,8 +1,8 @@
 // A stand-in for the HashLink VM, for tests: values laid out as hl lays them out, the runtime
-// functions of libhl that a native library may call (exported from the executable, where hl's
-// libhl puts them: in the process's global scope), its collector's and blocking section's rules,
-// and a loader that finds a library's natives the way hl's module loader does, signature check
-// included.
+// functions of libhl that a native library may call (from a library named libhl, as hl's own:
+// libhl.so, whose exports are in the process's global scope, or libhl.dll), its collector's and
+// blocking section's rules, and a loader that finds a library's natives the way hl's module
+// loader does, signature check included.
 #ifndef VANTOREL_HL_STANDIN_H
 #define VANTOREL_HL_STANDIN_H
 
@@ -10,7 +10,12 @@
 #include <utility>
 #include <vector>
 
+// On Windows the stand-in's DLL marks nothing, so that the linker exports all of it.
+#if defined(_WIN32)
+#define HL_STANDIN_EXPORT
+#else
 #define HL_STANDIN_EXPORT __attribute__((visibility("default")))
+#endif
 
 namespace hl_standin {
 
@@ -178,7 +183,10 @@ std::string dynamic_signature(int arity);
 extern "C" HL_STANDIN_EXPORT hl_standin::Type hlt_i32, hlt_bool, hlt_dyn, hlt_array, hlt_bytes,
     hlt_dynobj;
 
-// What the scripted platform reports of each of its calls.
-extern "C" HL_STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem);
+namespace hl_standin {
+// What the scripted platform reports of each of its calls, through the executable's
+// standin_platform_call (fixture.cpp), where the platform looks for it.
+void platform_call(const char *function, const char *problem);
+} // namespace hl_standin
 
 #endif

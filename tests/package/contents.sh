@@ -24,8 +24,9 @@ wanted=$( {
     printf '%s\n' "${texts[@]}"
     (cd "$checkout" && find haxe -type f)
     while read -r folder _; do echo "$folder/vantorel-debug.ndll"; done <<<"$libraries"
-    echo ndll/Linux64/vantorel.hdll
-    echo test-backend/Linux64/vantorel.hdll
+    for folder in ndll/Linux64 ndll/Windows64 test-backend/Linux64 test-backend/Windows64; do
+        echo "$folder/vantorel.hdll"
+    done
 } | sort)
 expect "the zip holds the package and nothing else" "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" "$wanted"
 
@@ -51,12 +52,14 @@ while read -r folder format; do
     esac
 done <<<"$libraries"
 
-# The HashLink libraries: 64-bit Linux, exporting the natives the typed API declares and nothing
-# else.
-for folder in ndll/Linux64 test-backend/Linux64; do
+# The HashLink libraries: 64-bit Linux and Windows, exporting the natives the typed API declares
+# and nothing else.
+for entry in "ndll/Linux64 elf64-x86-64" "ndll/Windows64 pei-x86-64" \
+    "test-backend/Linux64 elf64-x86-64" "test-backend/Windows64 pei-x86-64"; do
+    read -r folder format <<<"$entry"
     hdll=$pkg/$folder/vantorel.hdll
     expect "$folder/vantorel.hdll: built for its system" \
-        "$(objdump -f "$hdll" 2>&1 | sed -n 's/.*file format //p')" elf64-x86-64
+        "$(objdump -f "$hdll" 2>&1 | sed -n 's/.*file format //p')" "$format"
     natives=$(bash "$checkout/tests/hl_host/natives.sh" "$hdll" "$pkg/haxe/vantorel/HashLink.hx" 2>&1) || true
     expect "$folder/vantorel.hdll: its exports" "$(tail -n 1 <<<"$natives")" \
         "exports: the 17 declared natives, nothing else"
