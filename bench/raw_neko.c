@@ -1,7 +1,7 @@
 /* The benchmark's yardstick: primitives written directly on Neko's own API, each doing the work of
    one of the library's primitives (the same argument test, the same text rule, the same platform
-   call under the same services lock, the same kind of result), without the CFFI layer in between.
-   Linked with the same scripted platform. */
+   call, under its group's lock where it has one, the same kind of result), without the CFFI layer
+   in between. Linked with the same scripted platform. */
 #include "clipboard.h"
 #include "display.h"
 #include "misc.h"
@@ -28,9 +28,7 @@ static value raw_get_key_state(value key_code) {
     if (!val_is_any_int(key_code))
         neko_error();
     int code = val_any_int(key_code);
-    vantorel_services_lock();
     int state = vantorel_misc_get_key_state(code);
-    vantorel_services_unlock();
     return alloc_best_int(state); /* a macro that reads its argument twice */
 }
 DEFINE_PRIM(raw_get_key_state, 1);
@@ -45,9 +43,9 @@ static value raw_set_text(value text) {
     vantorel_text_scan(val_string(text), (size_t)val_strlen(text), &scan);
     int status = -1;
     if (!scan.cut && scan.valid) {
-        vantorel_services_lock();
+        vantorel_lock(vantorel_clipboard_lock);
         status = vantorel_clipboard_set_text(val_string(text));
-        vantorel_services_unlock();
+        vantorel_unlock(vantorel_clipboard_lock);
     }
     return alloc_best_int(status);
 }
@@ -55,9 +53,7 @@ DEFINE_PRIM(raw_set_text, 1);
 
 static value raw_get_screen_size(void) {
     struct screen_size size;
-    vantorel_services_lock();
     vantorel_display_get_screen_size(&size);
-    vantorel_services_unlock();
     value result = alloc_object(NULL);
     alloc_field(result, val_id("w"), alloc_best_int(size.width));
     alloc_field(result, val_id("h"), alloc_best_int(size.height));

@@ -29,22 +29,22 @@ int (*hx_val_strlen)(value);
 const char *(*hx_val_string)(value);
 value (*hx_alloc_string_len)(const char *, int);
 
-bool hx_is_null(value v) {
+bool hx_val_is_null(value v) {
     return hx_val_type(v) == hx_null;
 }
-bool hx_is_string(value v) {
+bool hx_val_is_string(value v) {
     return hx_val_type(v) == hx_string;
 }
-bool hx_is_int(value v) {
+bool hx_val_is_int(value v) {
     return hx_val_type(v) == hx_int;
 }
-bool hx_is_bool(value v) {
+bool hx_val_is_bool(value v) {
     return hx_val_type(v) == hx_bool;
 }
-bool hx_is_array(value v) {
+bool hx_val_is_array(value v) {
     return hx_val_type(v) == hx_array;
 }
-bool hx_is_object(value v) {
+bool hx_val_is_object(value v) {
     int type = hx_val_type(v);
     return type == hx_object || type == hx_enum || type == hx_class;
 }
@@ -53,26 +53,16 @@ value hx_alloc_string(const char *text) {
 }
 
 // val_string gives UTF-8 that stops at an embedded NUL; for a string holding non-ASCII text it is
-// a fresh copy in collected memory that hxcpp may free at its next allocation, so it is copied at
-// once. val_strlen is the Haxe length: bytes for ASCII text, else UTF-16 code units, so the
-// string is whole when the copy, counted in the same units, is as long.
-bool hx_val_text(value v, text_store *store, host_text *text) {
+// a fresh copy in collected memory that hxcpp may free at its next allocation. val_strlen is the
+// Haxe length: bytes for ASCII text, else UTF-16 code units.
+void hx_val_bytes(value v, host_bytes *out) {
     int units = hx_val_strlen(v);
     const char *bytes = hx_val_string(v);
-    if (!bytes)
-        bytes = "";
-    size_t length = strlen(bytes);
-    char *copy = vantorel_text_store_alloc(store, length + 1);
-    if (!copy)
-        return false;
-    memcpy(copy, bytes, length + 1);
-    text_scan scan;
-    vantorel_text_scan(copy, length, &scan);
-    text->bytes = copy;
-    text->length = length;
-    text->whole = units >= 0 && scan.utf16_length == static_cast<size_t>(units);
-    text->valid = scan.valid;
-    return true;
+    out->bytes = bytes ? bytes : "";
+    out->length = strlen(out->bytes);
+    out->counted_in_units = true;
+    out->units = units;
+    out->transient = true;
 }
 
 // Looks name up with the host's resolver; a host that lacks one is unusable, as for hxcpp's own
@@ -86,44 +76,26 @@ void *hx_require(void *(*resolve)(const char *), const char *name) {
     return address;
 }
 
-// Publishes a bound operation; see cffi.h for why the store is atomic.
-template <typename F> void publish(F &slot, F function) {
-    __atomic_store_n(&slot, function, __ATOMIC_RELEASE);
-}
-
 template <typename F> void hx_bind(void *(*resolve)(const char *), F &slot, const char *name) {
-    publish(slot, reinterpret_cast<F>(hx_require(resolve, name)));
+    slot = reinterpret_cast<F>(hx_require(resolve, name));
 }
 
-void bind_hxcpp(void *(*resolve)(const char *)) {
+cffi_operations hxcpp_operations;
+
+const cffi_operations *bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_val_type, "val_type");
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
-    hx_bind(resolve, hx_fail_bound, "hx_fail");
     hx_bind(resolve, hx_val_strlen, "val_strlen");
     hx_bind(resolve, hx_val_string, "val_string");
-    hx_bind(resolve, val_int_bound, "val_int");
-    hx_bind(resolve, val_bool_bound, "val_bool");
-    hx_bind(resolve, val_id_bound, "val_id");
-    hx_bind(resolve, val_field_bound, "val_field");
-    hx_bind(resolve, val_array_size_bound, "val_array_size");
-    hx_bind(resolve, val_array_i_bound, "val_array_i");
-    hx_bind(resolve, alloc_null_bound, "alloc_null");
-    hx_bind(resolve, alloc_bool_bound, "alloc_bool");
-    hx_bind(resolve, alloc_int_bound, "alloc_int");
-    hx_bind(resolve, alloc_array_bound, "alloc_array");
-    hx_bind(resolve, val_array_set_i_bound, "val_array_set_i");
-    hx_bind(resolve, alloc_empty_object_bound, "alloc_empty_object");
-    hx_bind(resolve, alloc_field_bound, "alloc_field");
-    hx_bind(resolve, gc_enter_blocking_bound, "gc_enter_blocking");
-    hx_bind(resolve, gc_exit_blocking_bound, "gc_exit_blocking");
-    publish(val_is_null_bound, hx_is_null);
-    publish(val_is_string_bound, hx_is_string);
-    publish(val_is_int_bound, hx_is_int);
-    publish(val_is_bool_bound, hx_is_bool);
-    publish(val_is_array_bound, hx_is_array);
-    publish(val_is_object_bound, hx_is_object);
-    publish(alloc_string_bound, hx_alloc_string);
-    publish(val_text_bound, hx_val_text);
+    cffi_operations &ops = hxcpp_operations;
+#define HX_resolved(name) hx_bind(resolve, ops.name, #name)
+#define HX_built(name) ops.name = hx_##name
+#define HX_OPERATION(result, name, params, args, hxcpp) HX_##hxcpp(name);
+    VANTOREL_CFFI_OPERATIONS(HX_OPERATION)
+#undef HX_OPERATION
+#undef HX_built
+#undef HX_resolved
+    return &ops;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -224,40 +196,37 @@ value nk_raw_array(value v) {
     return nullptr;
 }
 
-bool nk_is_null(value v) {
+bool nk_val_is_null(value v) {
     return v == *nk_null_value;
 }
-bool nk_is_string(value v) {
+bool nk_val_is_string(value v) {
     NekoObject *string_proto = __atomic_load_n(&nk_string_proto, __ATOMIC_ACQUIRE);
     if (string_proto && nk_is_plain_object(v) &&
         reinterpret_cast<NekoObject *>(v)->proto == string_proto)
         return true;
     return nk_raw_string(v) != nullptr;
 }
-bool nk_is_int(value v) {
+bool nk_val_is_int(value v) {
     return nk_is_tagged_int(v) || nk_is_raw(v, nk_int32);
 }
-bool nk_is_bool(value v) {
+bool nk_val_is_bool(value v) {
     return v == *nk_true_value || v == *nk_false_value;
 }
-bool nk_is_array(value v) {
+bool nk_val_is_array(value v) {
     return nk_raw_array(v) != nullptr;
 }
-bool nk_is_object(value v) {
-    return nk_is_plain_object(v) && !nk_is_string(v) && !nk_is_array(v);
+bool nk_val_is_object(value v) {
+    return nk_is_plain_object(v) && !nk_val_is_string(v) && !nk_val_is_array(v);
 }
 
-// A raw string knows its length, so one scan tells whether a NUL comes before its end.
-bool nk_val_text(value v, text_store *, host_text *text) {
+// A raw string knows its length: the bytes are the whole string, NULs and all.
+void nk_val_bytes(value v, host_bytes *out) {
     value raw = nk_raw_string(v);
-    const char *bytes = raw ? reinterpret_cast<NekoString *>(raw)->bytes : "";
-    text_scan scan;
-    vantorel_text_scan(bytes, raw ? nk_size(raw) : 0, &scan);
-    text->bytes = bytes;
-    text->length = scan.length;
-    text->whole = !scan.cut;
-    text->valid = scan.valid;
-    return true;
+    out->bytes = raw ? reinterpret_cast<NekoString *>(raw)->bytes : "";
+    out->length = raw ? nk_size(raw) : 0;
+    out->counted_in_units = false;
+    out->units = 0;
+    out->transient = false;
 }
 
 int nk_val_int(value v) {
@@ -274,13 +243,13 @@ bool nk_val_bool(value v) {
     return v == *nk_true_value;
 }
 
-value nk_field(value object, field id) {
+value nk_val_field(value object, field id) {
     // libneko's val_field crashes on anything but an object.
     return nk_is_plain_object(object) ? neko_val_field(object, id) : *nk_null_value;
 }
 
 // The number of elements a caller may read: a Haxe Array's length, never past its raw array.
-int nk_array_size(value v) {
+int nk_val_array_size(value v) {
     value raw = nk_raw_array(v);
     if (!raw)
         return 0;
@@ -291,13 +260,13 @@ int nk_array_size(value v) {
     return length < 0 ? 0 : length < slots ? length : slots;
 }
 
-value nk_array_i(value array, int index) {
-    if (index < 0 || index >= nk_array_size(array))
+value nk_val_array_i(value array, int index) {
+    if (index < 0 || index >= nk_val_array_size(array))
         return *nk_null_value;
     return reinterpret_cast<NekoArray *>(nk_raw_array(array))->slots[index];
 }
 
-void nk_array_set_i(value array, int index, value element) {
+void nk_val_array_set_i(value array, int index, value element) {
     value raw = nk_raw_array(array);
     if (raw && index >= 0 && static_cast<unsigned>(index) < nk_size(raw))
         reinterpret_cast<NekoArray *>(raw)->slots[index] = element;
@@ -334,14 +303,22 @@ value nk_alloc_empty_object() {
     return neko_alloc_object(nullptr);
 }
 
-void nk_alloc_field_checked(value object, field id, value element) {
+void nk_alloc_field(value object, field id, value element) {
     if (nk_is_plain_object(object))
         neko_alloc_field(object, id, element);
 }
 
-void nk_fail(const char *message, const char *source, int line) {
+void nk_hx_fail(const char *message, const char *source, int line) {
     neko_failure(neko_alloc_string(message), source, line);
 }
+
+field nk_val_id(const char *name) {
+    return neko_val_id(name);
+}
+
+// Neko's collector waits for no thread.
+void nk_gc_enter_blocking() {}
+void nk_gc_exit_blocking() {}
 
 template <typename F> void nk_bind(void *library, F &slot, const char *name) {
     void *address = cffi_os::neko_symbol(library, name);
@@ -353,7 +330,9 @@ template <typename F> void nk_bind(void *library, F &slot, const char *name) {
     slot = reinterpret_cast<F>(address);
 }
 
-void bind_neko(void *library) {
+cffi_operations neko_operations;
+
+const cffi_operations *bind_neko(void *library) {
     nk_bind(library, nk_null_value, "val_null");
     nk_bind(library, nk_true_value, "val_true");
     nk_bind(library, nk_false_value, "val_false");
@@ -370,32 +349,10 @@ void bind_neko(void *library) {
     nk_id_s = neko_val_id("__s");
     nk_id_a = neko_val_id("__a");
     nk_id_length = neko_val_id("length");
-
-    publish(val_is_null_bound, nk_is_null);
-    publish(val_is_string_bound, nk_is_string);
-    publish(val_is_int_bound, nk_is_int);
-    publish(val_is_bool_bound, nk_is_bool);
-    publish(val_is_array_bound, nk_is_array);
-    publish(val_is_object_bound, nk_is_object);
-    publish(hx_fail_bound, nk_fail);
-    publish(val_text_bound, nk_val_text);
-    publish(val_int_bound, nk_val_int);
-    publish(val_bool_bound, nk_val_bool);
-    publish(val_id_bound, neko_val_id);
-    publish(val_field_bound, nk_field);
-    publish(val_array_size_bound, nk_array_size);
-    publish(val_array_i_bound, nk_array_i);
-    publish(alloc_null_bound, nk_alloc_null);
-    publish(alloc_bool_bound, nk_alloc_bool);
-    publish(alloc_int_bound, nk_alloc_int);
-    publish(alloc_string_bound, nk_alloc_string);
-    publish(alloc_array_bound, nk_alloc_array);
-    publish(val_array_set_i_bound, nk_array_set_i);
-    publish(alloc_empty_object_bound, nk_alloc_empty_object);
-    publish(alloc_field_bound, nk_alloc_field_checked);
-    // Neko's collector waits for no thread.
-    publish(gc_enter_blocking_bound, static_cast<void (*)()>(nullptr));
-    publish(gc_exit_blocking_bound, static_cast<void (*)()>(nullptr));
+#define NK_OPERATION(result, name, params, args, hxcpp) neko_operations.name = nk_##name;
+    VANTOREL_CFFI_OPERATIONS(NK_OPERATION)
+#undef NK_OPERATION
+    return &neko_operations;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -405,13 +362,14 @@ enum class Host { none, hxcpp, neko, hashlink };
 Host bound_host = Host::none;
 
 void bind_host() {
+    const cffi_operations *operations;
     if (void *resolver = cffi_os::hxcpp_resolver()) {
-        bind_hxcpp(reinterpret_cast<void *(*)(const char *)>(resolver));
+        operations = bind_hxcpp(reinterpret_cast<void *(*)(const char *)>(resolver));
         bound_host = Host::hxcpp;
     } else if (void *library = cffi_os::neko_library()) {
-        bind_neko(library);
+        operations = bind_neko(library);
         bound_host = Host::neko;
-    } else if (hashlink::bind()) {
+    } else if ((operations = hashlink::bind())) {
         bound_host = Host::hashlink;
     } else {
         fprintf(stderr,
@@ -420,6 +378,7 @@ void bind_host() {
                 cffi_os::neko_library_name());
         exit(1);
     }
+    __atomic_store_n(&cffi_bound, operations, __ATOMIC_RELEASE);
 }
 
 void bind() {
@@ -455,41 +414,22 @@ value neko_init(value new_string, value new_array, value, value, value) {
 
 } // namespace
 
-// Every operation's pointer starts at a stub that binds all of them, then forwards to the bound
-// one.
-#define STUB(result, name, params, args)                                                           \
-    static result stub_##name params {                                                             \
+// The first table: each operation binds the host, then forwards to the bound table.
+namespace {
+#define STUB(result, name, params, args, hxcpp)                                                    \
+    result stub_##name params {                                                                    \
         bind();                                                                                    \
         return name args;                                                                          \
-    }                                                                                              \
-    result(*name##_bound) params = stub_##name;
-
-STUB(bool, val_is_null, (value v), (v))
-STUB(bool, val_is_string, (value v), (v))
-STUB(bool, val_is_int, (value v), (v))
-STUB(bool, val_is_bool, (value v), (v))
-STUB(bool, val_is_array, (value v), (v))
-STUB(bool, val_is_object, (value v), (v))
-STUB(void, hx_fail, (const char *m, const char *s, int l), (m, s, l))
-STUB(bool, val_text, (value v, text_store *store, host_text *text), (v, store, text))
-STUB(int, val_int, (value v), (v))
-STUB(bool, val_bool, (value v), (v))
-STUB(field, val_id, (const char *name), (name))
-STUB(value, val_field, (value o, field id), (o, id))
-STUB(int, val_array_size, (value a), (a))
-STUB(value, val_array_i, (value a, int i), (a, i))
-STUB(value, alloc_null, (), ())
-STUB(value, alloc_bool, (bool b), (b))
-STUB(value, alloc_int, (int i), (i))
-STUB(value, alloc_string, (const char *text), (text))
-STUB(value, alloc_array, (int length), (length))
-STUB(void, val_array_set_i, (value a, int i, value e), (a, i, e))
-STUB(value, alloc_empty_object, (), ())
-STUB(void, alloc_field, (value o, field id, value e), (o, id, e))
-STUB(void, gc_enter_blocking, (), ())
-STUB(void, gc_exit_blocking, (), ())
-
+    }
+VANTOREL_CFFI_OPERATIONS(STUB)
 #undef STUB
+
+#define STUB_SLOT(result, name, params, args, hxcpp) stub_##name,
+const cffi_operations stubs = {VANTOREL_CFFI_OPERATIONS(STUB_SLOT)};
+#undef STUB_SLOT
+} // namespace
+
+const cffi_operations *cffi_bound = &stubs;
 
 extern "C" __attribute__((visibility("default"))) void *neko_init__5() {
     return reinterpret_cast<void *>(neko_init);

@@ -10,6 +10,7 @@
 #include "hl.h"
 #include "cffi.h"
 #include "os.h"
+#include "primitives.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -29,10 +30,6 @@ Type *array_type;
 
 // Field ids of hl.types.ArrayObj.
 int id_length, id_array;
-
-template <typename F> void publish(F &slot, F function) {
-    __atomic_store_n(&slot, function, __ATOMIC_RELEASE);
-}
 
 bool same_name(const unit *name, const char *ascii) {
     if (!name)
@@ -54,7 +51,7 @@ bool is_class(Type *t, Type *&known, const char *name) {
     return true;
 }
 
-bool is_string(value v) {
+bool op_val_is_string(value v) {
     Dynamic *d = reinterpret_cast<Dynamic *>(v);
     return d && is_class(d->type, string_type, "String");
 }
@@ -63,21 +60,21 @@ bool is_array_object(Dynamic *d) {
     return is_class(d->type, array_type, "hl.types.ArrayObj");
 }
 
-bool is_null(value v) {
+bool op_val_is_null(value v) {
     return v == nullptr;
 }
-bool is_int(value v) {
+bool op_val_is_int(value v) {
     return v && reinterpret_cast<Dynamic *>(v)->type->kind == kind_i32;
 }
-bool is_bool(value v) {
+bool op_val_is_bool(value v) {
     return v && reinterpret_cast<Dynamic *>(v)->type->kind == kind_bool;
 }
-bool is_array(value v) {
+bool op_val_is_array(value v) {
     Dynamic *d = reinterpret_cast<Dynamic *>(v);
     return d && (d->type->kind == kind_array || is_array_object(d));
 }
 // A dynamic object, a structure seen through a virtual, a class instance or an enum value.
-bool is_object(value v) {
+bool op_val_is_object(value v) {
     Dynamic *d = reinterpret_cast<Dynamic *>(v);
     if (!d)
         return false;
@@ -87,7 +84,7 @@ bool is_object(value v) {
     case kind_enum:
         return true;
     case kind_object:
-        return !is_string(v) && !is_array_object(d);
+        return !op_val_is_string(v) && !is_array_object(d);
     default:
         return false;
     }
@@ -120,41 +117,38 @@ char *put_utf8(char *out, uint32_t code) {
     return out;
 }
 
-// The code point at units[*at], stepping past it; a surrogate without its partner reads as
-// U+FFFD and clears *valid.
-uint32_t next_code(const unit *units, int length, int *at, bool *valid) {
+// The code point at units[*at], stepping past it; a surrogate without its partner is its unit.
+uint32_t next_code(const unit *units, int length, int *at) {
     uint32_t code = units[(*at)++];
-    if (code < 0xd800 || code > 0xdfff)
-        return code;
-    if (code < 0xdc00 && *at < length && units[*at] >= 0xdc00 && units[*at] <= 0xdfff)
+    if (code >= 0xd800 && code < 0xdc00 && *at < length && units[*at] >= 0xdc00 &&
+        units[*at] <= 0xdfff)
         return 0x10000 + ((code - 0xd800) << 10) + (units[(*at)++] - 0xdc00);
-    *valid = false;
-    return 0xfffd;
+    return code;
 }
 
-// A String's units as UTF-8, in the store: HashLink may collect the String once the primitive
-// enters a blocking region, and its text is UTF-16 anyway. The text ends at the first NUL unit;
-// a surrogate without its partner is shown as U+FFFD and makes the text not valid.
-bool val_text(value v, text_store *store, host_text *text) {
+// A String's units as UTF-8 up to the first NUL unit, in collected memory the primitive layer
+// copies at once; the String's length in units tells it whether that is the whole string. Half
+// of a surrogate pair is written as the three bytes that would encode its unit, which are not
+// valid UTF-8: an exact text refuses it, a shown one shows those bytes mended.
+void op_val_bytes(value v, host_bytes *bytes) {
     String *s = reinterpret_cast<String *>(v);
-    int length = s->units ? s->length : 0;
-    if (length < 0)
-        length = 0;
+    int length = s->units && s->length > 0 ? s->length : 0;
+    if (length > (INT_MAX - 1) / 3) {
+        // More than one block of HashLink's can hold as UTF-8: no text, and not the whole string.
+        *bytes = {"", 0, true, -1, false};
+        return;
+    }
     // At most three bytes for each unit: four for a pair of two.
-    char *copy = vantorel_text_store_alloc(store, static_cast<size_t>(length) * 3 + 1);
-    if (!copy)
-        return false;
-    char *out = copy;
-    bool valid = true;
-    int at = 0;
-    while (at < length && s->units[at] != 0)
-        out = put_utf8(out, next_code(s->units, length, &at, &valid));
-    *out = 0;
-    text->bytes = copy;
-    text->length = static_cast<size_t>(out - copy);
-    text->whole = at == length;
-    text->valid = valid;
-    return true;
+    char *out = reinterpret_cast<char *>(hl.alloc_bytes(length * 3 + 1));
+    char *end = out;
+    for (int at = 0; at < length && s->units[at] != 0;)
+        end = put_utf8(end, next_code(s->units, length, &at));
+    *end = 0;
+    bytes->bytes = out;
+    bytes->length = static_cast<size_t>(end - out);
+    bytes->counted_in_units = true;
+    bytes->units = length;
+    bytes->transient = true;
 }
 
 // UTF-8 from the platform as UTF-16 units in collected memory, terminated; *count gets the
@@ -202,7 +196,7 @@ unit *utf16(const char *text, int *count) {
 
 // A String of the program's class; before hashlink_init has shown it, the units as hl.Bytes.
 // Host null for a text too long to hold.
-value alloc_string(const char *text) {
+value op_alloc_string(const char *text) {
     int count;
     unit *units = utf16(text, &count);
     if (!units)
@@ -218,17 +212,17 @@ value alloc_string(const char *text) {
     return reinterpret_cast<value>(d);
 }
 
-int val_int(value v) {
-    return is_int(v) ? reinterpret_cast<Dynamic *>(v)->value.i : 0;
+int op_val_int(value v) {
+    return op_val_is_int(v) ? reinterpret_cast<Dynamic *>(v)->value.i : 0;
 }
 
-bool val_bool(value v) {
-    return is_bool(v) && reinterpret_cast<Dynamic *>(v)->value.b;
+bool op_val_bool(value v) {
+    return op_val_is_bool(v) && reinterpret_cast<Dynamic *>(v)->value.b;
 }
 
 // HashLink's id of a field name: its hash, registered with the name so that the runtime can
 // name the field (Reflect, printing).
-field val_id(const char *name) {
+field op_val_id(const char *name) {
     unit units[64];
     size_t n = strlen(name);
     if (n >= sizeof units / sizeof *units)
@@ -239,8 +233,8 @@ field val_id(const char *name) {
     return hl.hash_gen(units, true);
 }
 
-value val_field(value object, field id) {
-    if (!is_object(object) || reinterpret_cast<Dynamic *>(object)->type->kind == kind_enum)
+value op_val_field(value object, field id) {
+    if (!op_val_is_object(object) || reinterpret_cast<Dynamic *>(object)->type->kind == kind_enum)
         return nullptr;
     return static_cast<value>(hl.dyn_getp(reinterpret_cast<Dynamic *>(object), id, hl.dynamic));
 }
@@ -249,7 +243,7 @@ value val_field(value object, field id) {
 Array *elements(value v, int *count) {
     Dynamic *d = reinterpret_cast<Dynamic *>(v);
     *count = 0;
-    if (!is_array(v))
+    if (!op_val_is_array(v))
         return nullptr;
     Array *raw = d->type->kind == kind_array
                      ? reinterpret_cast<Array *>(d)
@@ -262,14 +256,14 @@ Array *elements(value v, int *count) {
     return raw;
 }
 
-int val_array_size(value array) {
+int op_val_array_size(value array) {
     int count;
     elements(array, &count);
     return count;
 }
 
 // Element i when the array holds values (not Ints or Floats laid out flat), else null.
-value val_array_i(value array, int index) {
+value op_val_array_i(value array, int index) {
     int count;
     Array *raw = elements(array, &count);
     if (!raw || index < 0 || index >= count || raw->element_type->kind < kind_bytes)
@@ -277,7 +271,7 @@ value val_array_i(value array, int index) {
     return static_cast<value>(array_slots(raw)[index]);
 }
 
-void val_array_set_i(value array, int index, value element) {
+void op_val_array_set_i(value array, int index, value element) {
     int count;
     Array *raw = elements(array, &count);
     if (raw && index >= 0 && index < count && raw->element_type->kind >= kind_bytes)
@@ -286,7 +280,7 @@ void val_array_set_i(value array, int index, value element) {
 
 // An Array<String> of the program's class, of length elements; a NativeArray before
 // hashlink_init.
-value alloc_array(int length) {
+value op_alloc_array(int length) {
     if (length < 0)
         length = 0;
     Array *raw = hl.alloc_array(hl.dynamic, length);
@@ -299,45 +293,45 @@ value alloc_array(int length) {
     return reinterpret_cast<value>(a);
 }
 
-value alloc_null() {
+value op_alloc_null() {
     return nullptr;
 }
-value alloc_bool(bool b) {
+value op_alloc_bool(bool b) {
     return reinterpret_cast<value>(hl.alloc_dynbool(b));
 }
-value alloc_int(int i) {
+value op_alloc_int(int i) {
     Dynamic *d = hl.alloc_dynamic(hl.i32);
     d->value.i = i;
     return reinterpret_cast<value>(d);
 }
-value alloc_empty_object() {
+value op_alloc_empty_object() {
     return reinterpret_cast<value>(hl.alloc_dynobj());
 }
 
 // An Int field is stored as an Int, so that a structure type reads it without a conversion.
-void alloc_field(value object, field id, value element) {
+void op_alloc_field(value object, field id, value element) {
     Dynamic *o = reinterpret_cast<Dynamic *>(object);
     if (!o || o->type->kind != kind_dynamic_object)
         return;
-    if (is_int(element))
+    if (op_val_is_int(element))
         hl.dyn_seti(o, id, hl.i32, reinterpret_cast<Dynamic *>(element)->value.i);
     else
         hl.dyn_setp(o, id, hl.dynamic, element);
 }
 
 // Throws "<source's file name>(<line>) : <message>", the form hl and Neko give a native failure.
-void fail(const char *message, const char *source, int line) {
+void op_hx_fail(const char *message, const char *source, int line) {
     const char *name = strrchr(source, '/');
     name = name ? name + 1 : source;
     char text[256];
     snprintf(text, sizeof text, "%s(%d) : %s", name, line, message);
-    hl.throw_value(reinterpret_cast<Dynamic *>(alloc_string(text)));
+    hl.throw_value(reinterpret_cast<Dynamic *>(op_alloc_string(text)));
 }
 
-void enter_blocking() {
+void op_gc_enter_blocking() {
     hl.blocking(true);
 }
-void exit_blocking() {
+void op_gc_exit_blocking() {
     hl.blocking(false);
 }
 
@@ -346,11 +340,16 @@ template <typename F> bool take(F &slot, const char *name) {
     return slot != nullptr;
 }
 
+// The operations of cffi.h on HashLink, op_<operation> each.
+#define VANTOREL_HL_SLOT(result, name, params, args, hxcpp) op_##name,
+const cffi_operations operations = {VANTOREL_CFFI_OPERATIONS(VANTOREL_HL_SLOT)};
+#undef VANTOREL_HL_SLOT
+
 } // namespace
 
-bool bind() {
+const cffi_operations *bind() {
     if (!take(hl.i32, "hlt_i32"))
-        return false; // no HashLink in this process
+        return nullptr; // no HashLink in this process
     bool found = take(hl.boolean, "hlt_bool") && take(hl.dynamic, "hlt_dyn") &&
                  take(hl.array, "hlt_array") && take(hl.bytes, "hlt_bytes") &&
                  take(hl.alloc_dynamic, "hl_alloc_dynamic") &&
@@ -366,34 +365,9 @@ bool bind() {
                         "library needs\n");
         exit(1);
     }
-    id_length = val_id("length");
-    id_array = val_id("array");
-
-    publish(val_is_null_bound, is_null);
-    publish(val_is_string_bound, is_string);
-    publish(val_is_int_bound, is_int);
-    publish(val_is_bool_bound, is_bool);
-    publish(val_is_array_bound, is_array);
-    publish(val_is_object_bound, is_object);
-    publish(hx_fail_bound, fail);
-    publish(val_text_bound, val_text);
-    publish(val_int_bound, val_int);
-    publish(val_bool_bound, val_bool);
-    publish(val_id_bound, val_id);
-    publish(val_field_bound, val_field);
-    publish(val_array_size_bound, val_array_size);
-    publish(val_array_i_bound, val_array_i);
-    publish(alloc_null_bound, alloc_null);
-    publish(alloc_bool_bound, alloc_bool);
-    publish(alloc_int_bound, alloc_int);
-    publish(alloc_string_bound, alloc_string);
-    publish(alloc_array_bound, alloc_array);
-    publish(val_array_set_i_bound, val_array_set_i);
-    publish(alloc_empty_object_bound, alloc_empty_object);
-    publish(alloc_field_bound, alloc_field);
-    publish(gc_enter_blocking_bound, enter_blocking);
-    publish(gc_exit_blocking_bound, exit_blocking);
-    return true;
+    id_length = op_val_id("length");
+    id_array = op_val_id("array");
+    return &operations;
 }
 
 } // namespace hashlink
@@ -433,27 +407,10 @@ const char *const signatures[] = {"P_D", "PD_D", "PDD_D", "PDDD_D", "PDDDD_D"};
 
 VANTOREL_HL_ENTRY(hashlink_init, 2, hashlink_init)
 
-// The primitives, through the getters of the primitive layer.
-#define VANTOREL_HL_PRIMITIVE(name, arity)                                                         \
+// The primitives, each through its getter in the primitive layer, from the table of primitives.
+#define VANTOREL_HL_PRIMITIVE(name, arity, lock, region, thread_line)                              \
     extern "C" void *name##__##arity();                                                            \
     VANTOREL_HL_ENTRY(name, arity, name##__##arity())
-
-VANTOREL_HL_PRIMITIVE(vantorel_init, 0)
-VANTOREL_HL_PRIMITIVE(dialogs_message_box, 3)
-VANTOREL_HL_PRIMITIVE(dialogs_dialog_box, 3)
-VANTOREL_HL_PRIMITIVE(dialogs_save_file, 4)
-VANTOREL_HL_PRIMITIVE(dialogs_open_file, 3)
-VANTOREL_HL_PRIMITIVE(dialogs_folder, 2)
-VANTOREL_HL_PRIMITIVE(clipboard_set_text, 1)
-VANTOREL_HL_PRIMITIVE(clipboard_get_text, 0)
-VANTOREL_HL_PRIMITIVE(clipboard_clear, 0)
-VANTOREL_HL_PRIMITIVE(misc_get_key_state, 1)
-VANTOREL_HL_PRIMITIVE(browser_launch, 1)
-VANTOREL_HL_PRIMITIVE(fileutils_get_temp_folder, 0)
-VANTOREL_HL_PRIMITIVE(display_get_screen_size, 0)
-VANTOREL_HL_PRIMITIVE(registry_set_value, 4)
-VANTOREL_HL_PRIMITIVE(registry_get_value, 3)
-VANTOREL_HL_PRIMITIVE(registry_delete_key, 2)
-
+VANTOREL_PRIMITIVES(VANTOREL_HL_PRIMITIVE)
 #undef VANTOREL_HL_PRIMITIVE
 #undef VANTOREL_HL_ENTRY

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+struct cffi_operations;
+
 namespace hashlink {
 
 // The kinds of HashLink's types, as its runtime numbers them.
@@ -96,9 +98,9 @@ struct Runtime {
     void (*blocking)(bool);
 };
 
-// Binds the operations of cffi.h to the HashLink runtime running in this process; false when
-// there is none (no libhl in the process).
-VANTOREL_HIDDEN bool bind();
+// The operations of cffi.h bound to the HashLink runtime running in this process; null when there
+// is none (no libhl in the process).
+VANTOREL_HIDDEN const cffi_operations *bind();
 
 } // namespace hashlink
 

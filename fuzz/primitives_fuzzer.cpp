@@ -18,6 +18,7 @@
 // values with fields, functions. Filter arguments usually decode as filter-like objects whose
 // count is anything (negative, zero, huge, past the arrays, not an int) and whose arrays are of any
 // length and mix strings with other values (decode_filters).
+#include "primitives.h"
 #include "standin.h"
 
 #include <climits>
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -316,56 +318,51 @@ struct Primitive {
     const char *refused;    // the result when an exact text is refused, "fail" for a failure
 };
 
-const int not_stored_line = 293;
+#define FAILURE(name, message, line) [[maybe_unused]] const int name##_line = line;
+VANTOREL_FAILURES(FAILURE)
+#undef FAILURE
 
-const Primitive primitives[] = {
-    {"vantorel_init", "misc_initialize", {}, {}, 0, nullptr},
-    {"dialogs_message_box",
-     "dialogs_message_box",
-     {shown_arg, shown_arg, bool_arg},
-     {57, 58, 59},
-     56,
-     nullptr},
-    {"dialogs_dialog_box",
-     "dialogs_dialog_box",
-     {shown_arg, shown_arg, bool_arg},
-     {68, 69, 70},
-     67,
-     nullptr},
-    {"dialogs_save_file",
-     "dialogs_save_file",
-     {shown_arg, shown_arg, folder_arg, filters_arg},
-     {81, 82, 83, 90, 91, 92},
-     80,
-     nullptr},
-    {"dialogs_open_file",
-     "dialogs_open_file",
-     {shown_arg, shown_arg, filters_arg},
-     {130, 131, 138, 139, 140},
-     129,
-     nullptr},
-    {"dialogs_folder", "dialogs_folder", {shown_arg, shown_arg}, {179, 180}, 178, nullptr},
-    {"clipboard_set_text", "clipboard_set_text", {exact_arg}, {197}, 0, "-1"},
-    {"clipboard_get_text", "clipboard_get_text", {}, {}, 0, nullptr},
-    {"clipboard_clear", "clipboard_clear", {}, {}, 0, nullptr},
-    {"misc_get_key_state", "misc_get_key_state", {int_arg}, {227}, 0, nullptr},
-    {"browser_launch", "browser_launch", {exact_arg}, {238}, 0, "false"},
-    {"fileutils_get_temp_folder", "fileutils_get_temp_folder", {}, {}, 0, nullptr},
-    {"display_get_screen_size", "display_get_screen_size", {}, {}, 0, nullptr},
-    {"registry_set_value",
-     "registry_set_value",
-     {int_arg, exact_arg, exact_arg, exact_arg},
-     {289, 290, 291, 292},
-     0,
-     "fail"},
-    {"registry_get_value",
-     "registry_get_value",
-     {int_arg, exact_arg, exact_arg},
-     {301, 302, 303},
-     0,
-     "null"},
-    {"registry_delete_key", "registry_delete_key", {int_arg, exact_arg}, {315, 316}, 0, "null"},
-};
+// What a refused exact text makes of each primitive that has one: the result, or "fail" for the
+// failure "setting not stored".
+const char *refused_result(const std::string &name) {
+    if (name == "clipboard_set_text")
+        return "-1";
+    if (name == "browser_launch")
+        return "false";
+    if (name == "registry_set_value")
+        return "fail";
+    if (name == "registry_get_value" || name == "registry_delete_key")
+        return "null";
+    return nullptr;
+}
+
+// Every primitive of the table, with its arguments' rules and lines.
+std::set<std::string> platform_names; // the platform functions' names, kept for the table
+std::vector<Primitive> table_primitives() {
+    std::vector<Primitive> all;
+#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+    all.push_back({#name, #name, {}, {}, thread_line, refused_result(#name)});
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef PRIMITIVE
+    auto add = [&](const char *name, Arg arg, std::vector<int> lines) {
+        for (auto &p : all)
+            if (std::string(p.name) == name) {
+                p.args.push_back(arg);
+                p.lines.insert(p.lines.end(), lines.begin(), lines.end());
+            }
+    };
+#define ARGUMENT(primitive, position, name, kind, line) add(#primitive, kind##_arg, {line});
+#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
+    add(#primitive, filters_arg, {count_line, descriptions_line, extensions_line});
+    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
+#undef ARGUMENT
+#undef FILTERS
+    for (auto &p : all)
+        p.platform = platform_names.insert(standin::platform_function(p.name)).first->c_str();
+    return all;
+}
+
+const std::vector<Primitive> primitives = table_primitives();
 
 bool is(value v, standin::Type type) {
     return v && v->type == type;
@@ -732,7 +729,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     set_answers(answers.file);
     for (int calls = 0; calls < 16 && !in.empty(); calls++) {
         unsigned pick = in.byte();
-        const Primitive &p = primitives[pick % (sizeof primitives / sizeof primitives[0])];
+        const Primitive &p = primitives[pick % primitives.size()];
         bool on_worker = (pick & 0x70) == 0x70;
         std::vector<value> args;
         for (Arg kind : p.args)

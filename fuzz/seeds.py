@@ -2,16 +2,14 @@
 """Writes the fuzzer's seed corpus into corpus/: readable cases encoded in the byte layout that
 primitives_fuzzer.cpp decodes. Run it again after changing that layout."""
 import os
+import re
 import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-PRIMITIVES = [
-    "vantorel_init", "dialogs_message_box", "dialogs_dialog_box", "dialogs_save_file",
-    "dialogs_open_file", "dialogs_folder", "clipboard_set_text", "clipboard_get_text",
-    "clipboard_clear", "misc_get_key_state", "browser_launch", "fileutils_get_temp_folder",
-    "display_get_screen_size", "registry_set_value", "registry_get_value", "registry_delete_key",
-]
+# The primitives in the table's order, which is the fuzzer's (src/primitives.h).
+with open(os.path.join(HERE, "..", "src", "primitives.h")) as table:
+    PRIMITIVES = re.findall(r" P\(([a-z_]+), [0-9]", table.read())
 
 
 def word(i):

@@ -7,7 +7,7 @@
    are not UTF-8 taken as Latin-1 (as the library shows texts), and the rest as UTF-8. */
 #import <Foundation/Foundation.h>
 
-#include "../src/texts.h"
+#include "texts.h"
 
 #include <objc/runtime.h>
 #include <stdlib.h>

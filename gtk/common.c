@@ -1,8 +1,6 @@
-/* The GTK thread and the jobs handed to it; heap copies of texts. */
+/* The GTK thread and the jobs handed to it. */
 #define _GNU_SOURCE /* pthread_timedjoin_np */
 #include "common.h"
-
-#include "../src/texts.h"
 
 #include <errno.h>
 #include <pthread.h>
@@ -195,24 +193,4 @@ int vantorel_gtk_run(void (*run)(void *data), void *data) {
     g_source_unref(source);
     release_job(job);
     return ran;
-}
-
-char *vantorel_heap_copy(const char *text) {
-    if (text == NULL)
-        return NULL;
-    size_t size = strlen(text) + 1;
-    char *copy = malloc(size);
-    if (copy != NULL)
-        memcpy(copy, text, size);
-    return copy;
-}
-
-char *vantorel_heap_utf8(const char *text) {
-    if (text == NULL)
-        return NULL;
-    size_t size = strlen(text);
-    char *copy = malloc(vantorel_text_repaired_length(text, size) + 1);
-    if (copy != NULL)
-        vantorel_text_repair(text, size, copy);
-    return copy;
 }

@@ -1,5 +1,5 @@
-/* What the gtk/ sources share: the GTK thread that every use of GTK goes through, and heap
-   copies of texts handed up.
+/* What the gtk/ sources share: the GTK thread that every use of GTK goes through, and the seam's
+   texts (heap copies of texts handed up).
 
    GTK is single-threaded: every call into it must come from the one thread that runs its main
    loop. When the host has initialised GTK itself, that is the host's main thread. Otherwise the
@@ -9,6 +9,8 @@
    thread, and the caller waits for it to finish. */
 #ifndef VANTOREL_GTK_COMMON_H
 #define VANTOREL_GTK_COMMON_H
+
+#include "texts.h"
 
 #include <gtk/gtk.h>
 
@@ -20,13 +22,5 @@ int vantorel_gtk_run(void (*job)(void *data), void *data);
 /* Called on the GTK thread when the process ends, before GTK is left: the clipboard hands its
    text to a clipboard manager there. */
 void vantorel_gtk_clipboard_at_exit(void);
-
-/* A malloc'd copy of text, or null for null text or no memory. */
-char *vantorel_heap_copy(const char *text);
-
-/* A malloc'd copy of text as valid UTF-8: each byte that is not part of valid UTF-8 becomes the
-   Latin-1 character of that byte, by the library's own repair of texts. Null for null text or no
-   memory. */
-char *vantorel_heap_utf8(const char *text);
 
 #endif

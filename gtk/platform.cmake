@@ -13,6 +13,10 @@ endforeach()
 
 add_library(vantorel_gtk INTERFACE)
 target_include_directories(vantorel_gtk INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
-target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads)
+target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam)
 
 set(VANTOREL_PLATFORM_LIBRARIES vantorel_gtk)
+
+# Key state and the screen are asked on the GTK thread, which a host that owns GTK serves only
+# while it runs its main loop (up to five seconds).
+set(VANTOREL_PLATFORM_WAITS misc_get_key_state display_get_screen_size)

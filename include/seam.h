@@ -5,19 +5,33 @@
    call. The primitive layer sees to it that every text is valid UTF-8 and is the whole of what
    the caller gave: a host string holding a NUL, or bytes that are not UTF-8, never reaches a
    platform function as some other text (what each argument then does is the primitive's rule).
-   A text handed up is a heap string (malloc/strdup, whole text and terminator): the caller
-   copies and then frees it; a null pointer means "no text".
+   A backend relies on it and has no branch of its own for a text that is not. A text handed up
+   is a heap string (malloc/strdup, whole text and terminator): the caller copies and then frees
+   it; a null pointer means "no text". A backend hands up only valid UTF-8: the seam's texts
+   (texts.h) make heap copies and repair bytes the system gave that are not.
 
    Threads. A platform function may be called from any host thread. The dialog functions are
-   called on the process's main thread only; every other function is called under one
-   process-wide lock, so no two of them run at once, though a dialog may be up on the main thread
-   meanwhile. No function may hang or crash for the thread it runs on.
+   called on the process's main thread only. The functions of the clipboard, registry and browser
+   groups are called under a lock of their group, so no two of one group run at once; the others
+   (key state, the screen, the temp folder, the set-up hook) under none: they may run at once with
+   any function, on as many threads as call them. A dialog may be up on the main thread
+   meanwhile. No function may hang or crash for the thread it runs on. A backend whose groups
+   share state that no lock of its own guards sets VANTOREL_PLATFORM_ONE_LOCK in its
+   platform.cmake, and its three groups then share one lock: mac/ does (its settings, pasteboard
+   and workspace go through Foundation objects that GNUstep guards for one such caller at a
+   time). Those without a lock keep their shared state safe themselves (gtk/ hands each of them
+   to its GTK thread).
 
-   Waiting. Every platform call is made inside the host's blocking region, after every text it
-   gets has become the library's own (or, on a host that neither moves nor frees a string its
-   caller holds, is that string's own bytes): a function may wait as long as it must (a modal
-   dialog, another process, the disk) without stopping the host's other threads. Platform
-   functions never call the host.
+   Waiting. A platform call that may wait (the table of primitives, src/primitives.h, says which:
+   the dialogs, the clipboard, the settings, the browser) is made inside the host's blocking
+   region, after every text it gets has become the library's own (or, on a host that neither
+   moves nor frees a string its caller holds, is that string's own bytes): it may wait as long as
+   it must (a modal dialog, another process, the disk) without stopping the host's other threads.
+   The others must return at once, since a host collecting its garbage waits for them: a backend
+   whose call of one of them may wait names it in VANTOREL_PLATFORM_WAITS in its platform.cmake,
+   and the call then runs in the region too (gtk/ names key state and the screen, which its GTK
+   thread serves only when the host's main loop runs; mac/ names the screen, which makes the
+   application object or asks the X server). Platform functions never call the host.
 
    Stores. A function that stores something (clipboard text, a setting) reports whether it is
    stored; a store that did not happen is never reported as done. */

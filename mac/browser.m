@@ -8,8 +8,7 @@ int vantorel_browser_launch(const char *url) {
     int opened = 0;
     @try {
         NSString *string = [NSString stringWithUTF8String:url];
-        /* Bytes that are not UTF-8, or a text that is no URL as written, give no URL object:
-           there is then nothing to open. */
+        /* A text that is no URL as written gives no URL object: there is then nothing to open. */
         NSURL *target = string != nil ? [NSURL URLWithString:string] : nil;
         if (target != nil && [[NSWorkspace sharedWorkspace] openURL:target])
             opened = 1;

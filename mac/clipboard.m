@@ -4,8 +4,7 @@
 #include "common.h"
 
 /* Empties the pasteboard, then puts text on it; 0 when the pasteboard took the text, -1 when it
-   did not (it is then left empty, or as it was when it could not be reached). Text that is not
-   UTF-8 has no string object, so none is written. */
+   did not (it is then left empty, or as it was when it could not be reached). */
 int vantorel_clipboard_set_text(const char *text) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     int status = -1;

@@ -1,10 +1,12 @@
-/* What the mac/ sources share: the Cocoa headers, heap copies of strings, and the application
-   object that windows and screens need. */
+/* What the mac/ sources share: the Cocoa headers, heap copies of strings (the seam's texts), and
+   the application object that windows and screens need. */
 #ifndef VANTOREL_MAC_COMMON_H
 #define VANTOREL_MAC_COMMON_H
 
 #import <AppKit/AppKit.h>
 #import <ApplicationServices/ApplicationServices.h>
+
+#include "texts.h"
 
 #include <limits.h>
 #include <stdlib.h>
@@ -13,14 +15,7 @@
 /* Returns a malloc'd copy of the string's whole UTF-8 text and terminator; null when there is
    no string, or no memory for the copy (the caller takes that as no text). */
 static inline char *heap_copy(NSString *string) {
-    const char *text = [string UTF8String];
-    if (text == NULL)
-        return NULL;
-    size_t size = strlen(text) + 1;
-    char *copy = malloc(size);
-    if (copy != NULL)
-        memcpy(copy, text, size);
-    return copy;
+    return vantorel_heap_copy([string UTF8String]);
 }
 
 /* The application object that windows and screens need (misc.m). */

@@ -7,18 +7,13 @@
 #include "dialogs.h"
 #include "common.h"
 
-/* A string object of a text shown to the user. Bytes that are not UTF-8 are read as Latin-1,
-   so that the dialog still shows, with its ASCII intact. */
+/* A string object of a text shown to the user (valid UTF-8, as every text passed down is). */
 static NSString *shown_text(const char *text) {
-    NSString *string = [NSString stringWithUTF8String:text];
-    if (string == nil)
-        string = [NSString stringWithCString:text encoding:NSISOLatin1StringEncoding];
-    return string;
+    return [NSString stringWithUTF8String:text];
 }
 
 /* Limits the panel to the file types of filters: the path extension of each extensions entry,
-   in filter order (descriptions are not shown). An entry that is not UTF-8 names no file type
-   and is left out. */
+   in filter order (descriptions are not shown). */
 static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *filters) {
     NSMutableArray *types = [[NSMutableArray alloc] init];
     for (int i = 0; i < filters->count; i++) {

@@ -15,6 +15,7 @@ endforeach()
 
 add_library(vantorel_objc INTERFACE)
 target_include_directories(vantorel_objc INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
+target_link_libraries(vantorel_objc INTERFACE vantorel_seam)
 # gcc compiles Objective-C as gnu89 unless told otherwise, and CMake does not tell it.
 target_compile_options(vantorel_objc INTERFACE $<$<COMPILE_LANGUAGE:OBJC>:-std=gnu11>)
 
@@ -78,3 +79,12 @@ else()
 endif()
 
 set(VANTOREL_PLATFORM_LIBRARIES vantorel_objc)
+
+# The screen on the main thread makes the application object (a window server's answer, and on
+# GNUstep one that waits for a stopped X server); off it, a connection to the X server.
+set(VANTOREL_PLATFORM_WAITS display_get_screen_size)
+# One lock for every service group: the settings, the pasteboard and the workspace go through
+# Foundation objects that share the process's defaults, notification centre and connections,
+# which GNUstep guards for one such caller at a time beside the main thread; the suites prove the
+# groups one at a time.
+set(VANTOREL_PLATFORM_ONE_LOCK ON)

@@ -32,8 +32,7 @@ static NSDictionary *own_settings(NSUserDefaults *defaults) {
 
 /* Stores data under value_name and writes it to disk; 1 when it is there for a later process.
    A store that did not reach the disk is taken back, so that the value is not found in this
-   process either and what was stored before stays. A name or value that is not UTF-8, or a
-   name of the toolkit's own, stores nothing. */
+   process either and what was stored before stays. A name of the toolkit's own stores nothing. */
 int vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
                                 const char *data) {
     (void)root_key;
@@ -60,8 +59,7 @@ int vantorel_registry_set_value(int root_key, const char *sub_key, const char *v
 }
 
 /* Returns the string the application stored under value_name as a heap string (a number as
-   its text, as stringForKey: gives it), or null when there is none; a name that is not UTF-8
-   names nothing. */
+   its text, as stringForKey: gives it), or null when there is none. */
 char *vantorel_registry_get_value(int root_key, const char *sub_key, const char *value_name) {
     (void)root_key;
     (void)sub_key;

@@ -3,8 +3,8 @@
 # `haxelib install vantorel-<version>.zip`. It holds haxelib.json, the typed API (haxe/), the
 # README, the licence, the release notes, the guides (docs/), the library built for every system
 # this machine can build it for (ndll/<bin>/vantorel-debug.ndll, and vantorel.hdll for HashLink
-# on 64-bit Linux and Windows) and the test backend, the same library on the scripted platform
-# (test-backend/<bin>/). The version is haxelib.json's.
+# on 64-bit Linux and Windows) and the test backend, the same libraries built on the scripted
+# backend, scripted/ (test-backend/<bin>/). The version is haxelib.json's.
 #
 # Each library is built alone (no tests) in its own folder under build/package/, in release
 # form, stripped, with this checkout's path mapped away, so that nothing in the zip depends on

@@ -9,13 +9,15 @@
 // shown text (a title, a message, a filter's description) is cut at the NUL and repaired; any
 // other text must be exactly what the caller gave, or the primitive does nothing with it.
 //
-// Platform calls run in the host's blocking region, the dialogs on the main thread only and
-// everything else under the services lock (platform_call).
+// Platform calls that may wait run in the host's blocking region, the dialogs on the main thread
+// only and the calls of a service group under its group's lock (platform_call).
 //
 // Failures go through hx_fail, which never returns: the host unwinds (hxcpp) or jumps (Neko)
 // straight back into Haxe. Nothing is allocated before the last argument test, and the text store
 // is released before any failure raised after it.
 #include "cffi.h"
+#include "primitives.h"
+#include "text_store.h"
 #include "texts.h"
 #include "threading.h"
 
@@ -29,35 +31,126 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <type_traits>
 
-// Each failure reports its own fixed line with the source name "./src/api": hosts show both to
-// the user and tools match on them, so they stay the same however this file is laid out.
+// Each failure reports its own fixed line (primitives.h) with the source name "./src/api".
 #define FAIL(message, line) hx_fail(message, "./src/api", line)
-#define CHECK(test, message, v, line)                                                              \
+
+#define CHECK_TYPE(type, v, line)                                                                  \
     do {                                                                                           \
-        if (!test(v))                                                                              \
-            FAIL(message, line);                                                                   \
+        if (!val_is_##type(v))                                                                     \
+            FAIL("type not " #type, line);                                                         \
     } while (0)
-#define CHECK_STRING(v, line) CHECK(val_is_string, "type not string", v, line)
-#define CHECK_INT(v, line) CHECK(val_is_int, "type not int", v, line)
-#define CHECK_BOOL(v, line) CHECK(val_is_bool, "type not bool", v, line)
-#define CHECK_ARRAY(v, line) CHECK(val_is_array, "type not array", v, line)
+// The same, with type first expanded from a kind of argument.
+#define CHECK_HOST_TYPE(type, v, line) CHECK_TYPE(type, v, line)
+
+namespace {
+
+// Each argument's test, check_<primitive>_<argument>, from its row: the host type its kind needs,
+// failing with "type not <host type>" at the row's line.
+#define ARGUMENT_TEST(primitive, position, name, kind, line)                                       \
+    inline void check_##primitive##_##name(value v) {                                              \
+        CHECK_HOST_TYPE(VANTOREL_HOST_TYPE_##kind, v, line);                                       \
+    }
+// A filter object's lines, <primitive>_<argument>_lines.
+struct FilterLines {
+    int count;
+    int descriptions;
+    int extensions;
+};
+#define FILTER_LINES(primitive, position, name, count_line, descriptions_line, extensions_line)    \
+    constexpr FilterLines primitive##_##name##_lines = {count_line, descriptions_line,             \
+                                                        extensions_line};
+VANTOREL_ARGUMENTS(ARGUMENT_TEST, FILTER_LINES)
+#undef ARGUMENT_TEST
+#undef FILTER_LINES
+
+// How each primitive's platform call runs, <primitive>_rule, from its row: under no lock, or its
+// group's; in the host's blocking region when it may wait, which it may on this backend even
+// where the table says at_once when the backend lists it (VANTOREL_PLATFORM_WAITS, the names
+// separated by spaces, from its platform.cmake).
+enum class Lock { main_thread, none, clipboard, registry, browser };
+enum class Region { blocking, at_once };
+struct CallRule {
+    Lock lock;
+    Region region;
+    int thread_line;
+};
+
+#ifndef VANTOREL_PLATFORM_WAITS
+#define VANTOREL_PLATFORM_WAITS ""
+#endif
+// Whether name is one of the words of list.
+constexpr bool listed(const char *list, const char *name) {
+    for (const char *word = list; *word;) {
+        while (*word == ' ')
+            word++;
+        const char *a = word, *b = name;
+        while (*a && *a != ' ' && *a == *b)
+            a++, b++;
+        if ((!*a || *a == ' ') && !*b)
+            return true;
+        while (*word && *word != ' ')
+            word++;
+    }
+    return false;
+}
+constexpr Region region_on_this_backend(Region region, const char *name) {
+    return listed(VANTOREL_PLATFORM_WAITS, name) ? Region::blocking : region;
+}
+// Whether every word of list is one of the words of names.
+constexpr bool all_listed(const char *list, const char *names) {
+    for (const char *word = list; *word;) {
+        while (*word == ' ')
+            word++;
+        char one[64] = {};
+        for (int i = 0; i < 63 && word[i] && word[i] != ' '; i++)
+            one[i] = word[i];
+        if (*one && !listed(names, one))
+            return false;
+        while (*word && *word != ' ')
+            word++;
+    }
+    return true;
+}
+#define NAME_WORD(name, arity, lock, region, thread_line) " " #name
+static_assert(all_listed(VANTOREL_PLATFORM_WAITS, VANTOREL_PRIMITIVES(NAME_WORD)),
+              "VANTOREL_PLATFORM_WAITS names a primitive the table does not have");
+#undef NAME_WORD
+
+#define CALL_RULE(name, arity, lock, region, thread_line)                                          \
+    constexpr CallRule name##_rule = {Lock::lock, region_on_this_backend(Region::region, #name),   \
+                                      thread_line};
+VANTOREL_PRIMITIVES(CALL_RULE)
+#undef CALL_RULE
+
+// The other failures, <name>_failure.
+struct Failure {
+    const char *message;
+    int line;
+};
+#define FAILURE(name, message, line) constexpr Failure name##_failure = {message, line};
+VANTOREL_FAILURES(FAILURE)
+#undef FAILURE
+
+} // namespace
+
+// The test of argument a of primitive p, as its row says.
+#define CHECK(p, a) check_##p##_##a(a)
+#define RAISE(name) FAIL(name##_failure.message, name##_failure.line)
 
 // A dialog's window may be run on the process's main thread only: elsewhere some platforms hang
 // waiting for the main run loop and others forbid it. Made after the argument tests, before any
 // text is read.
-#define CHECK_MAIN_THREAD(line)                                                                    \
+#define CHECK_MAIN_THREAD(p)                                                                       \
     do {                                                                                           \
         if (!vantorel_on_main_thread())                                                            \
-            FAIL("dialogs run on the main thread", line);                                          \
+            FAIL("dialogs run on the main thread", p##_rule.thread_line);                          \
     } while (0)
 
 namespace {
-
-const int out_of_memory_line = 330;
-const int not_stored_line = 293;
 
 // The texts one primitive reads, kept as its own until release(). It has no destructor (on Neko a
 // failure jumps over this frame): release() is called on every path, before any failure.
@@ -104,55 +197,87 @@ class Texts {
     }
 
   private:
+    // A string read into the store: its bytes up to the first NUL, terminated, and what the host
+    // string holds beyond what they say.
+    struct host_text {
+        const char *bytes; // the store's copy, or the string's own bytes where the host keeps them
+        size_t length;     // bytes before the terminator
+        bool whole;        // false when the host string goes on past an embedded NUL
+        bool valid;        // the bytes are valid UTF-8
+    };
+
+    // Copies what the host may free at its next allocation before anything else can allocate.
     host_text read(value v) {
-        host_text text;
-        if (!val_text(v, &store_, &text))
-            out_of_memory();
-        return text;
+        host_bytes raw;
+        val_bytes(v, &raw);
+        const char *bytes = raw.bytes;
+        if (raw.transient) {
+            char *copy = vantorel_text_store_alloc(&store_, raw.length + 1);
+            if (!copy)
+                out_of_memory();
+            memcpy(copy, raw.bytes, raw.length + 1);
+            bytes = copy;
+        }
+        text_scan scan;
+        vantorel_text_scan(bytes, raw.length, &scan);
+        bool whole = raw.counted_in_units
+                         ? raw.units >= 0 && scan.utf16_length == static_cast<size_t>(raw.units)
+                         : !scan.cut;
+        return {bytes, scan.length, whole, scan.valid != 0};
     }
 
     [[noreturn]] void out_of_memory() {
         release();
-        FAIL("out of memory", out_of_memory_line);
+        RAISE(out_of_memory);
         abort(); // hx_fail does not return; a call must never go on without its texts
     }
 
     text_store store_;
 };
 
-// The stretch in which one platform function runs: inside the host's blocking region, so that its
-// wait (a modal dialog, another process, the disk) stops none of the host's other threads, and,
-// for every function but the dialogs, under the services lock, taken inside the region so that a
-// thread waiting for the lock stops no one either. Nothing in it touches a host value, and
-// platform functions neither throw nor call the host.
+// The stretch in which one platform function runs. One that may wait (a modal dialog, another
+// process, the disk) runs inside the host's blocking region, so that its wait stops none of the
+// host's other threads; one that returns at once spares the region's cost. A call of a service
+// group runs under its group's lock, taken inside the region so that a thread waiting for the
+// lock stops no one either. Nothing in it touches a host value, and platform functions neither
+// throw nor call the host.
 //
 // Written without a destructor, like everything in this file: frames without cleanups need no
 // C++ runtime to unwind through, so the library loads without it.
-template <bool locked, typename Call> auto platform_call(Call call) -> decltype(call()) {
-    gc_enter_blocking();
-    if (locked)
-        vantorel_services_lock();
+constexpr vantorel_service_lock service_lock(Lock lock) {
+    return lock == Lock::clipboard  ? vantorel_clipboard_lock
+           : lock == Lock::registry ? vantorel_registry_lock
+                                    : vantorel_browser_lock;
+}
+
+template <const CallRule &rule> void enter() {
+    if constexpr (rule.region == Region::blocking)
+        gc_enter_blocking();
+    if constexpr (rule.lock != Lock::main_thread && rule.lock != Lock::none)
+        vantorel_lock(service_lock(rule.lock));
+}
+
+template <const CallRule &rule> void leave() {
+    if constexpr (rule.lock != Lock::main_thread && rule.lock != Lock::none)
+        vantorel_unlock(service_lock(rule.lock));
+    if constexpr (rule.region == Region::blocking)
+        gc_exit_blocking();
+}
+
+template <const CallRule &rule, typename Call> auto platform_call(Call call) -> decltype(call()) {
+    enter<rule>();
     if constexpr (std::is_void_v<decltype(call())>) {
         call();
-        if (locked)
-            vantorel_services_unlock();
-        gc_exit_blocking();
+        leave<rule>();
     } else {
         auto result = call();
-        if (locked)
-            vantorel_services_unlock();
-        gc_exit_blocking();
+        leave<rule>();
         return result;
     }
 }
 
-template <typename Call> auto service(Call call) -> decltype(call()) {
-    return platform_call<true>(call);
-}
-
-template <typename Call> auto dialog(Call call) -> decltype(call()) {
-    return platform_call<false>(call);
-}
+// Runs the platform call of primitive p as its row says.
+#define PLATFORM(p, call) platform_call<p##_rule>(call)
 
 // The filter arrays of a filter object once their tests have passed, and how many of their
 // elements are in use; count 0 when there are no filters.
@@ -162,8 +287,7 @@ struct FilterArrays {
     int count;
 };
 
-FilterArrays check_filters(value filters, int count_line, int descriptions_line,
-                           int extensions_line);
+FilterArrays check_filters(value filters, const FilterLines &lines);
 void read_filters(dialog_filters *record, const FilterArrays &arrays, Texts &texts);
 value host_string(char *heap_string);
 
@@ -171,37 +295,39 @@ value host_string(char *heap_string);
 
 // Calls the platform's set-up hook.
 static value vantorel_init() {
-    service(vantorel_misc_initialize);
+    PLATFORM(vantorel_init, vantorel_misc_initialize);
     return alloc_null();
 }
 
 // Shows a message with one button; the answer is always host null.
 static value dialogs_message_box(value title, value message, value flag) {
-    CHECK_STRING(title, 57);
-    CHECK_STRING(message, 58);
-    CHECK_BOOL(flag, 59);
-    CHECK_MAIN_THREAD(56);
+    CHECK(dialogs_message_box, title);
+    CHECK(dialogs_message_box, message);
+    CHECK(dialogs_message_box, flag);
+    CHECK_MAIN_THREAD(dialogs_message_box);
     Texts texts;
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
     int flag_bit = val_bool(flag) & 1;
-    dialog([&] { vantorel_dialogs_message_box(title_text, message_text, flag_bit); });
+    PLATFORM(dialogs_message_box,
+             [&] { vantorel_dialogs_message_box(title_text, message_text, flag_bit); });
     texts.release();
     return alloc_null();
 }
 
 // Asks an OK/Cancel question: host true when the user confirmed.
 static value dialogs_dialog_box(value title, value message, value flag) {
-    CHECK_STRING(title, 68);
-    CHECK_STRING(message, 69);
-    CHECK_BOOL(flag, 70);
-    CHECK_MAIN_THREAD(67);
+    CHECK(dialogs_dialog_box, title);
+    CHECK(dialogs_dialog_box, message);
+    CHECK(dialogs_dialog_box, flag);
+    CHECK_MAIN_THREAD(dialogs_dialog_box);
     Texts texts;
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
     int flag_bit = val_bool(flag) & 1;
-    int confirmed =
-        dialog([&] { return vantorel_dialogs_dialog_box(title_text, message_text, flag_bit); });
+    int confirmed = PLATFORM(dialogs_dialog_box, [&] {
+        return vantorel_dialogs_dialog_box(title_text, message_text, flag_bit);
+    });
     texts.release();
     return alloc_bool(confirmed != 0);
 }
@@ -212,11 +338,11 @@ static value dialogs_dialog_box(value title, value message, value flag) {
 static value dialogs_save_file(value title, value message, value initial_folder, value filters) {
     dialog_filters record = {};
     value result = alloc_null();
-    CHECK_STRING(title, 81);
-    CHECK_STRING(message, 82);
-    CHECK_STRING(initial_folder, 83);
-    FilterArrays arrays = check_filters(filters, 90, 91, 92);
-    CHECK_MAIN_THREAD(80);
+    CHECK(dialogs_save_file, title);
+    CHECK(dialogs_save_file, message);
+    CHECK(dialogs_save_file, initial_folder);
+    FilterArrays arrays = check_filters(filters, dialogs_save_file_filters_lines);
+    CHECK_MAIN_THREAD(dialogs_save_file);
     Texts texts;
     read_filters(&record, arrays, texts);
     const char *title_text = texts.shown(title);
@@ -224,7 +350,7 @@ static value dialogs_save_file(value title, value message, value initial_folder,
     const char *folder_text = texts.exact(initial_folder);
     if (!folder_text)
         folder_text = "";
-    char *path = dialog([&] {
+    char *path = PLATFORM(dialogs_save_file, [&] {
         return vantorel_dialogs_save_file(title_text, message_text, folder_text,
                                           record.count ? &record : nullptr);
     });
@@ -239,16 +365,16 @@ static value dialogs_save_file(value title, value message, value initial_folder,
 static value dialogs_open_file(value title, value message, value filters) {
     value result = alloc_null();
     dialog_filters record = {};
-    CHECK_STRING(title, 130);
-    CHECK_STRING(message, 131);
-    FilterArrays arrays = check_filters(filters, 138, 139, 140);
-    CHECK_MAIN_THREAD(129);
+    CHECK(dialogs_open_file, title);
+    CHECK(dialogs_open_file, message);
+    FilterArrays arrays = check_filters(filters, dialogs_open_file_filters_lines);
+    CHECK_MAIN_THREAD(dialogs_open_file);
     Texts texts;
     read_filters(&record, arrays, texts);
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
     dialog_paths chosen; // the platform sets count in every case, and paths when count is not 0
-    dialog([&] {
+    PLATFORM(dialogs_open_file, [&] {
         vantorel_dialogs_open_file(title_text, message_text, record.count ? &record : nullptr,
                                    &chosen);
     });
@@ -267,13 +393,14 @@ static value dialogs_open_file(value title, value message, value filters) {
 
 // Asks for a folder: its path, or host null.
 static value dialogs_folder(value title, value message) {
-    CHECK_STRING(title, 179);
-    CHECK_STRING(message, 180);
-    CHECK_MAIN_THREAD(178);
+    CHECK(dialogs_folder, title);
+    CHECK(dialogs_folder, message);
+    CHECK_MAIN_THREAD(dialogs_folder);
     Texts texts;
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
-    char *path = dialog([&] { return vantorel_dialogs_folder(title_text, message_text); });
+    char *path =
+        PLATFORM(dialogs_folder, [&] { return vantorel_dialogs_folder(title_text, message_text); });
     texts.release();
     return path ? host_string(path) : alloc_null();
 }
@@ -281,10 +408,12 @@ static value dialogs_folder(value title, value message) {
 // Puts text on the clipboard; the platform's status comes back as a host int, unchanged. Text
 // that is not exactly what the caller gave leaves the clipboard as it was, with the status -1.
 static value clipboard_set_text(value text) {
-    CHECK_STRING(text, 197);
+    CHECK(clipboard_set_text, text);
     Texts texts;
     const char *bytes = texts.exact(text);
-    int status = bytes ? service([&] { return vantorel_clipboard_set_text(bytes); }) : -1;
+    int status =
+        bytes ? PLATFORM(clipboard_set_text, [&] { return vantorel_clipboard_set_text(bytes); })
+              : -1;
     texts.release();
     return alloc_int(status);
 }
@@ -292,7 +421,7 @@ static value clipboard_set_text(value text) {
 // The clipboard's text, or host null when it holds none (an empty text stays an empty string).
 static value clipboard_get_text() {
     value result = alloc_null();
-    char *text = service(vantorel_clipboard_get_text);
+    char *text = PLATFORM(clipboard_get_text, vantorel_clipboard_get_text);
     if (text)
         result = host_string(text);
     return result;
@@ -300,25 +429,26 @@ static value clipboard_get_text() {
 
 // Empties the clipboard.
 static value clipboard_clear() {
-    service(vantorel_clipboard_clear);
+    PLATFORM(clipboard_clear, vantorel_clipboard_clear);
     return alloc_null();
 }
 
 // The state of a key, as the platform reports it, as a host int.
 static value misc_get_key_state(value key_code) {
-    CHECK_INT(key_code, 227);
+    CHECK(misc_get_key_state, key_code);
     int code = val_int(key_code);
-    int state = service([&] { return vantorel_misc_get_key_state(code); });
+    int state = PLATFORM(misc_get_key_state, [&] { return vantorel_misc_get_key_state(code); });
     return alloc_int(state);
 }
 
 // Opens url in the user's browser: host true when the system took it. A url that is not exactly
 // what the caller gave is not opened.
 static value browser_launch(value url) {
-    CHECK_STRING(url, 238);
+    CHECK(browser_launch, url);
     Texts texts;
     const char *url_text = texts.exact(url);
-    int launched = url_text ? service([&] { return vantorel_browser_launch(url_text); }) : 0;
+    int launched =
+        url_text ? PLATFORM(browser_launch, [&] { return vantorel_browser_launch(url_text); }) : 0;
     texts.release();
     return alloc_bool(launched != 0);
 }
@@ -326,7 +456,7 @@ static value browser_launch(value url) {
 // The folder for temporary files, or host null.
 static value fileutils_get_temp_folder() {
     value result = alloc_null();
-    char *folder = service(vantorel_fileutils_get_temp_folder);
+    char *folder = PLATFORM(fileutils_get_temp_folder, vantorel_fileutils_get_temp_folder);
     if (folder)
         result = host_string(folder);
     return result;
@@ -336,7 +466,7 @@ static value fileutils_get_temp_folder() {
 static value display_get_screen_size() {
     value result = alloc_empty_object();
     screen_size size;
-    service([&] { vantorel_display_get_screen_size(&size); });
+    PLATFORM(display_get_screen_size, [&] { vantorel_display_get_screen_size(&size); });
     value width = alloc_int(size.width);
     value height = alloc_int(size.height);
     alloc_field(result, val_id("w"), width);
@@ -351,29 +481,29 @@ static value display_get_screen_size() {
 
 // Stores data at the address; a setting that was not stored raises "setting not stored".
 static value registry_set_value(value root_key, value sub_key, value value_name, value data) {
-    CHECK_INT(root_key, 289);
-    CHECK_STRING(sub_key, 290);
-    CHECK_STRING(value_name, 291);
-    CHECK_STRING(data, 292);
+    CHECK(registry_set_value, root_key);
+    CHECK(registry_set_value, sub_key);
+    CHECK(registry_set_value, value_name);
+    CHECK(registry_set_value, data);
     int root = val_int(root_key);
     Texts texts;
     const char *sub_key_text = texts.exact(sub_key);
     const char *name_text = texts.exact(value_name);
     const char *data_text = texts.exact(data);
-    int stored = sub_key_text && name_text && data_text && service([&] {
+    int stored = sub_key_text && name_text && data_text && PLATFORM(registry_set_value, [&] {
                      return vantorel_registry_set_value(root, sub_key_text, name_text, data_text);
                  });
     texts.release();
     if (!stored)
-        FAIL("setting not stored", not_stored_line);
+        RAISE(not_stored);
     return alloc_null();
 }
 
 // The value stored at the address, or host null when there is none.
 static value registry_get_value(value root_key, value sub_key, value value_name) {
-    CHECK_INT(root_key, 301);
-    CHECK_STRING(sub_key, 302);
-    CHECK_STRING(value_name, 303);
+    CHECK(registry_get_value, root_key);
+    CHECK(registry_get_value, sub_key);
+    CHECK(registry_get_value, value_name);
     value result = alloc_null();
     int root = val_int(root_key);
     Texts texts;
@@ -381,7 +511,8 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
     const char *name_text = texts.exact(value_name);
     char *data = nullptr;
     if (sub_key_text && name_text)
-        data = service([&] { return vantorel_registry_get_value(root, sub_key_text, name_text); });
+        data = PLATFORM(registry_get_value,
+                        [&] { return vantorel_registry_get_value(root, sub_key_text, name_text); });
     texts.release();
     if (data)
         result = host_string(data);
@@ -390,13 +521,13 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
 
 // Asks for a key to be deleted.
 static value registry_delete_key(value root_key, value sub_key) {
-    CHECK_INT(root_key, 315);
-    CHECK_STRING(sub_key, 316);
+    CHECK(registry_delete_key, root_key);
+    CHECK(registry_delete_key, sub_key);
     int root = val_int(root_key);
     Texts texts;
     const char *sub_key_text = texts.exact(sub_key);
     if (sub_key_text)
-        service([&] { vantorel_registry_delete_key(root, sub_key_text); });
+        PLATFORM(registry_delete_key, [&] { vantorel_registry_delete_key(root, sub_key_text); });
     texts.release();
     return alloc_null();
 }
@@ -419,17 +550,16 @@ value host_string(char *heap_string) {
 // count beyond the shorter array is cut to its length, so nothing outside either array is read.
 // Every element in use must be a string, reported as "type not string" with the line of its
 // array's test.
-FilterArrays check_filters(value filters, int count_line, int descriptions_line,
-                           int extensions_line) {
+FilterArrays check_filters(value filters, const FilterLines &lines) {
     FilterArrays arrays = {nullptr, nullptr, 0};
     if (!val_is_object(filters))
         return arrays;
     value count = val_field(filters, val_id("count"));
     value descriptions = val_field(filters, val_id("descriptions"));
     value extensions = val_field(filters, val_id("extensions"));
-    CHECK_INT(count, count_line);
-    CHECK_ARRAY(descriptions, descriptions_line);
-    CHECK_ARRAY(extensions, extensions_line);
+    CHECK_TYPE(int, count, lines.count);
+    CHECK_TYPE(array, descriptions, lines.descriptions);
+    CHECK_TYPE(array, extensions, lines.extensions);
     int wanted = val_int(count);
     int available = val_array_size(descriptions);
     if (val_array_size(extensions) < available)
@@ -438,8 +568,8 @@ FilterArrays check_filters(value filters, int count_line, int descriptions_line,
     if (n <= 0)
         return arrays;
     for (int i = n - 1; i >= 0; i--) {
-        CHECK_STRING(val_array_i(descriptions, i), descriptions_line);
-        CHECK_STRING(val_array_i(extensions, i), extensions_line);
+        CHECK_TYPE(string, val_array_i(descriptions, i), lines.descriptions);
+        CHECK_TYPE(string, val_array_i(extensions, i), lines.extensions);
     }
     arrays = {descriptions, extensions, n};
     return arrays;
@@ -475,29 +605,12 @@ void read_filters(dialog_filters *record, const FilterArrays &arrays, Texts &tex
 } // namespace
 
 // The getter through which a host finds a primitive: name__arity, returning its address.
-#define PRIMITIVE(name, arity)                                                                     \
+#define GETTER(name, arity, lock, region, thread_line)                                             \
     extern "C" __attribute__((visibility("default"))) void *name##__##arity() {                    \
         return reinterpret_cast<void *>(name);                                                     \
     }
-
-PRIMITIVE(vantorel_init, 0)
-PRIMITIVE(dialogs_message_box, 3)
-PRIMITIVE(dialogs_dialog_box, 3)
-PRIMITIVE(dialogs_save_file, 4)
-PRIMITIVE(dialogs_open_file, 3)
-PRIMITIVE(dialogs_folder, 2)
-PRIMITIVE(clipboard_set_text, 1)
-PRIMITIVE(clipboard_get_text, 0)
-PRIMITIVE(clipboard_clear, 0)
-PRIMITIVE(misc_get_key_state, 1)
-PRIMITIVE(browser_launch, 1)
-PRIMITIVE(fileutils_get_temp_folder, 0)
-PRIMITIVE(display_get_screen_size, 0)
-PRIMITIVE(registry_set_value, 4)
-PRIMITIVE(registry_get_value, 3)
-PRIMITIVE(registry_delete_key, 2)
-
-#undef PRIMITIVE
+VANTOREL_PRIMITIVES(GETTER)
+#undef GETTER
 
 // The library's main function, which the host calls right after loading it: its one CFFI call
 // binds the CFFI layer to the host now rather than at the first primitive.

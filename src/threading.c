@@ -1,12 +1,19 @@
-/* The main-thread test and the services lock, for each operating system. */
+/* The main-thread test and the service groups' locks, for each operating system. */
 #include "threading.h"
+
+/* The lock that serves a group: its own, or the one lock of a backend that needs one. */
+#if defined(VANTOREL_ONE_SERVICES_LOCK)
+#define SERVED_BY(lock) ((void)(lock), 0)
+#else
+#define SERVED_BY(lock) (lock)
+#endif
 
 #if defined(_WIN32)
 
 #include <windows.h>
 #include <tlhelp32.h>
 
-static SRWLOCK services = SRWLOCK_INIT;
+static SRWLOCK services[vantorel_service_locks] = {SRWLOCK_INIT, SRWLOCK_INIT, SRWLOCK_INIT};
 static INIT_ONCE main_thread_found = INIT_ONCE_STATIC_INIT;
 static DWORD main_thread_id;
 
@@ -49,12 +56,12 @@ int vantorel_on_main_thread(void) {
     return GetCurrentThreadId() == main_thread_id;
 }
 
-void vantorel_services_lock(void) {
-    AcquireSRWLockExclusive(&services);
+void vantorel_lock(enum vantorel_service_lock lock) {
+    AcquireSRWLockExclusive(&services[SERVED_BY(lock)]);
 }
 
-void vantorel_services_unlock(void) {
-    ReleaseSRWLockExclusive(&services);
+void vantorel_unlock(enum vantorel_service_lock lock) {
+    ReleaseSRWLockExclusive(&services[SERVED_BY(lock)]);
 }
 
 #else
@@ -75,14 +82,15 @@ int vantorel_on_main_thread(void) {
 }
 #endif
 
-static pthread_mutex_t services = PTHREAD_MUTEX_INITIALIZER;
+static pthread_mutex_t services[vantorel_service_locks] = {
+    PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 
-void vantorel_services_lock(void) {
-    pthread_mutex_lock(&services);
+void vantorel_lock(enum vantorel_service_lock lock) {
+    pthread_mutex_lock(&services[SERVED_BY(lock)]);
 }
 
-void vantorel_services_unlock(void) {
-    pthread_mutex_unlock(&services);
+void vantorel_unlock(enum vantorel_service_lock lock) {
+    pthread_mutex_unlock(&services[SERVED_BY(lock)]);
 }
 
 #endif

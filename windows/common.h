@@ -8,16 +8,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* Returns a malloc'd, NUL-terminated UTF-16 copy of text; null when text is not valid UTF-8
-   (the seam never passes such text, and nothing is then done with a guess at it) or when there
-   is no memory. The caller frees it. */
+/* Returns a malloc'd, NUL-terminated UTF-16 copy of text (valid UTF-8, as every text passed down
+   is); null when there is no memory. The caller frees it. */
 static inline wchar_t *wide_copy(const char *text) {
-    int units = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, NULL, 0);
+    int units = MultiByteToWideChar(CP_UTF8, 0, text, -1, NULL, 0);
     if (units <= 0)
         return NULL;
     wchar_t *wide = malloc((size_t)units * sizeof *wide);
-    if (wide != NULL &&
-        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text, -1, wide, units) != units) {
+    if (wide != NULL && MultiByteToWideChar(CP_UTF8, 0, text, -1, wide, units) != units) {
         free(wide);
         wide = NULL;
     }

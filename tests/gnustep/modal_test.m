@@ -396,7 +396,6 @@ static struct {
     {"no full stop", 1, {"txt"}, @"1:"},
     {"several patterns", 1, {"*.jpg;*.jpeg"}, @"1:jpeg"},
     {"filter order", 3, {"*.png", "archive.tar.gz", "docs/*.md"}, @"3:png,gz,md"},
-    {"entry not UTF-8 left out", 3, {"*.png", "*.\xff", "*.txt"}, @"2:png,txt"},
 };
 
 static void check_save_file(const char *folder) {
@@ -446,18 +445,6 @@ static void check_save_file(const char *folder) {
     CHECK(path == NULL && seen.runs == 1 && seen.directory_set == 0,
           "an empty folder was set %d times", seen.directory_set);
     free(path);
-    reset_seen();
-
-    /* Texts that are not UTF-8 still show, read as Latin-1; a folder the file system cannot
-       represent leaves the panel where it starts. */
-    answer.modal = NSModalResponseOK;
-    answer.url = file_url("/tmp/y");
-    path = vantorel_dialogs_save_file("Caf\xe9", "ok\xff", "/tmp/\xff", NULL);
-    CHECK(path != NULL && strcmp(path, "/tmp/y") == 0, "not UTF-8: gave %s",
-          path ? path : "(null)");
-    free(path);
-    CHECK(same(seen.title, "Café") && same(seen.message, "okÿ"), "not UTF-8: texts %s / %s",
-          text(seen.title), text(seen.message));
     reset_seen();
 }
 
@@ -565,7 +552,6 @@ static void check_browser(void) {
         {"https://example.org/", NO, 0, "https://example.org/"},
         {"https://example.org/", 2, 1, "https://example.org/"}, /* any YES is 1 */
         {"not a url", YES, 0, NULL},
-        {"https://example.org/\xff", YES, 0, NULL},
     };
     for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
         answer.open_url = cases[i].answer;

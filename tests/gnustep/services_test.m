@@ -181,14 +181,6 @@ static void check_clipboard(void) {
     CHECK(back == NULL, "after clear: \"%s\"", back);
     free(back);
 
-    /* Text that is not UTF-8 is not written, which the status says, and the earlier text is
-       gone all the same. */
-    vantorel_clipboard_set_text("earlier");
-    CHECK(vantorel_clipboard_set_text("bad \xff byte") == -1, "set answers -1");
-    back = vantorel_clipboard_get_text();
-    CHECK(back == NULL, "after a text that is not UTF-8: \"%s\"", back);
-    free(back);
-
     /* Another process reads what this one set, and the other way round. */
     vantorel_clipboard_set_text("from the parent ✓");
     CHECK_CHILD(run_self(&plainly, "clipboard-get", NULL), "from the parent ✓", "clipboard-get");
@@ -421,22 +413,6 @@ static void check_settings(void) {
     free(log);
     CHECK_CHILD(read_elsewhere("greeting"), "hello — ✓", "after delete");
 
-    /* A name or value that is not UTF-8 stores nothing, under no name. */
-    vantorel_registry_set_value(0, "Software\\Vantorel", "kept", "old");
-    int before = stored_count();
-    CHECK(vantorel_registry_set_value(0, "Software\\Vantorel", "bad \xff name", "value") == 0,
-          "a name that is not UTF-8 was stored");
-    CHECK(vantorel_registry_set_value(0, "Software\\Vantorel", "kept", "bad \xff value") == 0,
-          "a value that is not UTF-8 was stored");
-    int after = stored_count();
-    CHECK(before > 0 && after == before, "values stored: %d before, %d after", before, after);
-    value = vantorel_registry_get_value(0, "Software\\Vantorel", "kept");
-    CHECK(same_text(value, "old"), "a value that is not UTF-8 replaced it: \"%s\"", shown(value));
-    free(value);
-    value = vantorel_registry_get_value(0, "Software\\Vantorel", "bad \xff name");
-    CHECK(value == NULL, "a name that is not UTF-8 read \"%s\"", value);
-    free(value);
-
     check_tricky_values();
     check_own_domain();
     check_failed_store();
@@ -478,7 +454,7 @@ static void check_utilities(void) {
 
     /* Nothing here can open a web page: the answer is a plain no, and it comes at once. */
     static const char *const urls[] = {"https://example.invalid/", "mailto:someone@example.org",
-                                       "not a url", "bad \xff"};
+                                       "not a url"};
     for (size_t i = 0; i < sizeof urls / sizeof *urls; i++) {
         time_t start = time(NULL);
         int opened = vantorel_browser_launch(urls[i]);

@@ -1,6 +1,7 @@
 #include "hl_standin.h"
 
 #include "../hxcpp_host/host_os.h"
+#include "primitives.h"
 
 #include <atomic>
 #include <csetjmp>
@@ -730,8 +731,23 @@ Value *called(const std::string &name, void *f, const std::vector<Value *> &a) {
 
 } // namespace hl_standin
 
+namespace {
+
+// Whether the table says the platform function may wait: such a call belongs in a blocking
+// section; one that returns at once spares it.
+bool may_wait(const std::string &function) {
+#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+    if (function == (std::string(#name) == "vantorel_init" ? "misc_initialize" : #name))           \
+        return std::string(#region) == "blocking";
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef PRIMITIVE
+    return true;
+}
+
+} // namespace
+
 void hl_standin::platform_call(const char *function, const char *problem) {
-    if (!hl_standin::blocking)
+    if (!hl_standin::blocking && may_wait(function))
         hl_standin::misuse(std::string("platform call ") + function +
                            " outside a blocking section");
     if (problem)

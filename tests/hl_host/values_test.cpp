@@ -31,7 +31,8 @@ TEST_F(ScriptedTest, TextsReachThePlatformAsUtf8) {
 }
 
 // An exact text with a NUL or a lone surrogate reaches no platform; a shown one is cut at the NUL
-// and shows U+FFFD for the lone surrogate.
+// and shows the three bytes that would encode the lone surrogate mended, each as the Latin-1
+// character of that byte.
 TEST_F(ScriptedTest, TextsThatAreNotWholeOrValid) {
     answer({"clipboard_set_text 0", "browser_launch 1"});
     std::u16string nul(u"a\0b", 3), lone_high(u"a\xd800z"), lone_low(u"\xdc00"),
@@ -47,10 +48,11 @@ TEST_F(ScriptedTest, TextsThatAreNotWholeOrValid) {
     EXPECT_EQ(platform_calls(), std::vector<std::string>());
     call("dialogs_message_box", {string(nul), string(lone_high), boolean(false)});
     EXPECT_EQ(platform_calls(),
-              std::vector<std::string>({"dialogs_message_box \"a\" \"a\\xef\\xbf\\xbdz\" 0"}));
+              std::vector<std::string>(
+                  {"dialogs_message_box \"a\" \"a\\xc3\\xad\\xc2\\xa0\\xc2\\x80z\" 0"}));
 }
 
-// A filter whose pattern is not exact is left out; its description is shown mended.
+// A filter whose pattern is not exact is left out; a description is shown mended.
 TEST_F(ScriptedTest, FilterTexts) {
     answer({"dialogs_save_file null"});
     call("dialogs_save_file",
@@ -59,8 +61,8 @@ TEST_F(ScriptedTest, FilterTexts) {
                      {"descriptions", array({string(u"A\xdc00"), text("B")})},
                      {"extensions", array({text("*.a"), string(u"*.b\xd800")})}})});
     EXPECT_EQ(platform_calls(),
-              std::vector<std::string>(
-                  {"dialogs_save_file \"t\" \"m\" \"\" {1 \"A\\xef\\xbf\\xbd\":\"*.a\"}"}));
+              std::vector<std::string>({"dialogs_save_file \"t\" \"m\" \"\" {1 "
+                                        "\"A\\xc3\\xad\\xc2\\xb0\\xc2\\x80\":\"*.a\"}"}));
 }
 
 TEST_F(ScriptedTest, TextResultsAreStringsOfTheProgram) {

@@ -2,6 +2,7 @@
 // carries the test's own message, source and line, comes before anything reaches the platform,
 // and only the first wrong argument is reported.
 #include "fixture.h"
+#include "primitives.h"
 
 using namespace standin;
 
@@ -14,19 +15,28 @@ struct Primitive {
     std::vector<Kind> arguments;
 };
 
-const std::vector<Primitive> primitives = {
-    {"dialogs_message_box", {Kind::string, Kind::string, Kind::boolean}},
-    {"dialogs_dialog_box", {Kind::string, Kind::string, Kind::boolean}},
-    {"dialogs_save_file", {Kind::string, Kind::string, Kind::string, Kind::filters}},
-    {"dialogs_open_file", {Kind::string, Kind::string, Kind::filters}},
-    {"dialogs_folder", {Kind::string, Kind::string}},
-    {"clipboard_set_text", {Kind::string}},
-    {"misc_get_key_state", {Kind::integer}},
-    {"browser_launch", {Kind::string}},
-    {"registry_set_value", {Kind::integer, Kind::string, Kind::string, Kind::string}},
-    {"registry_get_value", {Kind::integer, Kind::string, Kind::string}},
-    {"registry_delete_key", {Kind::integer, Kind::string}},
-};
+// The host type each kind of argument of the table is tested for.
+const Kind kind_shown = Kind::string, kind_folder = Kind::string, kind_exact = Kind::string,
+           kind_int = Kind::integer, kind_bool = Kind::boolean;
+
+// Each primitive with arguments and their kinds, in argument order, from the table.
+std::vector<Primitive> table_primitives() {
+    std::vector<Primitive> all;
+    auto add = [&](const char *name, Kind kind) {
+        if (all.empty() || std::string(all.back().name) != name)
+            all.push_back({name, {}});
+        all.back().arguments.push_back(kind);
+    };
+#define ARGUMENT(primitive, position, name, kind, line) add(#primitive, kind_##kind);
+#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
+    add(#primitive, Kind::filters);
+    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
+#undef ARGUMENT
+#undef FILTERS
+    return all;
+}
+
+const std::vector<Primitive> primitives = table_primitives();
 
 const Primitive &find(const std::string &name) {
     for (auto &p : primitives)
@@ -110,39 +120,36 @@ std::ostream &operator<<(std::ostream &out, const Check &c) {
                << (c.field ? c.field : "") << " line " << c.line;
 }
 
-const Check checks[] = {
-    {"dialogs_message_box", 0, nullptr, "type not string", 57},
-    {"dialogs_message_box", 1, nullptr, "type not string", 58},
-    {"dialogs_message_box", 2, nullptr, "type not bool", 59},
-    {"dialogs_dialog_box", 0, nullptr, "type not string", 68},
-    {"dialogs_dialog_box", 1, nullptr, "type not string", 69},
-    {"dialogs_dialog_box", 2, nullptr, "type not bool", 70},
-    {"dialogs_save_file", 0, nullptr, "type not string", 81},
-    {"dialogs_save_file", 1, nullptr, "type not string", 82},
-    {"dialogs_save_file", 2, nullptr, "type not string", 83},
-    {"dialogs_save_file", 3, "count", "type not int", 90},
-    {"dialogs_save_file", 3, "descriptions", "type not array", 91},
-    {"dialogs_save_file", 3, "extensions", "type not array", 92},
-    {"dialogs_open_file", 0, nullptr, "type not string", 130},
-    {"dialogs_open_file", 1, nullptr, "type not string", 131},
-    {"dialogs_open_file", 2, "count", "type not int", 138},
-    {"dialogs_open_file", 2, "descriptions", "type not array", 139},
-    {"dialogs_open_file", 2, "extensions", "type not array", 140},
-    {"dialogs_folder", 0, nullptr, "type not string", 179},
-    {"dialogs_folder", 1, nullptr, "type not string", 180},
-    {"clipboard_set_text", 0, nullptr, "type not string", 197},
-    {"misc_get_key_state", 0, nullptr, "type not int", 227},
-    {"browser_launch", 0, nullptr, "type not string", 238},
-    {"registry_set_value", 0, nullptr, "type not int", 289},
-    {"registry_set_value", 1, nullptr, "type not string", 290},
-    {"registry_set_value", 2, nullptr, "type not string", 291},
-    {"registry_set_value", 3, nullptr, "type not string", 292},
-    {"registry_get_value", 0, nullptr, "type not int", 301},
-    {"registry_get_value", 1, nullptr, "type not string", 302},
-    {"registry_get_value", 2, nullptr, "type not string", 303},
-    {"registry_delete_key", 0, nullptr, "type not int", 315},
-    {"registry_delete_key", 1, nullptr, "type not string", 316},
-};
+const char *message_for(Kind kind) {
+    switch (kind) {
+    case Kind::string:
+        return "type not string";
+    case Kind::integer:
+        return "type not int";
+    case Kind::boolean:
+        return "type not bool";
+    case Kind::filters:
+        break;
+    }
+    return nullptr;
+}
+
+// Every argument test of the table; a filter object's three fields are three rows.
+std::vector<Check> table_checks() {
+    std::vector<Check> all;
+#define ARGUMENT(primitive, position, name, kind, line)                                            \
+    all.push_back({#primitive, position, nullptr, message_for(kind_##kind), line});
+#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
+    all.push_back({#primitive, position, "count", "type not int", count_line});                    \
+    all.push_back({#primitive, position, "descriptions", "type not array", descriptions_line});    \
+    all.push_back({#primitive, position, "extensions", "type not array", extensions_line});
+    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
+#undef ARGUMENT
+#undef FILTERS
+    return all;
+}
+
+const std::vector<Check> checks = table_checks();
 
 // The filter object with one field replaced by a wrong value, or left out when wrong is null.
 value filters_with(const std::string &field, value wrong_value, bool drop) {
@@ -242,6 +249,30 @@ std::string row_name(const ::testing::TestParamInfo<Check> &info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryRow, ArgumentChecks, ::testing::ValuesIn(checks), row_name);
+
+// The table's lines are what hosts show and tools match on: those of every earlier release, in
+// the table's order (the arguments', the dialogs' main-thread test's, the other failures').
+TEST(FailureLines, StayAsReleased) {
+    std::vector<int> lines;
+#define ARGUMENT(primitive, position, name, kind, line) lines.push_back(line);
+#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
+    lines.insert(lines.end(), {count_line, descriptions_line, extensions_line});
+#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+    if (thread_line)                                                                               \
+        lines.push_back(thread_line);
+#define FAILURE(name, message, line) lines.push_back(line);
+    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+    VANTOREL_FAILURES(FAILURE)
+#undef ARGUMENT
+#undef FILTERS
+#undef PRIMITIVE
+#undef FAILURE
+    EXPECT_EQ(lines,
+              std::vector<int>({57,  58,  59,  68,  69,  70,  81,  82,  83,  90,  91,  92,  130,
+                                131, 138, 139, 140, 179, 180, 197, 227, 238, 289, 290, 291, 292,
+                                301, 302, 303, 315, 316, 56,  67,  80,  129, 178, 293, 330}));
+}
 
 // Failing tests run before any conversion: the host saw no read of any argument.
 TEST_F(ScriptedTest, AFailedCheckReadsNoArgument) {

@@ -27,6 +27,8 @@ TEST_F(ScriptedTest, TheBlockingRegionIsKeptAsHxcppKeepsIt) {
         {"a platform call inside", [&] { enter(), standin_platform_call("f", nullptr), leave(); },
          0},
         {"a platform call outside", [&] { standin_platform_call("f", nullptr); }, 1},
+        {"a call that returns at once outside",
+         [&] { standin_platform_call("misc_get_key_state", nullptr); }, 0},
         {"a problem the platform saw", [&] { enter(), standin_platform_call("f", "p"), leave(); },
          1},
         {"entered twice", [&] { enter(), enter(), leave(); }, 1},

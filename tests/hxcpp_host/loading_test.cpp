@@ -1,5 +1,6 @@
 // Loading as hxcpp loads: the entry point, the getters and what the library keeps hidden.
 #include "fixture.h"
+#include "primitives.h"
 
 using namespace standin;
 
@@ -10,14 +11,9 @@ struct Getter {
     int arity;
 };
 
-const Getter getters[] = {
-    {"vantorel_init", 0},           {"dialogs_message_box", 3}, {"dialogs_dialog_box", 3},
-    {"dialogs_save_file", 4},       {"dialogs_open_file", 3},   {"dialogs_folder", 2},
-    {"clipboard_set_text", 1},      {"clipboard_get_text", 0},  {"clipboard_clear", 0},
-    {"misc_get_key_state", 1},      {"browser_launch", 1},      {"fileutils_get_temp_folder", 0},
-    {"display_get_screen_size", 0}, {"registry_set_value", 4},  {"registry_get_value", 3},
-    {"registry_delete_key", 2},
-};
+#define GETTER(name, arity, lock, region, thread_line) {#name, arity},
+const Getter getters[] = {VANTOREL_PRIMITIVES(GETTER)};
+#undef GETTER
 
 // Each primitive is found under its own arity only, and its getter always gives one address.
 TEST_F(ScriptedTest, EachPrimitiveHasOneGetterUnderItsArity) {

@@ -1,6 +1,10 @@
 #include "standin.h"
 
+#include "primitives.h"
+
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <csetjmp>
 #include <cmath>
 #include <cstdint>
@@ -24,9 +28,18 @@ std::set<std::string> withheld;
 int misuses = 0;
 std::vector<std::pair<value, int>> reads;
 std::ostringstream misuse_text;
+std::map<std::string, bool> last_region; // of each platform function's last call
 // Guards the host's own state above, as a real host's allocator and tables are safe to use from
 // several threads at once.
 std::mutex state_mutex;
+
+// The platform function held by hold(), and whether a call of it is held now.
+std::mutex hold_mutex;
+std::condition_variable hold_changed;
+std::string held_function;
+int hold_seconds = 0;
+bool held = false;
+bool released = false;
 
 value make(Type type) {
     std::lock_guard<std::mutex> lock(state_mutex);
@@ -453,6 +466,57 @@ bool in_blocking_region() {
     return blocking;
 }
 
+std::string platform_function(const std::string &primitive) {
+    return primitive == "vantorel_init" ? "misc_initialize" : primitive;
+}
+
+bool last_call_in_region(const std::string &function) {
+    std::lock_guard<std::mutex> lock(state_mutex);
+    auto found = last_region.find(function);
+    return found != last_region.end() && found->second;
+}
+
+void hold(const std::string &function, int timeout_seconds) {
+    std::lock_guard<std::mutex> lock(hold_mutex);
+    held_function = function;
+    hold_seconds = timeout_seconds;
+    held = released = false;
+}
+
+bool wait_until_held() {
+    std::unique_lock<std::mutex> lock(hold_mutex);
+    return hold_changed.wait_for(lock, std::chrono::seconds(hold_seconds), [] { return held; });
+}
+
+void release() {
+    std::lock_guard<std::mutex> lock(hold_mutex);
+    released = true;
+    held_function.clear();
+    hold_changed.notify_all();
+}
+
+// Holds this call when it is the one hold() named, until release() or the bound.
+void hold_if_named(const char *function) {
+    std::unique_lock<std::mutex> lock(hold_mutex);
+    if (held || held_function != function)
+        return;
+    held = true;
+    hold_changed.notify_all();
+    if (!hold_changed.wait_for(lock, std::chrono::seconds(hold_seconds), [] { return released; }))
+        misuse(std::string("platform call ") + function + " held past its bound: never released");
+    held = false;
+}
+
+// Whether the table says the platform function may wait: such a call belongs in a blocking region.
+bool may_wait(const char *function) {
+#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+    if (platform_function(#name) == function)                                                      \
+        return std::string(#region) == "blocking";
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef PRIMITIVE
+    return true;
+}
+
 value null() {
     return nullptr;
 }
@@ -532,6 +596,7 @@ void collect() {
     misuses = 0;
     misuse_text.str("");
     reads.clear();
+    last_region.clear();
 }
 
 void withhold(const std::string &name) {
@@ -630,13 +695,19 @@ value Library::call(const std::string &name, value a, value b, value c, value d,
 } // namespace standin
 
 // What a platform under test reports of each of its calls (the scripted platform finds it in the
-// executable): a platform call made outside a blocking region is misuse, and so is any problem the
-// platform saw itself (two calls at once that must not overlap, a dialog off the main thread).
+// executable): a platform call that may wait made outside a blocking region is misuse, and so is
+// any problem the platform saw itself (two calls at once that must not overlap, a dialog off the
+// main thread). A call hold() named is held here, inside the platform call.
 extern "C" STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem) {
-    if (!standin::blocking)
+    {
+        std::lock_guard<std::mutex> lock(standin::state_mutex);
+        standin::last_region[function] = standin::blocking;
+    }
+    if (!standin::blocking && standin::may_wait(function))
         standin::misuse(std::string("platform call ") + function + " outside a blocking region");
     if (problem)
         standin::misuse(std::string("platform call ") + function + ": " + problem);
+    standin::hold_if_named(function);
 }
 
 // The resolver an hxcpp executable exports for its ndlls.

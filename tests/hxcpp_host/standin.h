@@ -71,7 +71,7 @@ void withhold(const std::string &name);
 // Counts calls the library made against the host's rules (an index out of range, a negative
 // array length, a field written on a non-object, a string read from a non-string, any host value
 // touched inside a blocking region, entering one twice or leaving one never entered, a primitive
-// returning inside one, a platform call made outside one, ...).
+// returning inside one, a platform call that may wait made outside one, ...).
 int misuse_count();
 std::string misuse_log();
 
@@ -84,6 +84,22 @@ bool collecting();
 
 // Whether the calling thread is inside a blocking region (gc_enter_blocking .. gc_exit_blocking).
 bool in_blocking_region();
+
+// The platform function a primitive of the table calls, as the scripted platform names it (the
+// primitive's own name, but misc_initialize for vantorel_init).
+std::string platform_function(const std::string &primitive);
+
+// Whether the last call of a platform function came inside a blocking region; false when it has
+// not been called since the last collect().
+bool last_call_in_region(const std::string &function);
+
+// Holds the next call of a platform function inside the platform until release(), as a platform
+// call that waits on another program does. wait_until_held() returns once a call is held, or
+// false after timeout_seconds; a held call goes on by itself after the same bound, counted as
+// misuse, so that a test that never releases it cannot hang.
+void hold(const std::string &function, int timeout_seconds);
+bool wait_until_held();
+void release();
 
 // UTF-8 as the host decodes it: the length of the valid sequence at bytes[at] (0 when none starts
 // there), whether all of bytes is valid, the Haxe length of a string of these bytes (bytes for

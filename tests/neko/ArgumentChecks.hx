@@ -36,40 +36,22 @@ class ArgumentChecks {
 		{name: "registry_delete_key", args: [1, "s"], log: 'registry_delete_key 1 "s"'},
 	];
 
-	// The argument checks: position in the arguments, the field of the filter object for the
-	// nested ones, the host type tested and the line reported.
+	// The argument checks of the table (Primitives, made from it): position in the arguments,
+	// the field of the filter object for the nested ones, the host type tested and the line
+	// reported.
+	static var hostTypes = [
+		"shown" => "string", "folder" => "string", "exact" => "string", "int" => "int", "bool" => "bool",
+		"count" => "int", "descriptions" => "array", "extensions" => "array"
+	];
 	static var checks:Array<{prim:String, pos:Int, field:String, type:String, line:Int}> = [
-		{prim: "dialogs_message_box", pos: 0, field: null, type: "string", line: 57},
-		{prim: "dialogs_message_box", pos: 1, field: null, type: "string", line: 58},
-		{prim: "dialogs_message_box", pos: 2, field: null, type: "bool", line: 59},
-		{prim: "dialogs_dialog_box", pos: 0, field: null, type: "string", line: 68},
-		{prim: "dialogs_dialog_box", pos: 1, field: null, type: "string", line: 69},
-		{prim: "dialogs_dialog_box", pos: 2, field: null, type: "bool", line: 70},
-		{prim: "dialogs_save_file", pos: 0, field: null, type: "string", line: 81},
-		{prim: "dialogs_save_file", pos: 1, field: null, type: "string", line: 82},
-		{prim: "dialogs_save_file", pos: 2, field: null, type: "string", line: 83},
-		{prim: "dialogs_save_file", pos: 3, field: "count", type: "int", line: 90},
-		{prim: "dialogs_save_file", pos: 3, field: "descriptions", type: "array", line: 91},
-		{prim: "dialogs_save_file", pos: 3, field: "extensions", type: "array", line: 92},
-		{prim: "dialogs_open_file", pos: 0, field: null, type: "string", line: 130},
-		{prim: "dialogs_open_file", pos: 1, field: null, type: "string", line: 131},
-		{prim: "dialogs_open_file", pos: 2, field: "count", type: "int", line: 138},
-		{prim: "dialogs_open_file", pos: 2, field: "descriptions", type: "array", line: 139},
-		{prim: "dialogs_open_file", pos: 2, field: "extensions", type: "array", line: 140},
-		{prim: "dialogs_folder", pos: 0, field: null, type: "string", line: 179},
-		{prim: "dialogs_folder", pos: 1, field: null, type: "string", line: 180},
-		{prim: "clipboard_set_text", pos: 0, field: null, type: "string", line: 197},
-		{prim: "misc_get_key_state", pos: 0, field: null, type: "int", line: 227},
-		{prim: "browser_launch", pos: 0, field: null, type: "string", line: 238},
-		{prim: "registry_set_value", pos: 0, field: null, type: "int", line: 289},
-		{prim: "registry_set_value", pos: 1, field: null, type: "string", line: 290},
-		{prim: "registry_set_value", pos: 2, field: null, type: "string", line: 291},
-		{prim: "registry_set_value", pos: 3, field: null, type: "string", line: 292},
-		{prim: "registry_get_value", pos: 0, field: null, type: "int", line: 301},
-		{prim: "registry_get_value", pos: 1, field: null, type: "string", line: 302},
-		{prim: "registry_get_value", pos: 2, field: null, type: "string", line: 303},
-		{prim: "registry_delete_key", pos: 0, field: null, type: "int", line: 315},
-		{prim: "registry_delete_key", pos: 1, field: null, type: "string", line: 316},
+		for (a in Primitives.arguments)
+			{
+				prim: a.prim,
+				pos: a.pos,
+				field: ["count", "descriptions", "extensions"].indexOf(a.kind) >= 0 ? a.kind : null,
+				type: hostTypes[a.kind],
+				line: a.line
+			}
 	];
 
 	// Host values of the wrong type for each test. On Neko a Haxe String and a Haxe Array are
@@ -156,8 +138,14 @@ class ArgumentChecks {
 			h.check('${p.name} with valid arguments does not fail', "no failure", StringTools.startsWith(outcome, "fail") ? outcome : "no failure");
 		}
 
+		// Every primitive with arguments has its valid ones above.
+		for (a in Primitives.arguments)
+			h.check('${a.prim} has valid arguments to call it with', "true", Std.string(byName.exists(a.prim)));
+
 		for (c in checks) {
 			var p = byName[c.prim];
+			if (p == null)
+				continue;
 			var f = Harness.prim(p.name, p.args.length);
 			var expect = 'fail api(${c.line}) ${messages[c.type]}';
 			var wrongs = wrong[c.type].copy();

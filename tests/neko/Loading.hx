@@ -2,25 +2,8 @@
 // primitive, and the same library loaded a second time by its absolute path (which runs its entry
 // point again) changes nothing. The one argument is that path, without the ".ndll" Neko adds.
 class Loading {
-	static var primitives = [
-		{name: "vantorel_init", arity: 0},
-		{name: "dialogs_message_box", arity: 3},
-		{name: "dialogs_dialog_box", arity: 3},
-		{name: "dialogs_save_file", arity: 4},
-		{name: "dialogs_open_file", arity: 3},
-		{name: "dialogs_folder", arity: 2},
-		{name: "clipboard_set_text", arity: 1},
-		{name: "clipboard_get_text", arity: 0},
-		{name: "clipboard_clear", arity: 0},
-		{name: "misc_get_key_state", arity: 1},
-		{name: "browser_launch", arity: 1},
-		{name: "fileutils_get_temp_folder", arity: 0},
-		{name: "display_get_screen_size", arity: 0},
-		{name: "registry_set_value", arity: 4},
-		{name: "registry_get_value", arity: 3},
-		{name: "registry_delete_key", arity: 2},
-		{name: "neko_init", arity: 5},
-	];
+	// Every primitive of the table (Primitives, made from it), and the Neko set-up primitive.
+	static var primitives = [for (p in Primitives.all) {name: p.name, arity: p.arity}].concat([{name: "neko_init", arity: 5}]);
 
 	// Names in the library that are not primitives (Neko asks for name__N, or name__MULT for -1).
 	static var hidden = [

@@ -42,7 +42,7 @@ while read -r folder format; do
     library=$pkg/$folder/vantorel-debug.ndll
     [ -f "$library" ] || continue
     expect "$folder: built for its system" "$(objdump -f "$library" | sed -n 's/.*file format //p')" "$format"
-    exports=$(bash "$checkout/tests/exports.sh" "$library" "$checkout/src/exports.map" 2>&1) || true
+    exports=$(bash "$checkout/tests/exports.sh" "$library" "$checkout/src/primitives.h" 2>&1) || true
     expect "$folder: its exports" "$(tail -n 1 <<<"$exports")" "exports: the 18 expected names, nothing else"
     # A Windows library is not loaded here (the Windows configurations load theirs under Wine);
     # the export check has read its imports: Windows' own DLLs only.

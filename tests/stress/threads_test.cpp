@@ -262,4 +262,29 @@ TEST_F(Threads, FirstUseFromManyThreadsAtOnce) {
     host_os::close_library(handle);
 }
 
+// Each service group has a lock of its own: a clipboard call that waits (held inside the platform
+// until released) holds back neither a settings call nor the temp folder on other threads, and
+// itself completes once released.
+TEST_F(ScriptedTest, AClipboardCallThatWaitsHoldsBackNoOtherGroup) {
+    answer({"clipboard_get_text \"clip\"", "registry_get_value \"stored\"",
+            "fileutils_get_temp_folder \"/var/tmp/\""});
+    hold("clipboard_get_text", 20);
+    std::string clip;
+    std::thread waiting([&] { clip = text_of(library().call("clipboard_get_text")); });
+    ASSERT_TRUE(wait_until_held());
+    std::string setting, folder;
+    std::thread other([&] {
+        setting =
+            text_of(library().call("registry_get_value", integer(1), string("k"), string("n")));
+        folder = text_of(library().call("fileutils_get_temp_folder"));
+    });
+    other.join(); // before the release: a lock shared with the clipboard would hold it back
+    EXPECT_EQ(clip, "");
+    release();
+    waiting.join();
+    EXPECT_EQ(setting, "stored");
+    EXPECT_EQ(folder, "/var/tmp/");
+    EXPECT_EQ(clip, "clip");
+}
+
 } // namespace

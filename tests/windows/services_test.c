@@ -359,15 +359,6 @@ static void check_texts(void) {
         CHECK(same_text(value, texts[i]), "text %zu came back as \"%s\"", i, shown(value));
         free(value);
     }
-    /* Texts that are not UTF-8 never reach the system as a guess; the seam does not pass them,
-       and a backend given one anyway stores nothing. */
-    static const char *const bad[] = {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf",
-                                      "\xf4\x90\x80\x80"};
-    for (size_t i = 0; i < sizeof bad / sizeof bad[0]; i++) {
-        CHECK(vantorel_registry_set_value(1, KEY, "bad", bad[i]) == 0, "stored bad text %zu", i);
-        CHECK(vantorel_clipboard_set_text(bad[i]) == -1, "clipboard took bad text %zu", i);
-        CHECK(vantorel_browser_launch(bad[i]) == 0, "launched bad text %zu", i);
-    }
     vantorel_registry_delete_key(1, PARENT);
 }
 

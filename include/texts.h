@@ -1,6 +1,7 @@
-/* The library's own texts: what a host string's bytes are (UTF-8 or not, cut by a NUL or whole),
-   the repair that makes any bytes showable, and a store in which a primitive keeps the copies it
-   makes while it runs. Plain functions on bytes; no host value is seen here. */
+/* The seam's texts, for the primitive layer and every backend alike: what a run of bytes is (UTF-8
+   or not, cut by a NUL or whole), the repair that makes any bytes showable, and the heap copies
+   of texts handed up. Plain functions on bytes. A text passed down needs none of them: it is
+   valid UTF-8 (seam.h). */
 #ifndef VANTOREL_TEXTS_H
 #define VANTOREL_TEXTS_H
 
@@ -30,24 +31,14 @@ VANTOREL_HIDDEN size_t vantorel_text_repaired_length(const char *bytes, size_t n
 /* Writes that repaired text and a terminator to out, which holds repaired_length + 1 bytes. */
 VANTOREL_HIDDEN void vantorel_text_repair(const char *bytes, size_t n, char *out);
 
-/* Memory for the copies of texts that one primitive makes: first a buffer inside the store
-   itself (so in the primitive's frame), then heap blocks for long or many texts. A block never
-   moves, so a text stays where it was put until the store is released. */
-struct text_block;
-struct text_store {
-    char *next;              /* the first free byte of the current block */
-    char *end;               /* the end of the current block */
-    struct text_block *heap; /* the heap blocks, newest first */
-    char local[512];
-};
+/* A heap copy of text (malloc'd, whole text and terminator), as a text handed up must be; null
+   for null text or no memory. */
+VANTOREL_HIDDEN char *vantorel_heap_copy(const char *text);
 
-VANTOREL_HIDDEN void vantorel_text_store_init(struct text_store *store);
-
-/* Room for size bytes, aligned for a pointer; null when memory ran out. */
-VANTOREL_HIDDEN char *vantorel_text_store_alloc(struct text_store *store, size_t size);
-
-/* Frees every heap block; the store is empty again and may be used anew. */
-VANTOREL_HIDDEN void vantorel_text_store_release(struct text_store *store);
+/* A heap copy of text as valid UTF-8: each byte that is not part of valid UTF-8 becomes the
+   Latin-1 character of that byte (the repair above), for a text handed up that the system gave
+   as bytes. Null for null text or no memory. */
+VANTOREL_HIDDEN char *vantorel_heap_utf8(const char *text);
 
 VANTOREL_SEAM_END
 

@@ -1,9 +1,9 @@
 /* UTF-8 as RFC 3629 defines it (no overlong forms, no surrogates, nothing past U+10FFFF), the
-   Latin-1 repair of bytes that are not part of it, and the store of a primitive's copies. */
+   Latin-1 repair of bytes that are not part of it, and heap copies of texts. */
 #include "texts.h"
 
-#include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 /* The length of the valid UTF-8 sequence that starts with the non-ASCII byte at p, of which n
    bytes are left; 0 when no valid sequence starts there. */
@@ -91,48 +91,22 @@ void vantorel_text_repair(const char *bytes, size_t n, char *out) {
     *out = '\0';
 }
 
-struct text_block {
-    struct text_block *older;
-    size_t capacity;
-    char bytes[];
-};
-
-void vantorel_text_store_init(struct text_store *store) {
-    store->next = store->local;
-    store->end = store->local + sizeof store->local;
-    store->heap = NULL;
+char *vantorel_heap_copy(const char *text) {
+    if (text == NULL)
+        return NULL;
+    size_t size = strlen(text) + 1;
+    char *copy = malloc(size);
+    if (copy != NULL)
+        memcpy(copy, text, size);
+    return copy;
 }
 
-char *vantorel_text_store_alloc(struct text_store *store, size_t size) {
-    const uintptr_t align = sizeof(void *);
-    uintptr_t at = ((uintptr_t)store->next + align - 1) & ~(align - 1);
-    store->next = at <= (uintptr_t)store->end ? (char *)at : store->end;
-    if ((size_t)(store->end - store->next) < size) {
-        /* Each heap block is at least twice the last, so many texts take few blocks. */
-        size_t capacity = store->heap ? store->heap->capacity * 2 : 4096;
-        if (size > SIZE_MAX / 4 || capacity > SIZE_MAX / 4)
-            return NULL;
-        while (capacity < size)
-            capacity *= 2;
-        struct text_block *block = malloc(sizeof *block + capacity);
-        if (!block)
-            return NULL;
-        block->older = store->heap;
-        block->capacity = capacity;
-        store->heap = block;
-        store->next = block->bytes;
-        store->end = block->bytes + capacity;
-    }
-    char *room = store->next;
-    store->next += size;
-    return room;
-}
-
-void vantorel_text_store_release(struct text_store *store) {
-    while (store->heap) {
-        struct text_block *older = store->heap->older;
-        free(store->heap);
-        store->heap = older;
-    }
-    vantorel_text_store_init(store);
+char *vantorel_heap_utf8(const char *text) {
+    if (text == NULL)
+        return NULL;
+    size_t size = strlen(text);
+    char *copy = malloc(vantorel_text_repaired_length(text, size) + 1);
+    if (copy != NULL)
+        vantorel_text_repair(text, size, copy);
+    return copy;
 }

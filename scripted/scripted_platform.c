@@ -30,11 +30,12 @@
    record as {count "description":"extension" ...} or null. Without the variable nothing is
    logged. Both files are plain so that a C++ test and a Haxe program can use them alike.
 
-   Each call also checks how it was called: a function other than a dialog that runs while
-   another one does (the primitive layer's lock failed), or a dialog off the main thread, is a
-   problem. The stand-in hxcpp host exports standin_platform_call, which is told of every call
-   (it also knows whether the call came inside its blocking region) and counts problems as
-   misuse; in a host without it (the Neko VM) a problem ends the process. */
+   Each call also checks how it was called: a function of the clipboard, registry or browser
+   group that runs while another of its group does (the primitive layer's lock of the group
+   failed), or a dialog off the main thread, is a problem. The stand-in hxcpp host exports
+   standin_platform_call, which is told of every call (it also knows whether the call came inside
+   its blocking region) and counts problems as misuse; in a host without it (the Neko VM) a problem
+   ends the process. */
 #include "browser.h"
 #include "clipboard.h"
 #include "dialogs.h"
@@ -52,6 +53,19 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <pthread.h>
+#endif
+
+/* Calls of different groups run at once, and an append is not one write everywhere (msvcrt's
+   seeks to the end, then writes): each line goes out under this lock. */
+#if defined(_WIN32)
+static SRWLOCK log_lock = SRWLOCK_INIT;
+#define LOCK_LOG() AcquireSRWLockExclusive(&log_lock)
+#define UNLOCK_LOG() ReleaseSRWLockExclusive(&log_lock)
+#else
+static pthread_mutex_t log_lock = PTHREAD_MUTEX_INITIALIZER;
+#define LOCK_LOG() pthread_mutex_lock(&log_lock)
+#define UNLOCK_LOG() pthread_mutex_unlock(&log_lock)
 #endif
 
 /* A growable byte buffer for one log line or one decoded text. */
@@ -145,23 +159,38 @@ static void report(const char *function, const char *problem) {
     hook(function, problem);
 }
 
-/* How many functions other than the dialogs are running now: never more than one. */
-static int services_running;
+/* How many functions of each group with a lock (clipboard, registry, browser) are running now:
+   never more than one. */
+static int running[3];
+
+/* The count of the group of the function name, or null for a group without a lock. Of the seam's
+   groups these three alone begin with their letters. */
+static int *running_of(const char *name) {
+    switch (name[0]) {
+    case 'c':
+        return &running[0];
+    case 'r':
+        return &running[1];
+    case 'b':
+        return &running[2];
+    }
+    return NULL;
+}
 
 /* One call: its log line, built only when there is a log to write it to. */
 struct log_line {
     const char *path;
     struct buffer text;
-    int service; /* counted in services_running */
+    int *running; /* the count of its group's calls, or null */
 };
 
 /* Starts a call and its log line with the function's name. */
 static struct log_line log_begin(const char *name) {
-    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, memcmp(name, "dialogs_", 8) != 0};
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, running_of(name)};
     const char *problem = NULL;
-    if (line.service && __atomic_fetch_add(&services_running, 1, __ATOMIC_SEQ_CST) != 0)
-        problem = "ran while another platform call did";
-    else if (!line.service && !vantorel_on_main_thread())
+    if (line.running && __atomic_fetch_add(line.running, 1, __ATOMIC_SEQ_CST) != 0)
+        problem = "ran while another platform call of its group did";
+    else if (memcmp(name, "dialogs_", 8) == 0 && !vantorel_on_main_thread())
         problem = "a dialog off the main thread";
     report(name, problem);
     if (line.path && !*line.path)
@@ -205,20 +234,23 @@ static void log_arg_filters(struct log_line *log, const struct dialog_filters *f
 }
 
 /* Appends the line to the log file, if there is one, and releases it; the call is over. The line
-   and its newline go out in one write, so lines from several threads never interleave. */
+   and its newline go out in one write, under the log's lock, so lines from several threads never
+   interleave. */
 static void log_end(struct log_line *line) {
     if (line->path) {
         buffer_add(&line->text, "\n", 1);
+        LOCK_LOG();
         FILE *log = fopen(line->path, "ab");
         if (log) {
             setvbuf(log, NULL, _IONBF, 0);
             fwrite(line->text.bytes, 1, line->text.length, log);
             fclose(log);
         }
+        UNLOCK_LOG();
     }
     free(line->text.bytes);
-    if (line->service)
-        __atomic_fetch_sub(&services_running, 1, __ATOMIC_SEQ_CST);
+    if (line->running)
+        __atomic_fetch_sub(line->running, 1, __ATOMIC_SEQ_CST);
 }
 
 /* A heap copy of the n bytes at text, terminated; the process ends without memory. */
