@@ -2,6 +2,7 @@
 // argument: the failure is thrown as the String "api(<line>) : <message>", before anything
 // reaches the platform, and only the first wrong argument is reported.
 #include "fixture.h"
+#include "primitives.h"
 
 #include <map>
 
@@ -11,19 +12,23 @@ namespace {
 
 enum class Kind { string, integer, boolean, filters };
 
-const std::map<std::string, std::vector<Kind>> arguments_of = {
-    {"dialogs_message_box", {Kind::string, Kind::string, Kind::boolean}},
-    {"dialogs_dialog_box", {Kind::string, Kind::string, Kind::boolean}},
-    {"dialogs_save_file", {Kind::string, Kind::string, Kind::string, Kind::filters}},
-    {"dialogs_open_file", {Kind::string, Kind::string, Kind::filters}},
-    {"dialogs_folder", {Kind::string, Kind::string}},
-    {"clipboard_set_text", {Kind::string}},
-    {"misc_get_key_state", {Kind::integer}},
-    {"browser_launch", {Kind::string}},
-    {"registry_set_value", {Kind::integer, Kind::string, Kind::string, Kind::string}},
-    {"registry_get_value", {Kind::integer, Kind::string, Kind::string}},
-    {"registry_delete_key", {Kind::integer, Kind::string}},
-};
+// The host type each kind of argument of the table is tested for.
+const Kind kind_shown = Kind::string, kind_folder = Kind::string, kind_exact = Kind::string,
+           kind_int = Kind::integer, kind_bool = Kind::boolean;
+
+// Each primitive with arguments, and their kinds in argument order, from the table.
+std::map<std::string, std::vector<Kind>> table_arguments() {
+    std::map<std::string, std::vector<Kind>> all;
+#define ARGUMENT(primitive, position, name, kind, line) all[#primitive].push_back(kind_##kind);
+#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
+    all[#primitive].push_back(Kind::filters);
+    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
+#undef ARGUMENT
+#undef FILTERS
+    return all;
+}
+
+const std::map<std::string, std::vector<Kind>> arguments_of = table_arguments();
 
 // The filter object as Dialogs.filterObject makes it: a structure of an Int and two
 // Array<String>s.
@@ -87,39 +92,28 @@ std::ostream &operator<<(std::ostream &out, const Check &c) {
                << (c.field ? c.field : "") << " line " << c.line;
 }
 
-const Check checks[] = {
-    {"dialogs_message_box", 0, nullptr, "type not string", 57},
-    {"dialogs_message_box", 1, nullptr, "type not string", 58},
-    {"dialogs_message_box", 2, nullptr, "type not bool", 59},
-    {"dialogs_dialog_box", 0, nullptr, "type not string", 68},
-    {"dialogs_dialog_box", 1, nullptr, "type not string", 69},
-    {"dialogs_dialog_box", 2, nullptr, "type not bool", 70},
-    {"dialogs_save_file", 0, nullptr, "type not string", 81},
-    {"dialogs_save_file", 1, nullptr, "type not string", 82},
-    {"dialogs_save_file", 2, nullptr, "type not string", 83},
-    {"dialogs_save_file", 3, "count", "type not int", 90},
-    {"dialogs_save_file", 3, "descriptions", "type not array", 91},
-    {"dialogs_save_file", 3, "extensions", "type not array", 92},
-    {"dialogs_open_file", 0, nullptr, "type not string", 130},
-    {"dialogs_open_file", 1, nullptr, "type not string", 131},
-    {"dialogs_open_file", 2, "count", "type not int", 138},
-    {"dialogs_open_file", 2, "descriptions", "type not array", 139},
-    {"dialogs_open_file", 2, "extensions", "type not array", 140},
-    {"dialogs_folder", 0, nullptr, "type not string", 179},
-    {"dialogs_folder", 1, nullptr, "type not string", 180},
-    {"clipboard_set_text", 0, nullptr, "type not string", 197},
-    {"misc_get_key_state", 0, nullptr, "type not int", 227},
-    {"browser_launch", 0, nullptr, "type not string", 238},
-    {"registry_set_value", 0, nullptr, "type not int", 289},
-    {"registry_set_value", 1, nullptr, "type not string", 290},
-    {"registry_set_value", 2, nullptr, "type not string", 291},
-    {"registry_set_value", 3, nullptr, "type not string", 292},
-    {"registry_get_value", 0, nullptr, "type not int", 301},
-    {"registry_get_value", 1, nullptr, "type not string", 302},
-    {"registry_get_value", 2, nullptr, "type not string", 303},
-    {"registry_delete_key", 0, nullptr, "type not int", 315},
-    {"registry_delete_key", 1, nullptr, "type not string", 316},
-};
+const char *message_for(Kind kind) {
+    return kind == Kind::string    ? "type not string"
+           : kind == Kind::integer ? "type not int"
+                                   : "type not bool";
+}
+
+// Every argument test of the table; a filter object's three fields are three rows.
+std::vector<Check> table_checks() {
+    std::vector<Check> all;
+#define ARGUMENT(primitive, position, name, kind, line)                                            \
+    all.push_back({#primitive, position, nullptr, message_for(kind_##kind), line});
+#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
+    all.push_back({#primitive, position, "count", "type not int", count_line});                    \
+    all.push_back({#primitive, position, "descriptions", "type not array", descriptions_line});    \
+    all.push_back({#primitive, position, "extensions", "type not array", extensions_line});
+    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
+#undef ARGUMENT
+#undef FILTERS
+    return all;
+}
+
+const std::vector<Check> checks = table_checks();
 
 // The filter object with one field wrong, or left out; as a structure or a dynamic object.
 Value *filters_with(const std::string &name, Value *wrong_value, bool drop, bool dynamic) {

@@ -2,6 +2,7 @@
 // the one a program declaring it with Dynamic arguments and result requires, and a load that
 // hl refuses when the two differ.
 #include "fixture.h"
+#include "primitives.h"
 
 #include <algorithm>
 #include <fstream>
@@ -34,8 +35,17 @@ std::vector<std::pair<std::string, int>> declared_natives() {
 }
 
 TEST_F(ScriptedTest, EveryNativeHasAnEntryWithItsDynamicSignature) {
+    // The Haxe side declares every primitive of the table with its arity, and hashlink_init.
     auto natives = declared_natives();
-    EXPECT_EQ(natives.size(), 17u); // the sixteen primitives and hashlink_init
+    std::vector<std::pair<std::string, int>> table = {{"hashlink_init", 2}};
+#define PRIMITIVE(name, arity, lock, region, thread_line) table.emplace_back(#name, arity);
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef PRIMITIVE
+    auto sorted = [](std::vector<std::pair<std::string, int>> v) {
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    EXPECT_EQ(sorted(natives), sorted(table));
     for (auto &n : natives) {
         SCOPED_TRACE(n.first);
         std::string signature;

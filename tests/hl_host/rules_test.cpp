@@ -2,8 +2,10 @@
 // them: blocking sections around every platform call and nothing of the runtime touched inside,
 // dialogs refused off the main thread, and no value of one call relied on in the next.
 #include "fixture.h"
+#include "primitives.h"
 
 #include <functional>
+#include <map>
 #include <thread>
 
 using namespace hl_standin;
@@ -58,17 +60,26 @@ TEST(StandinRules, TheBlockingSectionIsKeptAsHlKeepsIt) {
 
 // Each dialog called from another thread throws, showing nothing; on the main thread it shows.
 TEST_F(ScriptedTest, DialogsOffTheMainThreadThrow) {
+    // The dialogs, each with its arguments and the line the table gives its thread test.
     struct Case {
         const char *name;
         std::vector<Value *> arguments;
         int line;
-    } cases[] = {
-        {"dialogs_message_box", {text("t"), text("m"), boolean(false)}, 56},
-        {"dialogs_dialog_box", {text("t"), text("m"), boolean(false)}, 67},
-        {"dialogs_save_file", {text("t"), text("m"), text("/"), null()}, 80},
-        {"dialogs_open_file", {text("t"), text("m"), null()}, 129},
-        {"dialogs_folder", {text("t"), text("m")}, 178},
     };
+    std::map<std::string, std::vector<Value *>> arguments = {
+        {"dialogs_message_box", {text("t"), text("m"), boolean(false)}},
+        {"dialogs_dialog_box", {text("t"), text("m"), boolean(false)}},
+        {"dialogs_save_file", {text("t"), text("m"), text("/"), null()}},
+        {"dialogs_open_file", {text("t"), text("m"), null()}},
+        {"dialogs_folder", {text("t"), text("m")}},
+    };
+    std::vector<Case> cases;
+#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+    if (thread_line)                                                                               \
+        cases.push_back({#name, arguments.at(#name), thread_line});
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef PRIMITIVE
+    ASSERT_EQ(cases.size(), arguments.size());
     for (auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string report;
