@@ -4,9 +4,10 @@
 //
 // Every primitive is declared to HashLink with Dynamic arguments and a Dynamic result, so it
 // receives HashLink's values as they are, tests their types as on the other hosts, and hands
-// back a value the program's typed code converts. A String is UTF-16, read into the primitive's
-// text store as UTF-8; Strings and Arrays the library makes are of the program's own classes,
-// which hashlink_init shows it. Failures are thrown as Strings with hl's throw, a longjmp.
+// back a value the program's typed code converts. A String is UTF-16, handed up as UTF-8 that the
+// primitive layer copies at once; Strings and Arrays the library makes are of the program's own
+// classes, which hashlink_init shows it. Failures are thrown as Strings with hl's throw, a
+// longjmp.
 #include "hl.h"
 #include "cffi.h"
 #include "os.h"
