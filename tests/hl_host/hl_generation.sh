@@ -34,8 +34,8 @@ if ! grep -qaF "$backend" switched.hl; then
     echo "with -D vantorel-test-backend the bytecode does not name $backend"
     status=1
 fi
-if grep -qaF "test-backend" ApiTest.hl; then
-    echo "without -D vantorel-test-backend the bytecode names a test backend"
+if grep -qaF "$backend" ApiTest.hl; then
+    echo "without -D vantorel-test-backend the bytecode names $backend"
     status=1
 fi
 exit $status
