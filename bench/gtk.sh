@@ -16,8 +16,8 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
 work=$(mktemp -d)
 session=$work/session
-trap 'bash scripts/headless/gtk/session.sh stop "$session" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-bash scripts/headless/gtk/session.sh start "$session" >/dev/null
+trap 'bash scripts/headless/session.sh gtk stop "$session" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
+bash scripts/headless/session.sh gtk start "$session" >/dev/null
 # shellcheck disable=SC1091
 . "$session/env"
 mkdir -p "$work/files"

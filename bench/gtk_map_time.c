@@ -4,7 +4,8 @@
    own sees each top-level window being mapped, notes the time and closes the window (as the
    window manager's close button would), so that the call returns or zenity ends.
 
-   Usage: gtk_map_time <rounds> <folder>   (inside an X session, such as scripts/headless/gtk)
+   Usage: gtk_map_time <rounds> <folder>
+   (inside an X session, such as one of scripts/headless/session.sh gtk)
    Prints one line per dialog: "map <dialog> <ours first call ms> <ours median ms> <zenity median
    ms>". */
 #define _GNU_SOURCE

@@ -23,8 +23,8 @@ std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | he
 work=$(mktemp -d)
 session=$work/session
 wine_session=$root/build/bench-wine
-trap 'bash scripts/headless/session.sh stop "$session" >/dev/null 2>&1 || true
-      bash scripts/headless/wine_session.sh stop "$wine_session" >/dev/null 2>&1 || true
+trap 'bash scripts/headless/session.sh gnustep stop "$session" >/dev/null 2>&1 || true
+      bash scripts/headless/session.sh wine stop "$wine_session" >/dev/null 2>&1 || true
       rm -rf "$work"' EXIT
 for bits in 32 64; do
   arch=i686
@@ -68,7 +68,7 @@ timed filters 1000000 $filters >"$work/filters.time"
 
 # Through mac/: the product library and the scripted open panel in a headless session. GNUstep's
 # panel is slow to count under callgrind, so instructions stop at 100 paths; times go on.
-bash scripts/headless/session.sh start "$session" >/dev/null
+bash scripts/headless/session.sh gnustep start "$session" >/dev/null
 # shellcheck disable=SC1091
 . "$session/env"
 bench_env=(env -i PATH="$PATH" NEKOPATH="$mac_build/ndll/Linux64:$mac_build/bench/ndll:$std"
@@ -187,14 +187,14 @@ echo
 per_unit filter "$work/mac_filters.ir" "$work/mac_filters.time"
 
 # Windows: the 32-bit and the 64-bit build under Wine, with the stand-in neko.dll as the VM.
-bash scripts/headless/wine_session.sh start "$wine_session" >/dev/null
+bash scripts/headless/session.sh wine start "$wine_session" >/dev/null
 for bits in 32 64; do
   bin=Windows
   [ "$bits" = 64 ] && bin=Windows64
   dir=$root/build/bench-win$bits
   (
     cd "$dir/bench/windows"
-    bash "$root/scripts/headless/wine_session.sh" exec "$wine_session" -- env -i PATH="$PATH" \
+    bash "$root/scripts/headless/session.sh" wine exec "$wine_session" -- env -i PATH="$PATH" \
       WINEPREFIX="$wine_session/prefix" WINEDEBUG=-all HOME="$HOME" \
       wine windows_bench.exe "$dir/ndll/$bin/vantorel-debug.ndll" rawneko.ndll 200000 5
   ) | tr -d '\r' | sed "s/^time /time$bits /" >>"$work/windows.time"

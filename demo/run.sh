@@ -19,10 +19,11 @@ done
 work=$(cd "$1" && pwd)
 shift
 case $platform in
-gtk) scripts=$(cd "$(dirname "$0")/../scripts/headless/gtk" && pwd) ;;
-mac) scripts=$(cd "$(dirname "$0")/../scripts/headless" && pwd) ;;
+gtk) kind=gtk ;;
+mac) kind=gnustep ;;
 *) echo "demo: unknown platform $platform" >&2; exit 2 ;;
 esac
+tools=$(cd "$(dirname "$0")/../scripts/headless" && pwd)
 cd "$work"
 
 if [ -z "$headless" ] && [ -n "${DISPLAY:-}" ]; then
@@ -31,13 +32,13 @@ fi
 
 echo "demo: no display to use; starting a private one, where a helper answers the dialogs"
 rm -rf "$work/session" "$work/shots"
-bash "$scripts/session.sh" start "$work/session"
-trap 'bash "$scripts/session.sh" stop "$work/session"' EXIT
+bash "$tools/session.sh" "$kind" start "$work/session"
+trap 'bash "$tools/session.sh" "$kind" stop "$work/session"' EXIT
 status=0
 (
     . "$work/session/env"
     # The kill timeout ends a demo whose dialog nobody answered.
-    timeout -s KILL 120 neko demo.n -files "$work/files" -answer "$scripts/answer.sh" \
+    timeout -s KILL 120 neko demo.n -files "$work/files" -answer "$tools/$kind/answer.sh" \
         -shots "$work/shots" "$@"
 ) || status=$?
 exit $status

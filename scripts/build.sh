@@ -5,16 +5,19 @@
 #                                   with mingw-w64
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
 case "${1:-}" in
 "")
+    bash scripts/setup.sh build
     # Named on Linux, so that a build folder configured earlier for another backend is set right.
     platform=()
     [ "$(uname -s)" = Linux ] && platform=(-DVANTOREL_PLATFORM=gtk)
-    cmake -S . -B build/product "${platform[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    # The library alone: the suites, and what they need, are scripts/test.sh's.
+    cmake -S . -B build/product "${platform[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DBUILD_TESTING=OFF >/dev/null
     cmake --build build/product -j"$(nproc)"
     ;;
 windows)
+    bash scripts/setup.sh build windows
     for arch in i686 x86_64; do
         cmake -S . -B "build/windows-$arch" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-$arch.cmake" \
             -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null

@@ -12,7 +12,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/setup.sh
+bash scripts/setup.sh build demo windows m32 zip
 
 version=$(haxe -cp scripts --run HaxelibField haxelib.json version)
 work=build/package

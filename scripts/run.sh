@@ -7,6 +7,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$root/build/demo
 
+# What the demo needs beyond the library (build.sh installs what that needs).
+bash "$root/scripts/setup.sh" demo
 bash "$root/scripts/build.sh"
 
 # A private haxelib repository, so that the demo uses this checkout as the vantorel package

@@ -1,23 +1,43 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever this Debian 12 machine lacks to build and test the library.
+# Installs, with apt-get, whatever this Debian 12 machine lacks of the groups of packages named,
+# or of every group when none is named. Each command asks for the groups it needs:
+#   build     the library for Linux (scripts/build.sh)
+#   demo      compiling the demo to Neko and running it, headless or not (scripts/run.sh)
+#   windows   cross-building the Windows libraries (scripts/build.sh windows)
+#   m32       building for 32-bit x86
+#   zip       making and unpacking the haxelib zip (scripts/package.sh)
+#   test      the rest of what the suites use: other compilers and checkers, GNUstep, Wine, the
+#             tools that witness the services (scripts/test.sh takes every group)
+#
+# Usage: setup.sh [group ...]
 set -euo pipefail
 
-packages=(
-  cmake make gcc g++ clang clang-format libclang-rt-14-dev googletest libgtest-dev
-  gcc-multilib g++-multilib valgrind binutils
-  neko neko-dev haxe
-  gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29
-  libx11-dev xvfb xdotool x11-utils imagemagick xclip procps
-  libgtk-3-dev zenity dbus-x11
-  g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64 wine wine64 wine32:i386 lld
-  zip unzip
+declare -A groups=(
+  [build]="cmake make gcc g++ libgtk-3-dev"
+  [demo]="neko haxe xvfb xdotool imagemagick dbus-x11"
+  [windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64"
+  [m32]="gcc-multilib g++-multilib"
+  [zip]="zip unzip"
+  [test]="clang clang-format libclang-rt-14-dev googletest libgtest-dev valgrind binutils neko-dev
+          gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29 libx11-dev
+          x11-utils xclip procps zenity wine wine64 wine32:i386 lld"
 )
+
+wanted=("$@")
+[ "${#wanted[@]}" -gt 0 ] || wanted=(build demo windows m32 zip test)
+packages=()
+for group in "${wanted[@]}"; do
+  [ -n "${groups[$group]:-}" ] || { sed -n '2,/^set -euo/p' "$0" | sed '$d;s/^# \{0,1\}//' >&2; exit 2; }
+  # shellcheck disable=SC2206 # package names, split at white space
+  packages+=(${groups[$group]})
+done
 
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
 # Wine's 32-bit half comes from the i386 architecture.
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
+if printf '%s\n' "${packages[@]}" | grep -q ':i386$' &&
+   ! dpkg --print-foreign-architectures | grep -qx i386; then
   "${sudo_cmd[@]}" dpkg --add-architecture i386
 fi
 

@@ -1,32 +1,7 @@
 #!/usr/bin/env bash
-# Builds every configuration the suite needs and runs all of their tests:
-#   product   the library as shipped, with its platform backend (GTK on Linux)
-#   gnustep   the mac/ backend built against GNUstep, with its suites
-#   gnustep-clang  the same built by clang, as a Mac compiles mac/ (Objective-C against GNUstep's
-#             headers and runtime)
-#   gtk-sanitize  the gtk/ backend's own tests under AddressSanitizer and UBSan
-#   scripted  the primitive layer against the scripted platform, in the stand-in hxcpp host
-#             and in the Neko VM
-#   sanitize  the same with AddressSanitizer, UndefinedBehaviorSanitizer and LeakSanitizer,
-#             in the stand-in hxcpp host
-#   fuzz      the same built by clang, with a minute of the libFuzzer target from its seeds
-#   hl-scripted  the HashLink library (vantorel.hdll) against the scripted platform in the
-#             stand-in HashLink host, under the sanitizers, and the Haxe side's natives against it
-#   m32       the stand-in hxcpp host suite and the thread test, built for 32-bit x86
-#   win32-scripted, win64-scripted
-#             the stand-in hxcpp host suites and the thread test built for Windows with
-#             mingw-w64 and run under Wine, against the scripted platform
-#   hl-win64-scripted
-#             the hl-scripted suite for 64-bit Windows: the Windows hdll in the stand-in HashLink
-#             host (its runtime a libhl.dll), under Wine
-#   win32, win64
-#             the Windows library as shipped: its exports and imports, the windows/ backend
-#             against Wine's real services (the 64-bit build also against what the 32-bit one
-#             stores), the dialogs end to end, the library in a Neko process and in a host
-#             with Microsoft's C++ ABI
-#   zip       the release zip of scripts/package.sh as a user installs and uses it
-# Each Windows build runs in a private Wine session of its own (Xvfb and a Wine prefix under
-# its build folder). Ends with the pass/fail counts of all of them together.
+# Builds every configuration the suite needs and runs all of their tests; ends with the
+# pass/fail counts of all of them together. The README's table says what each configuration
+# tests; tests/CMakeLists.txt decides which suites it has.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1
@@ -40,7 +15,7 @@ run() {
   local name=$1
   shift
   echo "=== $name"
-  if ! cmake -S "${srcdir:-.}" -B "build/$name" "$@" >"build/$name.configure.log" 2>&1 ||
+  if ! cmake -S "${srcdir:-.}" -B "build/$name" -DBUILD_TESTING=ON "$@" >"build/$name.configure.log" 2>&1 ||
      ! cmake --build "build/$name" -j"$jobs" >"build/$name.build.log" 2>&1; then
     cat "build/$name.configure.log" "build/$name.build.log" 2>/dev/null | tail -40
     echo "$name: build failed"

@@ -1,7 +1,7 @@
 # shellcheck shell=bash
-# Sourced by the scripts of this folder and of gtk/, and by the Windows end-to-end test: the
-# steps their sessions and answering helpers share. Messages are headed by the name of the script
-# that sourced this file ("session:", "wine_session:", "answer:").
+# Sourced by session.sh (and through it by each kind's part of a session), by the answering
+# helpers and by the Windows end-to-end test: the steps they share. Messages are headed by the
+# name of the script that sourced this file ("session:", "answer:").
 
 # Prints the header comment of the script (its usage, up to its `set -euo` line) and exits 2.
 usage() {
@@ -120,4 +120,29 @@ wait_gone() {
         sleep 0.05
     done
     return 1
+}
+
+# window_picture <window>: what the window shows now, as "<colours> <signature>" (nothing when
+# it cannot be taken).
+window_picture() {
+    import -window "$1" -format '%k %#' info: 2>/dev/null || true
+}
+
+# wait_drawn <window> [<picture>]: waits until the window is drawn and still, the sign that it
+# has taken what was typed or clicked: two pictures in a row, a tenth of a second apart, the
+# same and of more than one colour, and other than <picture> when one is given (what it showed
+# before the keys). Thirty seconds at most, a safety limit: then it goes on, and the answer's
+# own checks tell what went wrong. Prints the picture.
+wait_drawn() {
+    local window=$1 before=${2:-} last= now= i
+    for ((i = 0; i < 300; i++)); do
+        now=$(window_picture "$window")
+        if [ -n "$now" ] && [ "$now" = "$last" ] && [ "${now%% *}" -gt 1 ] &&
+            [ "$now" != "$before" ]; then
+            break
+        fi
+        last=$now
+        sleep 0.1
+    done
+    echo "$now"
 }

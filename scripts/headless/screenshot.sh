@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Saves a picture of the whole screen of $DISPLAY (an Xvfb session of session.sh, say).
+# Saves a picture of the whole screen of $DISPLAY (a session of session.sh, say).
 #
 # Usage: screenshot.sh <file.png>
 set -euo pipefail

@@ -1,11 +1,11 @@
 # Compares two valgrind memcheck logs of the same program, the first after fewer rounds of calls
 # than the second, and prints every leak of our own code that grew with the rounds.
 #
-# Usage: awk -f <frames.awk> -f leaks.awk <fewer-rounds.log> <more-rounds.log>
-#        (exit status 1 when one grew)
+# Usage: awk -v kind=<gtk | gnustep> -f frames.awk -f leaks.awk <fewer-rounds.log>
+#            <more-rounds.log>      (exit status 1 when one grew)
 #
-# <frames.awk>, the backend's, defines ours(frame), true for a frame of our library, and
-# plumbing(frame), true for a frame that only passes memory on (an allocator, the libraries
+# frames.awk defines, for the backend of that kind, ours(frame), true for a frame of our library,
+# and plumbing(frame), true for a frame that only passes memory on (an allocator, the libraries
 # under the toolkit). A lost block is ours when, below the allocator, its first frame that is
 # not plumbing is ours: something our code made, or had the toolkit make for it, and never let
 # go. The toolkit's one-time set-up, first reached through our calls, leaks the same blocks

@@ -1,11 +1,11 @@
-/* The clipboard, settings store, screen and small utilities against GNUstep's real services,
-   inside a session of scripts/headless/session.sh (Xvfb, gpbs, defaults of its own). Values
+/* The clipboard, settings store and small utilities against GNUstep's real services, beyond the
+   contract every backend keeps (tests/contract/), and the services from several threads,
+   inside a GNUstep session of scripts/headless/session.sh (Xvfb, gpbs, own defaults). Values
    are handed between processes by running this same program again as a child, so that what is
    checked is what another process, or the X11 clipboard, really sees. The program keeps no
    autorelease pool of its own around the library's calls: the library must bring its own.
 
-   Usage: services_test clipboard | settings | screen | utilities | threads | host-bytes |
-                        no-display
+   Usage: services_test clipboard | settings | utilities | threads | host-bytes
    (the other commands are the children's; see run_child_command) */
 #include "browser.h"
 #include "clipboard.h"
@@ -165,22 +165,10 @@ static int lines_ending_with(const char *text, const char *suffix) {
         free(got_);                                                                                \
     } while (0)
 
+/* The pasteboard beyond the contract's round trips (tests/contract/): what gpbs keeps of a
+   process that has ended, the X11 selection. */
 static void check_clipboard(void) {
-    static const char *const texts[] = {"héllo wörld ✓ 日本語", "a", "line one\nline two\ttab", "",
-                                        "outside the BMP: 😀 𝄞"};
-    for (size_t i = 0; i < sizeof texts / sizeof *texts; i++) {
-        CHECK(vantorel_clipboard_set_text(texts[i]) == 0, "set answers 0");
-        char *back = vantorel_clipboard_get_text();
-        CHECK(same_text(back, texts[i]), "round trip of \"%s\" gave \"%s\"", texts[i], shown(back));
-        free(back);
-    }
-
-    vantorel_clipboard_set_text("to be cleared");
-    vantorel_clipboard_clear();
-    char *back = vantorel_clipboard_get_text();
-    CHECK(back == NULL, "after clear: \"%s\"", back);
-    free(back);
-
+    char *back;
     /* Another process reads what this one set, and the other way round. */
     vantorel_clipboard_set_text("from the parent ✓");
     CHECK_CHILD(run_self(&plainly, "clipboard-get", NULL), "from the parent ✓", "clipboard-get");
@@ -209,7 +197,8 @@ static void check_clipboard(void) {
     }
     fclose(input);
     back = NULL;
-    for (int i = 0; i < 50 && !same_text(back, "set by xclip ✓"); i++) {
+    /* Until xclip serves it, thirty seconds at most (a safety limit). */
+    for (int i = 0; i < 300 && !same_text(back, "set by xclip ✓"); i++) {
         free(back);
         usleep(100 * 1000);
         back = vantorel_clipboard_get_text();
@@ -428,14 +417,6 @@ static struct screen_size x_screen(void) {
           "xdpyinfo gave \"%s\"", shown(dimensions));
     free(dimensions);
     return size;
-}
-
-static void check_screen(void) {
-    struct screen_size x = x_screen();
-    struct screen_size size = {-1, -1};
-    vantorel_display_get_screen_size(&size);
-    CHECK(size.width == x.width && size.height == x.height, "screen %dx%d, X says %dx%d",
-          size.width, size.height, x.width, x.height);
 }
 
 static void check_utilities(void) {
@@ -689,34 +670,6 @@ static void check_host_bytes(void) {
     rmdir(folder);
 }
 
-/* Without a window server (none named, or none at the display named) every dialog gives its empty
-   answer and the screen is 0 by 0, as often as asked, on any thread, and the process goes on. */
-static void check_no_display(void) {
-    for (int round = 0; round < 2; round++) {
-        struct screen_size size = {-1, -1};
-        vantorel_display_get_screen_size(&size);
-        CHECK(size.width == 0 && size.height == 0, "screen %dx%d", size.width, size.height);
-        size = (struct screen_size){-1, -1};
-        CHECK(on_worker(measure_screen, &size), "the screen was not measured within 10 s");
-        CHECK(size.width == 0 && size.height == 0, "on a worker: screen %dx%d", size.width,
-              size.height);
-        vantorel_dialogs_message_box("t", "m", 0);
-        CHECK(vantorel_dialogs_dialog_box("t", "m", 0) == 0, "question confirmed");
-        char *path = vantorel_dialogs_save_file("t", "m", "/tmp", NULL);
-        CHECK(path == NULL, "saved under %s", path);
-        free(path);
-        char *untouched[1];
-        struct dialog_paths chosen = {-7, untouched};
-        const char *extensions[] = {"*.txt"};
-        struct dialog_filters filters = {1, extensions, extensions};
-        vantorel_dialogs_open_file("t", "m", &filters, &chosen);
-        CHECK(chosen.count == 0 && chosen.paths == untouched, "open: count %d", chosen.count);
-        path = vantorel_dialogs_folder("t", "m");
-        CHECK(path == NULL, "folder %s", path);
-        free(path);
-    }
-}
-
 /* The commands a parent runs this program with; each prints its answer. Words after those a
    command takes are left for GNUstep to read as the host's command line. */
 static int run_child_command(int argc, char **argv) {
@@ -781,9 +734,7 @@ static int run_child_command(int argc, char **argv) {
 
 int main(int argc, char **argv) {
     if (argc < 2) {
-        fprintf(stderr,
-                "usage: %s clipboard|settings|screen|utilities|threads|host-bytes|no-display\n",
-                argv[0]);
+        fprintf(stderr, "usage: %s clipboard|settings|utilities|threads|host-bytes\n", argv[0]);
         return 2;
     }
     ssize_t n = readlink("/proc/self/exe", self_path, sizeof self_path - 1);
@@ -793,10 +744,11 @@ int main(int argc, char **argv) {
     static const struct {
         const char *name;
         void (*check)(void);
-    } sections[] = {{"clipboard", check_clipboard},  {"settings", check_settings},
-                    {"screen", check_screen},        {"utilities", check_utilities},
-                    {"threads", check_threads},      {"host-bytes", check_host_bytes},
-                    {"no-display", check_no_display}};
+    } sections[] = {{"clipboard", check_clipboard},
+                    {"settings", check_settings},
+                    {"utilities", check_utilities},
+                    {"threads", check_threads},
+                    {"host-bytes", check_host_bytes}};
     const char *section = argv[1];
     size_t i = 0;
     while (i < sizeof sections / sizeof *sections && strcmp(sections[i].name, section) != 0)

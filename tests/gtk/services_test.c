@@ -1,11 +1,11 @@
 /* The gtk/ services against the real ones: the X11 clipboard (checked with xclip, and a
    clipboard manager for the text left behind at exit), the settings file across processes and
-   after a kill mid-write, the URL handler of a private XDG environment, the screen, the temp
-   folder and key state (keys pressed with xdotool). Runs inside a session of
-   scripts/headless/gtk/session.sh.
+   after a kill mid-write, the URL handler of a private XDG environment, the temp folder and key
+   state (keys pressed with xdotool); the round trips every backend keeps are tests/contract/.
+   Runs inside a GTK session of scripts/headless/session.sh.
 
-   Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | screen <W> <H>
-                        | utilities | no-display
+   Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | utilities
+                        | no-display
    and, as the child of those tests: set-and-exit <text> | read-clipboard
                         | store <root> <sub_key> <name> <data> | read <root> <sub_key> <name>
                         | writer <prefix> <count> | temp */
@@ -22,7 +22,9 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <limits.h>
 #include <locale.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -69,7 +71,8 @@ static void xclip_write(const char *text, const char *target) {
     const char *argv[] = {"xclip", "-i", "-selection", "clipboard", "-t", target, file, NULL};
     CHECK(run(argv, NULL, NULL) == 0, "xclip -i failed");
     int serving = 0;
-    for (int i = 0; i < 100 && !serving; i++) {
+    /* Thirty seconds at most: a safety limit. */
+    for (int i = 0; i < 1500 && !serving; i++) {
         gchar *served = xclip_read_as(target);
         serving = same_text(served, text);
         g_free(served);
@@ -83,13 +86,11 @@ static void xclip_write(const char *text, const char *target) {
 
 /* The clipboard with another program on the same display as witness. */
 static void clipboard(void) {
-    /* Text outside ASCII, then an empty text: each is what xclip reads, and what comes back. */
+    /* Text outside ASCII, then an empty text: each is what xclip reads (the round trip itself is
+       the contract's, tests/contract/). */
     const char *texts[] = {"héllo ✓ 😀 <b>&amp;</b>", "", "two\nlines\r\n"};
     for (size_t i = 0; i < sizeof texts / sizeof texts[0]; i++) {
         CHECK(vantorel_clipboard_set_text(texts[i]) == 0, "set %zu", i);
-        char *back = vantorel_clipboard_get_text();
-        CHECK(same_text(back, texts[i]), "read back %s", shown(back));
-        free(back);
         gchar *witness = xclip_read();
         CHECK(same_text(witness, texts[i]), "xclip read %s for %s", shown(witness), texts[i]);
         g_free(witness);
@@ -416,12 +417,40 @@ static int lost_values(const char *prefix, int count) {
     return lost;
 }
 
+/* What a writer has confirmed so far: the numbers it printed, one a line, on its output. */
+struct confirmations {
+    int fd, last;
+    char line[32];
+    size_t length;
+};
+
+/* Reads the writer's lines until it has confirmed the value `wanted`, or its output ends, or a
+   minute passes without a line (a safety limit: a writer confirms its first value within
+   milliseconds when nothing slows it). */
+static void read_confirmations(struct confirmations *from, int wanted) {
+    while (from->last < wanted) {
+        struct pollfd ready = {from->fd, POLLIN, 0};
+        char bytes[256];
+        ssize_t got;
+        if (poll(&ready, 1, 60000) <= 0 || (got = read(from->fd, bytes, sizeof bytes)) <= 0)
+            return;
+        for (ssize_t i = 0; i < got; i++) {
+            if (bytes[i] == '\n') {
+                from->line[from->length] = '\0';
+                from->last = atoi(from->line);
+                from->length = 0;
+            } else if (from->length + 1 < sizeof from->line) {
+                from->line[from->length++] = bytes[i];
+            }
+        }
+    }
+}
+
 /* Writers killed at any moment of a write never lose what was stored before; two writers at
    once both keep all their values. */
 static void settings_kill_and_race(void) {
     gchar *path = store_file();
     g_unlink(path);
-    int confirmed = -1;
     for (int round = 0; round < 8; round++) {
         char prefix[16];
         snprintf(prefix, sizeof prefix, "r%d", round);
@@ -431,21 +460,20 @@ static void settings_kill_and_race(void) {
         CHECK(g_spawn_async_with_pipes(NULL, (gchar **)argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
                                        NULL, &pid, NULL, &out, NULL, NULL),
               "no writer");
-        /* Let it store a while, a different while each round, then kill it mid-work. */
-        g_usleep(30000 + round * 17000);
+        /* Once it has confirmed a few values, a different number each round, it is killed a
+           little later each round: somewhere in the middle of one of its next writes. */
+        struct confirmations confirmed = {out, -1, "", 0};
+        read_confirmations(&confirmed, 1 + round * 3);
+        CHECK(confirmed.last > 0, "round %d: the writer confirmed nothing", round);
+        g_usleep((gulong)round * 700);
         kill(pid, SIGKILL);
         waitpid(pid, NULL, 0);
-        FILE *lines = fdopen(out, "r");
-        char line[64];
-        confirmed = -1;
-        while (fgets(line, sizeof line, lines) != NULL)
-            confirmed = atoi(line);
-        fclose(lines);
-        CHECK(confirmed > 0, "round %d: the writer confirmed nothing", round);
+        read_confirmations(&confirmed, INT_MAX);
+        close(out);
         /* Every value it reported stored is there; the file is whole. */
-        int missing = lost_values(prefix, confirmed + 1);
+        int missing = lost_values(prefix, confirmed.last + 1);
         CHECK(missing == 0, "round %d: %d of %d confirmed values lost", round, missing,
-              confirmed + 1);
+              confirmed.last + 1);
     }
 
     /* Two processes storing at once. */
@@ -472,9 +500,10 @@ static gchar *install_handler(void) {
     gchar *applications = g_build_filename(g_get_user_data_dir(), "applications", NULL);
     g_mkdir_with_parents(applications, 0700);
     gchar *script = g_build_filename(applications, "record-url.sh", NULL);
+    /* Its process id too, written before the URL's file appears. */
     gchar *text = g_strdup_printf("#!/bin/sh\nprintf '%%s\\n' \"$1\" >>'%s.part'\n"
-                                  "mv '%s.part' '%s'\n",
-                                  record, record, record);
+                                  "echo $$ >'%s.pid'\nmv '%s.part' '%s'\n",
+                                  record, record, record, record);
     replace_file(script, text);
     g_chmod(script, 0755);
     g_free(text);
@@ -500,14 +529,28 @@ static void browser(void) {
     const char *url = "https://example.org/a b?q='x'&r=$(id)`id`;#frag";
     CHECK(vantorel_browser_launch(url) == 1, "the handler did not take the URL");
     gchar *handled = NULL;
-    for (int i = 0; i < 100 && handled == NULL; i++) {
-        g_usleep(50000);
+    /* The handler's file, within a minute at most (a safety limit). */
+    for (int i = 0; i < 6000 && handled == NULL; i++) {
+        g_usleep(10000);
         g_file_get_contents(record, &handled, NULL, NULL);
     }
     gchar *expected = g_strconcat(url, "\n", NULL);
     CHECK(same_text(handled, expected), "the handler got %s", shown(handled));
-    /* The handler, done, is no child of this program left for it to reap. */
-    g_usleep(200000);
+    /* The handler, done, is no child of this program left for it to reap: once it has ended,
+       whoever launched it has reaped it (its process is gone, not a zombie). */
+    gchar *pid_file = g_strconcat(record, ".pid", NULL), *pid_text = NULL, *proc = NULL;
+    g_file_get_contents(pid_file, &pid_text, NULL, NULL);
+    CHECK(pid_text != NULL && atoi(pid_text) > 0, "the handler left no process id");
+    if (pid_text != NULL) {
+        proc = g_strdup_printf("/proc/%d", atoi(pid_text));
+        for (int i = 0; i < 3000 && g_file_test(proc, G_FILE_TEST_EXISTS); i++)
+            g_usleep(10000);
+        CHECK(!g_file_test(proc, G_FILE_TEST_EXISTS), "the handler, process %s, was not reaped",
+              pid_text);
+    }
+    g_free(proc);
+    g_free(pid_text);
+    g_free(pid_file);
     siginfo_t child = {0};
     CHECK(waitid(P_ALL, 0, &child, WEXITED | WNOHANG | WNOWAIT) != 0 || child.si_pid == 0,
           "process %d was left behind as a child", child.si_pid);
@@ -662,8 +705,6 @@ int main(int argc, char **argv) {
         settings_kill_and_race();
     } else if (strcmp(test, "browser") == 0) {
         browser();
-    } else if (strcmp(test, "screen") == 0 && argc == 4) {
-        screen(atoi(argv[2]), atoi(argv[3]));
     } else if (strcmp(test, "utilities") == 0) {
         utilities();
     } else if (strcmp(test, "no-display") == 0) {

@@ -3,8 +3,8 @@
    the host's window is disabled while it is up and still answers messages, and then answers it
    through the dialog's own controls. The file dialogs run with the calling thread outside COM,
    in a single-threaded apartment and in the multithreaded apartment, as a host may have left
-   it; afterwards the thread must be in COM exactly as before. Run inside a session of
-   scripts/headless/wine_session.sh.
+   it; afterwards the thread must be in COM exactly as before. Run inside a Wine session of
+   scripts/headless/session.sh.
 
    Usage: dialogs_test */
 #define COBJMACROS
@@ -86,7 +86,10 @@ static DWORD WINAPI watcher(LPVOID parameter) {
     }
     if (watch->dialog == NULL)
         return 0;
-    Sleep(300); /* let it finish laying out its controls */
+    /* Once its thread answers a message it is in its modal loop, its controls laid out (half a
+       minute at most, a safety limit). */
+    DWORD_PTR answered;
+    SendMessageTimeoutW(watch->dialog, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answered);
     EnumChildWindows(watch->dialog, look_at_child, (LPARAM)watch);
     watch->owner = GetWindow(watch->dialog, GW_OWNER);
     if (watch->host) {

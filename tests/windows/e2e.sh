@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # One dialog of the Windows library as shipped, end to end as a user sees it under Wine: the
 # stand-in hxcpp host (dialog_runner) opens it, this script answers it as a person would (waits
-# for the window, focuses it, types, presses Return or Escape) and saves a screenshot of it
-# before the answer, and what the host got back must be the host value that answer means. Runs
-# inside a session of scripts/headless/wine_session.sh.
+# for the window, focuses it, types, presses Return or Escape, each once the window shows what
+# the one before did) and saves a screenshot of it before the answer, and what the host got back must be the host value that answer means. Runs
+# inside a Wine session of scripts/headless/session.sh.
 #
 # Usage: e2e.sh <dialog_runner.exe> <vantorel-debug.ndll> <screenshot.png> <case>
 #   case: message | question-ok | question-cancel | save | save-cancel | save-slashes | save-mta
@@ -72,40 +72,62 @@ title=${dialog[1]}
 timeout -s KILL 60 wine "$runner" "${host[@]}" "$ndll" "${dialog[@]}" >"$fixture/result" 2>"$fixture/log" &
 program=$!
 
+# paste_text <text>: pastes the text into the focused field, as a person may: xdotool types a
+# character outside the keyboard map by remapping a key for an instant, which Wine misses when it
+# reads the map after that instant. xclip serves it from the X clipboard, which Wine reads.
+paste_text() {
+    printf '%s' "$1" | xclip -quiet -i -selection clipboard >/dev/null 2>&1 &
+    local xclip=$! i
+    for ((i = 0; i < 300; i++)); do
+        [ "$(timeout 10 xclip -o -selection clipboard 2>/dev/null)" = "$1" ] && break
+        sleep 0.1
+    done
+    xdotool key ctrl+v
+    wait_drawn "$window" "$before" >/dev/null
+    kill "$xclip" 2>/dev/null || true
+    wait "$xclip" 2>/dev/null || true
+}
+
 answered=0
 window=
-# The dialog's window is found by its name, which is the title the library set.
-for ((i = 0; i < 300; i++)); do
+# The dialog's window is found by its name, which is the title the library set (within a minute,
+# a safety limit).
+for ((i = 0; i < 600; i++)); do
     window=$(find_window "$title")
     [ -n "$window" ] && break
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
 done
 if [ -n "$window" ]; then
-    # Keys typed before the window has the focus are lost: wait for it, focus it, then type.
-    sleep 0.5
+    # Keys typed before the window is drawn and has the focus are lost: wait for both, then type.
+    wait_drawn "$window" >/dev/null
     xdotool windowfocus --sync "$window"
-    sleep 0.3
     for ((i = 0; i < ${#answer[@]}; i++)); do
         step=${answer[i]}
         last=$((i == ${#answer[@]} - 1))
+        before=$(window_picture "$window")
         if [ "$step" = type ]; then
             i=$((i + 1))
             # The name field may hold text already: select it, type over it.
             xdotool key End shift+Home
-            xdotool type --delay 20 "${answer[i]}"
-            sleep 0.3
+            if LC_ALL=C grep -q '[^ -~]' <<<"${answer[i]}"; then
+                paste_text "${answer[i]}"
+            else
+                xdotool type --delay 20 "${answer[i]}"
+            fi
+            wait_drawn "$window" "$before" >/dev/null
         else
             [ "$last" -eq 0 ] || import -window root "$shot"
             xdotool key "$step"
-            sleep 1
+            # A key that leads on (into a folder) is done once the window shows where it led.
+            [ "$last" -eq 1 ] || wait_drawn "$window" "$before" >/dev/null
         fi
     done
     answered=1
 fi
 # An answer the dialog did not take leaves it up (or another box over it): picture the screen
-# then, and end the program rather than wait for its timeout.
-for ((i = 0; i < 200; i++)); do
+# then, and end the program rather than wait for its timeout (a minute at most for it to end).
+for ((i = 0; i < 600; i++)); do
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
 done

@@ -2,7 +2,7 @@
 # What windows/ stores, as other processes see it: another process of the same build or of the
 # other bitness, the X11 clipboard that Wine keeps in step with its own (read and written with
 # xclip), a fake browser that records the URL it was given, and keys pressed with xdotool. Runs
-# inside a session of scripts/headless/wine_session.sh.
+# inside a Wine session of scripts/headless/session.sh.
 #
 # Usage: services.sh <services_test.exe> <other services_test.exe> <case>
 #   <other> is the same program of the other bitness, or the same one again
@@ -38,9 +38,10 @@ wine_reg() {
     timeout 60 wine reg "$@" >/dev/null 2>&1
 }
 
-# wait_lines <file> <count>: waits up to five seconds for the file to have that many lines.
+# wait_lines <file> <count>: waits for the file to have that many lines, a minute at most (a
+# safety limit).
 wait_lines() {
-    for ((i = 0; i < 50; i++)); do
+    for ((i = 0; i < 600; i++)); do
         [ "$(cat "$1" 2>/dev/null | wc -l)" -ge "$2" ] && return 0
         sleep 0.1
     done
@@ -60,9 +61,13 @@ clipboard)
     expect "set answers 0" 0 "$(run "$other" clipboard-set "from the other — é")"
     expect "this process reads it" "text:from the other — é" "$(run "$this" clipboard-get)"
     # Stored on the X11 side, read by Windows code.
-    printf '%s' "set by xclip ✓ 日本" | xclip -i -selection clipboard -loops 1 &
+    printf '%s' "set by xclip ✓ 日本" | xclip -quiet -i -selection clipboard &
     xclip_pid=$!
-    sleep 0.5
+    # xclip serves it once it has taken the selection (thirty seconds at most).
+    for ((i = 0; i < 300; i++)); do
+        [ "$(x11_clipboard)" = "set by xclip ✓ 日本" ] && break
+        sleep 0.1
+    done
     expect "what xclip set" "text:set by xclip ✓ 日本" "$(run "$this" clipboard-get)"
     kill "$xclip_pid" 2>/dev/null || true
     wait "$xclip_pid" 2>/dev/null || true
@@ -128,8 +133,11 @@ browser)
     for text in 'C:\windows\notepad.exe' 'notepad' "$(winepath -w "$this")" '/bin/true' 'c:/windows' ''; do
         expect "refused: $text" 0 "$(run "$this" browser "$text")"
     done
-    sleep 0.5
-    expect "nothing reached a browser" "" "$(cat "$work/browsed" "$work/handled")"
+    # A URL launched after them, once it has arrived, says that whatever they started would have
+    # had its time to arrive too.
+    expect "launch the last URL" 1 "$(run "$this" browser "vantorel-test:last")"
+    wait_lines "$work/handled" 1
+    expect "nothing else reached a browser" "vantorel-test:last" "$(cat "$work/browsed" "$work/handled")"
     wine_reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f
     wine_reg delete 'HKCR\vantorel-test' /f
     ;;
@@ -146,36 +154,41 @@ keys)
     IFS= read -r -t 30 ready <&"${keys[0]}" || ready=
     expect "the window is up" ready "${ready%$'\r'}"
     window=
-    for ((i = 0; i < 100; i++)); do
+    for ((i = 0; i < 300; i++)); do
         window=$(xdotool search --onlyvisible --name '^vantorel keys$' 2>/dev/null | head -1 || true)
         [ -n "$window" ] && break
         sleep 0.1
     done
     expect "the window is shown" yes "$([ -n "$window" ] && echo yes || echo no)"
     xdotool windowfocus --sync "$window"
-    sleep 0.3
+    # key_is <what> <key code> <state>: asks until the key has that state, ten seconds at most
+    # (a press reaches the program through the X server and Wine), and counts the check.
+    key_is() {
+        local answer i
+        for ((i = 0; i < 100; i++)); do
+            answer=$(ask "$2")
+            [ "$answer" = "$3" ] && break
+            sleep 0.1
+        done
+        expect "$1" "$3" "$answer"
+    }
     # VK 65 'A', 16 VK_SHIFT (and 160 VK_LSHIFT), 17 VK_CONTROL, 116 VK_F5.
     expect "A up" 0 "$(ask 65)"
     xdotool keydown a
-    sleep 0.3
-    expect "A down" 1 "$(ask 65)"
+    key_is "A down" 65 1
     expect "B up while A is down" 0 "$(ask 66)"
     xdotool keyup a
-    sleep 0.3
-    expect "A released" 0 "$(ask 65)"
+    key_is "A released" 65 0
     xdotool keydown Shift_L ctrl
-    sleep 0.3
-    expect "shift down" 1 "$(ask 16)"
-    expect "left shift down" 1 "$(ask 160)"
-    expect "control down" 1 "$(ask 17)"
+    key_is "shift down" 16 1
+    key_is "left shift down" 160 1
+    key_is "control down" 17 1
     xdotool keyup Shift_L ctrl
     xdotool keydown F5
-    sleep 0.3
-    expect "F5 down" 1 "$(ask 116)"
+    key_is "F5 down" 116 1
     xdotool keyup F5
-    sleep 0.3
-    expect "F5 released" 0 "$(ask 116)"
-    expect "shift released" 0 "$(ask 16)"
+    key_is "F5 released" 116 0
+    key_is "shift released" 16 0
     exec {keys[1]}>&-
     wait "$keys_PID" 2>/dev/null || true
     ;;

@@ -1,11 +1,12 @@
-/* The windows/ sources against Wine's real Win32 services: the clipboard, the registry, the
-   screen, the temp folder, key state and the shell. Run inside a session of
-   scripts/headless/wine_session.sh. A command with its own checks prints what failed and exits
-   with the count of failures; the single operations print their answer, so that services.sh
-   can compare it with what another process, a 32-bit build or the X11 clipboard sees.
+/* The windows/ sources against Wine's real Win32 services, beyond the contract every backend
+   keeps (tests/contract/): the clipboard, the registry, the temp folder, key state and the
+   shell. Run inside a Wine session of scripts/headless/session.sh. A command with its own checks
+   prints what failed and exits with the count of failures; the single operations print their
+   answer, so that services.sh can compare it with what another process, a 32-bit build or the
+   X11 clipboard sees.
 
    Usage: services_test <command> [argument ...]
-     clipboard | settings | texts | screen <width> <height> | temp | keys-range
+     clipboard | settings | texts | temp | keys-range
                                       checks of their own
      clipboard-set <text>             prints the status
      clipboard-get                    prints "null", or "text:" and the text
@@ -21,7 +22,6 @@
    Texts cross the command line as UTF-8 (the program reads its wide command line). */
 #include "browser.h"
 #include "clipboard.h"
-#include "display.h"
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
@@ -97,7 +97,8 @@ static DWORD WINAPI store_refused(LPVOID status) {
 }
 
 static void check_clipboard(void) {
-    /* Outside the Basic Multilingual Plane too: a surrogate pair each way. */
+    /* Outside the Basic Multilingual Plane too: a surrogate pair each way. What comes back is
+       the contract's (tests/contract/); what Windows holds is checked here. */
     static const struct {
         const char *text;
         const wchar_t *wide;
@@ -115,10 +116,6 @@ static void check_clipboard(void) {
         CHECK(held && wcscmp(held, cases[i].wide) == 0, "the clipboard holds the UTF-16 of \"%s\"",
               cases[i].text);
         free(held);
-        char *back = vantorel_clipboard_get_text();
-        CHECK(same_text(back, cases[i].text), "round trip of \"%s\" gave \"%s\"", cases[i].text,
-              shown(back));
-        free(back);
     }
 
     /* A long text arrives whole. */
@@ -362,25 +359,6 @@ static void check_texts(void) {
     vantorel_registry_delete_key(1, PARENT);
 }
 
-static DWORD WINAPI measure(LPVOID parameter) {
-    vantorel_display_get_screen_size(parameter);
-    return 0;
-}
-
-/* The primary screen's size, on the main thread and on one that has no window. */
-static void check_screen(int width, int height) {
-    struct screen_size size = {-1, -1};
-    vantorel_display_get_screen_size(&size);
-    CHECK(size.width == width && size.height == height, "screen %dx%d, expected %dx%d", size.width,
-          size.height, width, height);
-    struct screen_size elsewhere = {-1, -1};
-    HANDLE thread = CreateThread(NULL, 0, measure, &elsewhere, 0, NULL);
-    CHECK(WaitForSingleObject(thread, 10000) == WAIT_OBJECT_0, "the worker thread hung");
-    CloseHandle(thread);
-    CHECK(elsewhere.width == width && elsewhere.height == height,
-          "screen from a worker thread %dx%d", elsewhere.width, elsewhere.height);
-}
-
 /* The temp folder follows TMP, including a name outside ASCII, and keeps its backslash. */
 static void check_temp(void) {
     char *folder = vantorel_fileutils_get_temp_folder();
@@ -513,8 +491,6 @@ int main(void) {
         check_settings();
     else if (IS("texts", 0))
         check_texts();
-    else if (IS("screen", 2))
-        check_screen(atoi(argv[2]), atoi(argv[3]));
     else if (IS("temp", 0))
         check_temp();
     else if (IS("keys-range", 0))

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Answers the next GTK dialog on $DISPLAY the way a person would: waits for its window, focuses
 # it, types or clicks, and confirms; optionally saves a screenshot of the screen just before the
-# confirming key or click. Meant for the sessions of session.sh (no window manager: windows get
-# the keyboard by being focused).
+# confirming key or click. Meant for the sessions of `session.sh gtk` (no window manager: windows
+# get the keyboard by being focused).
 #
 # Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] <action> [argument ...]
 #   ok                               presses Return in the message or question that is up (OK)
@@ -16,16 +16,17 @@
 #   folder <title> <path>            chooses the folder <path> in the chooser titled <title>
 #   escape <title>                   closes the window titled <title> with the Escape key
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
-# bounds the wait for it to come, --settle (default 0.5) is how long a window that has come is
-# given to be ready for the keyboard (more for a program slowed down, under valgrind say). A
-# confirming key or click the window still shows after five seconds was lost: it is given once
-# more. For a program that shows several dialogs, run it once per
+# bounds the wait for it to come. Each key or click is given once the window shows what the one
+# before it did (drawn and still; common.sh's wait_drawn). --settle (default 0) adds a pause
+# after the window is drawn and after the location field is opened, for a program that valgrind
+# slows down so much that it is drawn well before it takes keys. A confirming key or click the
+# window still shows after five seconds was lost: it is given once more. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/common.sh"
-shot= timeout=30 settle=0.5
+shot= timeout=30 settle=0
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
@@ -45,7 +46,8 @@ wait_window() {
     local window
     window=$(wait_for_window "$1" "$timeout") || return 1
     # GTK maps the window before it has drawn it and taken its size.
-    sleep "$settle"
+    wait_drawn "$window" >/dev/null
+    settle
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     echo "$window"
 }
@@ -70,13 +72,26 @@ take_shot() {
     [ -z "$shot" ] || "$here/screenshot.sh" "$shot"
 }
 
+# The pause of --settle, if any.
+settle() {
+    [ "$settle" = 0 ] || sleep "$settle"
+}
+
+# keys <xdotool key or type arguments...>: gives them to the window, then waits until it shows
+# what they did.
+keys() {
+    local before
+    before=$(window_picture "$window")
+    xdotool "$@"
+    wait_drawn "$window" "$before" >/dev/null
+}
+
 # Types $1 into the chooser's location field (Ctrl+L opens it; what it held is replaced).
 type_location() {
     xdotool key ctrl+l
-    sleep 0.3
+    settle
     xdotool key ctrl+a
-    xdotool type --delay 20 "$1"
-    sleep 0.5
+    keys type --delay 20 "$1"
 }
 
 case $action in
@@ -99,8 +114,7 @@ save)
     window=$(wait_window "$1")
     # The name field has the keyboard.
     xdotool key ctrl+a
-    xdotool type --delay 20 "$2"
-    sleep 0.3
+    keys type --delay 20 "$2"
     take_shot
     confirm Return || true
     ;;
@@ -118,11 +132,9 @@ open-all)
     [ $# -eq 2 ] || usage
     window=$(wait_window "$1")
     type_location "${2%/}/"
-    xdotool key Return
     # The list shows the folder once it has been read; then it has the keyboard.
-    sleep 1.5
-    xdotool key ctrl+a
-    sleep 0.3
+    keys key Return
+    keys key ctrl+a
     take_shot
     confirm Return || true
     ;;

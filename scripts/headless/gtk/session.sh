@@ -1,43 +1,25 @@
-#!/usr/bin/env bash
-# A private GTK desktop without a screen, for tests and demos: an Xvfb server on a display number
-# it picks itself, a D-Bus session bus of its own, and a home and XDG folders of its own under
-# <dir>. Nothing of the user's own desktop, settings or bus is touched.
-#
-# Usage:
-#   session.sh start <dir> [WIDTHxHEIGHT]
-#       Starts the session (screen 1280x1024 unless given) and writes <dir>/env, which a shell
-#       sources to use it. <dir> is created; an earlier session's home there is removed.
-#   session.sh stop <dir>
-#       Stops what start started, each by the process id it recorded.
-#   session.sh run <dir> [WIDTHxHEIGHT] -- <command> [argument ...]
-#       Starts, runs the command inside the session, stops; exits with the command's status.
-#
-# In the session GTK talks to X11 only, uses its own file chooser (no portal), keeps its
-# settings in the session's home and loads no accessibility bridge, so that every run behaves
-# the same.
-set -euo pipefail
+# shellcheck shell=bash
+# The GTK session's own parts, for ../session.sh: a D-Bus session bus of its own, and a home and
+# XDG folders of its own under <dir> (an earlier session's home there is removed). GTK talks to
+# X11 only, uses its own file chooser (no portal), keeps its settings in the session's home and
+# loads no accessibility bridge, so that every run behaves the same.
 
-. "$(dirname "$0")/../common.sh"
-
-start() {
-    local dir=$1 screen=${2:-1280x1024}
-    mkdir -p "$dir"
-    dir=$(cd "$dir" && pwd)
+# Before the X server: the folders.
+session_prepare() {
+    local dir=$1
     rm -rf "$dir/home" "$dir/runtime"
     mkdir -p "$dir/home/.config" "$dir/home/.local/share" "$dir/home/.cache" "$dir/runtime"
     chmod 700 "$dir/runtime"
+}
 
-    if ! start_xvfb "$dir" "$screen"; then
-        stop "$dir"
-        return 1
-    fi
-
+# With the X server up: the bus, the settings, the environment (added to <dir>/env).
+session_start() {
+    local dir=$1
     : >"$dir/bus"
     start_recorded "$dir/dbus.pid" dbus-daemon --session --nofork --nopidfile --print-address=3 \
         3>"$dir/bus" >"$dir/dbus.log" 2>&1
     if ! wait_for_file "$dir/bus" 100; then
         echo "session: the D-Bus session bus did not start (see $dir/dbus.log)" >&2
-        stop "$dir"
         return 1
     fi
 
@@ -49,8 +31,7 @@ start() {
 startup-mode='cwd'
 KEYFILE
 
-    cat >"$dir/env" <<ENV
-export DISPLAY=:$(tr -d '[:space:]' <"$dir/display")
+    cat >>"$dir/env" <<ENV
 export DBUS_SESSION_BUS_ADDRESS='$(head -n 1 "$dir/bus")'
 export HOME='$dir/home'
 export XDG_CONFIG_HOME='$dir/home/.config'
@@ -66,14 +47,6 @@ unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE GIO_USE_PORTALS GTK_M
 ENV
 }
 
-stop() {
+session_stop() {
     stop_pid_file "$1/dbus.pid"
-    stop_pid_file "$1/xvfb.pid"
 }
-
-case "${1:-}" in
-start) [ $# -ge 2 ] || usage; start "$2" "${3:-}" ;;
-stop) [ $# -eq 2 ] || usage; stop "$2" ;;
-run) [ $# -ge 4 ] || usage; shift; run "$@" ;;
-*) usage ;;
-esac

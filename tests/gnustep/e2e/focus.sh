@@ -2,8 +2,9 @@
 # Each dialog of the product library takes the keyboard as it comes up, as a person expects who
 # starts a console program and types: a Haxe program on the Neko VM shows the dialogs one after
 # the other (the save panel again at the end, as a program does that saves twice), and
-# scripts/headless/answer.sh --keys-only answers each with keys alone, no click first. What Haxe
-# got back must be what those keys mean. Runs inside a session of scripts/headless/session.sh.
+# scripts/headless/gnustep/answer.sh --keys-only answers each with keys alone, no click first.
+# What Haxe got back must be what those keys mean. Runs inside a GNUstep session of
+# scripts/headless/session.sh.
 #
 # Usage: focus.sh <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll> <screenshot folder>
 set -euo pipefail
@@ -33,7 +34,7 @@ answers=(
 failed=
 for i in "${!answers[@]}"; do
     IFS='|' read -r -a answer <<<"${answers[$i]}"
-    if ! "$headless/answer.sh" --keys-only --shot "$shots/focus-$i.png" "${answer[@]}"; then
+    if ! "$headless/gnustep/answer.sh" --keys-only --shot "$shots/focus-$i.png" "${answer[@]}"; then
         echo "focus: dialog $i (${answer[0]}) did not take the keys"
         "$headless/screenshot.sh" "$shots/focus-$i-failed.png" || true
         failed=1

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Answers the next GNUstep dialog on $DISPLAY the way a person would: waits for its window,
 # clicks or types, and confirms; optionally saves a screenshot of the screen just before the
-# confirming click or key. Meant for the sessions of session.sh (GNUstep's own title bars).
+# confirming click or key. Meant for the sessions of `session.sh gnustep` (GNUstep's own title
+# bars).
 #
-# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--keys-only] <action> [argument ...]
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] [--keys-only]
+#                  <action> [argument ...]
 #   ok                               clicks OK in the alert that is up (titled "Alert")
 #   cancel                           clicks Cancel in the OK/Cancel alert that is up
 #   save <title> <name>              types <name> in the save panel titled <title>, confirms
@@ -13,19 +15,23 @@
 #   folder <title> <path>            chooses the folder <path> in the panel titled <title>
 #   escape <title>                   closes the window titled <title> with the Escape key
 # Exits 0 once the window has gone, 1 when it never came or did not go; --timeout (default 30)
-# bounds the wait for it to come. With --keys-only nothing is clicked: the keys are typed at the
+# bounds the wait for it to come. Each key or click is given once the window shows what the one
+# before it did (drawn and still; common.sh's wait_drawn); --settle (default 0) adds a pause
+# after the window is drawn, for a program that valgrind slows down so much that it is drawn
+# well before it takes input. With --keys-only nothing is clicked: the keys are typed at the
 # dialog as it comes up (OK is Return, Cancel is Escape), which shows whether it took the
 # keyboard by itself. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
-here=$(cd "$(dirname "$0")" && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/common.sh"
-shot= timeout=30 keys_only=
+shot= timeout=30 settle=0 keys_only=
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
     --timeout) timeout=$2; shift 2 ;;
+    --settle) settle=$2; shift 2 ;;
     --keys-only) keys_only=1; shift ;;
     *) break ;;
     esac
@@ -40,7 +46,8 @@ wait_window() {
     local window
     window=$(wait_for_window "$1" "$timeout") || return 1
     # A window takes input only once GNUstep has drawn and ordered it in.
-    sleep 1
+    wait_drawn "$window" >/dev/null
+    [ "$settle" = 0 ] || sleep "$settle"
     echo "$window"
 }
 
@@ -62,7 +69,16 @@ activate() {
     local X Y WIDTH HEIGHT SCREEN
     eval "$(xdotool getwindowgeometry --shell "$1")"
     click_at $((X + WIDTH / 2)) $((Y + 45))
-    sleep 0.3
+    wait_drawn "$1" >/dev/null
+}
+
+# keys <xdotool key or type arguments...>: gives them to the window, then waits until it shows
+# what they did.
+keys() {
+    local before
+    before=$(window_picture "$window")
+    xdotool "$@"
+    wait_drawn "$window" "$before" >/dev/null
 }
 
 # Clicks the alert's button whose centre is $2 pixels left of the window's right edge, 22 above
@@ -107,11 +123,9 @@ open)
     xdotool key End shift+Home
     # Typing a folder's path makes the browser follow it; what is typed after it, alone in the
     # field, selects the first entry shown there that starts with it.
-    xdotool type --delay 20 "${2%/}/"
-    sleep 0.5
+    keys type --delay 20 "${2%/}/"
     xdotool key shift+Home
-    xdotool type --delay 20 "$3"
-    sleep 0.5
+    keys type --delay 20 "$3"
     take_shot
     xdotool key Return
     ;;
@@ -120,11 +134,9 @@ folder)
     window=$(wait_window "$1")
     activate "$window"
     xdotool key End shift+Home
-    xdotool type --delay 20 "${2%/}/"
-    sleep 0.5
+    keys type --delay 20 "${2%/}/"
     # An empty Name field leaves the folder the browser shows as the choice.
-    xdotool key shift+Home BackSpace
-    sleep 0.3
+    keys key shift+Home BackSpace
     take_shot
     xdotool key Return
     ;;

@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The product library in the Neko VM under valgrind: Memory.n calls every primitive, the five
-# dialogs included (answered by scripts/headless/gtk/answer.sh as a person would), once in one
-# run and three times in another. No leak of our code may grow with the rounds
-# (tests/common/leaks.awk, told our frames by frames.awk); GTK's and its libraries' own leaks are
-# suppressed by valgrind.supp. Runs inside a session of scripts/headless/gtk/session.sh; the two
-# logs are kept in <log folder>.
+# dialogs included (answered by scripts/headless/<kind>/answer.sh as a person would), once in
+# one run and three times in another. No leak of our code may grow with the rounds (leaks.awk,
+# told our frames by frames.awk for the kind); for GTK, its and its libraries' own leaks are
+# suppressed by tests/gtk/valgrind.supp. Runs inside a session of scripts/headless/session.sh of
+# that kind; the two logs are kept in <log folder>.
 #
-# Usage: memory.sh <Memory.n> <folder of the ndll> <folder of Neko's std.ndll> <log folder>
+# Usage: memory.sh <kind: gtk | gnustep> <Memory.n> <folder of the ndll>
+#                  <folder of Neko's std.ndll> <log folder>
 set -euo pipefail
-program=$1 ndll_dir=$2 neko_std_dir=$3 logs=$4
+kind=$1 program=$2 ndll_dir=$3 neko_std_dir=$4 logs=$5
 here=$(cd "$(dirname "$0")" && pwd)
-headless=$(cd "$here/../../../scripts/headless/gtk" && pwd)
+headless=$(cd "$here/../../scripts/headless" && pwd)
 
 fixture=$(mktemp -d)
 trap 'rm -rf "$fixture"' EXIT
@@ -18,16 +19,26 @@ mkdir -p "$fixture/saved" "$fixture/opened" "$fixture/folder" "$logs"
 touch "$fixture/opened/notes.txt"
 export NEKOPATH="$ndll_dir:$neko_std_dir"
 
+valgrind=(valgrind --leak-check=full --keep-debuginfo=yes --num-callers=40)
+answer=("$headless/$kind/answer.sh")
+case $kind in
+gtk)
+    valgrind+=(--undef-value-errors=no --suppressions="$here/../gtk/valgrind.supp")
+    # valgrind slows the program down so much that its windows are drawn well before they take
+    # keys: they are given a pause more.
+    answer+=(--settle 2)
+    ;;
+gnustep) answer+=(--settle 1) ;;
+*) echo "memory: unknown kind $kind" >&2; exit 2 ;;
+esac
+
 # run <rounds>: one valgrind run, its dialogs answered round by round.
 run() {
     local rounds=$1 log=$logs/valgrind-$1.log
-    (cd "$fixture" && exec timeout -s KILL 500 valgrind --leak-check=full --keep-debuginfo=yes \
-        --num-callers=40 --undef-value-errors=no --suppressions="$here/../valgrind.supp" \
+    (cd "$fixture" && exec timeout -s KILL 500 "${valgrind[@]}" \
         neko "$program" "$rounds" "$fixture/saved") >"$fixture/out-$rounds" 2>"$log" &
     local runner=$! round answered=0
     for ((round = 0; round < rounds; round++)); do
-        # valgrind slows the program down: its windows are given longer to be ready.
-        local answer=("$headless/answer.sh" --settle 2)
         "${answer[@]}" --timeout 120 ok &&
             "${answer[@]}" --timeout 60 ok &&
             "${answer[@]}" --timeout 60 save "Save, round $round" "saved $rounds $round" &&
@@ -36,7 +47,7 @@ run() {
             answered=$((answered + 1)) || break
     done
     if [ "$answered" -ne "$rounds" ]; then
-        "$headless/../screenshot.sh" "$logs/unanswered-$rounds.png" || true
+        "$headless/screenshot.sh" "$logs/unanswered-$rounds.png" || true
         pkill -KILL -P "$runner" || true
     fi
     local status=0
@@ -52,5 +63,5 @@ run() {
 
 run 1
 run 3
-awk -f "$here/frames.awk" -f "$here/../../common/leaks.awk" "$logs/valgrind-1.log" \
+awk -v kind="$kind" -f "$here/frames.awk" -f "$here/leaks.awk" "$logs/valgrind-1.log" \
     "$logs/valgrind-3.log"

@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# One dialog of the product library, end to end as a user sees it: a Haxe program on the Neko VM
+# opens it, the backend's answering helper (scripts/headless/<kind>/answer.sh) answers it as a
+# person would (and saves a screenshot of it), and what Haxe got back must be the host value that
+# answer means. Runs inside a session of scripts/headless/session.sh of that kind.
+#
+# Usage: e2e.sh <kind> <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll>
+#               <screenshot.png> <case>
+#   kind gtk:     message | question-ok | question-cancel | save | save-cancel | open | folder
+#                 | settings
+#   kind gnustep: message | question-ok | question-cancel | save | save-cancel | open | folder
+#                 | question-odd-host
+# settings shows no dialog: the store of a Neko program is a file named after its bytecode.
+# question-odd-host runs the program as a host whose command line, environment and working
+# folder hold bytes that are not UTF-8 (a Latin-1 file name), which must not keep the dialog
+# from showing.
+set -euo pipefail
+kind=$1 program=$2 ndll_dir=$3 neko_std_dir=$4 shot=$5 case=$6
+headless=$(cd "$(dirname "$0")/../../scripts/headless" && pwd)
+
+rm -f "$shot" "${shot%.png}-failed.png"
+fixture=$(mktemp -d)
+trap 'rm -rf "$fixture"' EXIT
+mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports"
+export NEKOPATH="$ndll_dir:$neko_std_dir"
+
+case $kind in
+gtk)
+    # The first filter shows the pictures only: selecting all that is shown picks the two of them.
+    touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" \
+        "$fixture/pictures/zebra.jpg"
+    case $case in
+    message) dialog=(message) answer=(ok) expected=null ;;
+    question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
+    question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+    # Only a name is typed: the chooser starts in the initial folder.
+    save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes.txt")
+        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
+    save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report")
+        expected=null ;;
+    open) dialog=(open) answer=(open-all "Open pictures" "$fixture/pictures")
+        expected="Array [String \"$fixture/pictures/report2.png\", String \"$fixture/pictures/zebra.jpg\"]" ;;
+    folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
+        expected="String \"$fixture/exports\"" ;;
+    settings)
+        result=$(cd "$fixture" && timeout -s KILL 30 neko "$program" settings)
+        file=$XDG_CONFIG_HOME/vantorel/$(basename "$program" .n).ini
+        if [ "$result" != 'String "hello ✓"' ] || ! grep -qx 'greeting=hello ✓' "$file"; then
+            echo "e2e settings: got $result; $file holds:"
+            cat "$file" || true
+            exit 1
+        fi
+        echo "e2e settings: $result, stored in $file"
+        exit 0
+        ;;
+    *) echo "e2e: unknown case $case" >&2; exit 2 ;;
+    esac
+    ;;
+gnustep)
+    # With the filter, the first file offered that starts with "report" is report2.png; without
+    # it, it would be report.txt.
+    touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" \
+        "$fixture/pictures/zebra.png"
+    case $case in
+    message) dialog=(message) answer=(ok) expected=null ;;
+    question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
+    question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+    question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok)
+        expected="Bool true" ;;
+    # The filter's type is appended to the typed name.
+    save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes")
+        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
+    save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report")
+        expected=null ;;
+    open) dialog=(open) answer=(open "Open a picture" "$fixture/pictures" report)
+        expected="Array [String \"$fixture/pictures/report2.png\"]" ;;
+    folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
+        expected="String \"$fixture/exports\"" ;;
+    *) echo "e2e: unknown case $case" >&2; exit 2 ;;
+    esac
+    ;;
+*) echo "e2e: unknown kind $kind" >&2; exit 2 ;;
+esac
+
+# The choosers start in the current folder (GTK's, as the session's desktop settings say).
+folder=$fixture
+if [ "$case" = question-odd-host ]; then
+    folder=$fixture/$(printf 'caf\351')
+    mkdir "$folder"
+    export VANTOREL_NOTE="$(printf 'cr\350me')"
+fi
+(cd "$folder" && exec timeout -s KILL 60 neko "$program" "${dialog[@]}") \
+    >"$fixture/result" 2>"$fixture/log" &
+runner=$!
+if ! "$headless/$kind/answer.sh" --shot "$shot" "${answer[@]}"; then
+    "$headless/screenshot.sh" "${shot%.png}-failed.png" || true
+    # The program would wait for an answer until its timeout: stop it now.
+    pkill -KILL -P "$runner" || true
+fi
+status=0
+wait "$runner" || status=$?
+result=$(cat "$fixture/result")
+if [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
+    echo "e2e $case: exit status $status"
+    echo "  expected: $expected"
+    echo "  got:      $result"
+    sed 's/^/  log: /' "$fixture/log"
+    exit 1
+fi
+# Whatever the toolkit said on stderr goes to the test's output, where its warnings fail it.
+cat "$fixture/log" >&2
+echo "e2e $case: $result"
