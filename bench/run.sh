@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the benchmarks and prints their table: the cost of one call from Neko of bridged
-# primitives against raw Neko primitives doing the same work, of loading the library against
-# loading a raw Neko library, and of open-file per chosen path and per filter, against the
+# primitives against raw Neko primitives doing the same work, and the same from the tests'
+# stand-in hxcpp host, of loading the library against loading a raw Neko library, and of open-file per chosen path and per filter, against the
 # scripted platform and then through mac/ on GNUstep with the open panel's answers scripted (in a
 # private headless session), and last the per-call figures of the Windows builds under Wine (in a
 # private Wine session). Instructions are counted by callgrind (the same on a busy machine);
@@ -54,6 +54,12 @@ counted() {
 
 echo "Running the benchmarks (about three minutes)..." >&2
 counted calls calls 100000 1 >"$work/calls.ir"
+# From an hxcpp host: the stand-in host of the tests, under callgrind.
+env -i PATH="$PATH" valgrind --tool=callgrind --callgrind-out-file="$work/hxcpp" --dump-instr=no \
+  "$build/bench/standin_calls" "$build/ndll/Linux64/vantorel-debug.ndll" 100000 \
+  >"$work/hxcpp.log" 2>&1 || { cat "$work/hxcpp.log"; exit 1; }
+awk '/^desc: Trigger: Client Request:/ { name = $5; units = $6 }
+     /^totals:/ && name { print name, units, $2; name = "" }' "$work/hxcpp".* >"$work/hxcpp.ir"
 timed calls 2000000 5 >"$work/calls.time"
 for which in bridged raw; do
   counted "load_$which" load "$which" >>"$work/load.ir"
@@ -115,6 +121,24 @@ echo
   awk '{ printf "1 %s %.17g\n", $1, $3 / $2 }' "$work/calls.ir"
   awk '{ printf "2 %s %.17g\n", $2, $4 / $3 * 1e9 }' "$work/calls.time"
 } | call_table bridged Ir/call %9.0f bridged ns/call %9.1f
+
+echo
+echo "One call from an hxcpp host (the tests' stand-in host; instructions under callgrind)"
+echo
+awk '{ cost[$1] = $3 / $2 }
+  END {
+    printf "| %-41s | %9s | %9s | %6s |\n", "primitive", "bridged", "raw", "ratio"
+    printf "| %-41s | %9s | %9s | %6s |\n", "", "Ir/call", "Ir/call", ""
+    print "|-------------------------------------------|-----------|-----------|--------|"
+    n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")", rows, "|")
+    for (i = 1; i <= n; i++) {
+      split(rows[i], r, ":")
+      b = cost[r[1] "_bridged"]; w = cost[r[1] "_raw"]
+      printf "| %-41s | %9.0f | %9.0f | %6.3f |\n", r[2], b, w, b / w
+    }
+    printf "| %-41s | %9s | %9.0f | %6s |\n", "(an empty raw primitive: the call itself)", "",
+      cost["empty_raw"], ""
+  }' "$work/hxcpp.ir"
 
 echo
 echo "Loading the library and binding one primitive, against a raw Neko library (median of 11 runs)"
