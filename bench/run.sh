@@ -90,9 +90,12 @@ timed panel-filters 1000 $filters >"$work/mac_filters.time"
 
 # call_table <title> <unit> <format> <title> <unit> <format>: each primitive's cost per call,
 # bridged against raw, in two groups of columns, from the lines "<group> <case> <per call>" it
-# reads (group 1 or 2, case as in "key_state_bridged").
+# reads (group 1 or 2, case as in "key_state_bridged"); the rows are "<case>:<label>|..." when a
+# seventh argument gives them.
 call_table() {
-  awk -v title1="$1" -v unit1="$2" -v format1="$3" -v title2="$4" -v unit2="$5" -v format2="$6" '
+  local rows='key_state:misc_get_key_state(65)|set_text:clipboard_set_text("short")|screen_size:display_get_screen_size()'
+  awk -v title1="$1" -v unit1="$2" -v format1="$3" -v title2="$4" -v unit2="$5" -v format2="$6" \
+    -v row_list="${7:-$rows}" '
     { cost[$1, $2] = $3 }
     END {
       printf "| %-41s | %9s | %9s | %6s | %9s | %9s | %6s |\n", "primitive", title1, "raw",
@@ -101,7 +104,7 @@ call_table() {
         unit2, ""
       print "|-------------------------------------------|-----------|-----------|--------|-----------|-----------|--------|"
       row = "| %-41s | " format1 " | " format1 " | %6.3f | " format2 " | " format2 " | %6.3f |\n"
-      n = split("key_state:misc_get_key_state(65)|set_text:clipboard_set_text(\"short\")|screen_size:display_get_screen_size()", rows, "|")
+      n = split(row_list, rows, "|")
       for (i = 1; i <= n; i++) {
         split(rows[i], r, ":")
         b = r[1] "_bridged"; w = r[1] "_raw"
@@ -111,6 +114,10 @@ call_table() {
       printf "| %-41s | %9s | " format1 " | %6s | %9s | " format2 " | %6s |\n",
         "(an empty raw primitive: the call itself)", "", cost[1, "empty_raw"], "", "",
         cost[2, "empty_raw"], ""
+      if ((1, "region_raw") in cost)
+        printf "| %-41s | %9s | " format1 " | %6s | %9s | " format2 " | %6s |\n",
+          "(a raw primitive doing enter/exit only)", "", cost[1, "region_raw"], "",
+          "", cost[2, "region_raw"], ""
     }'
 }
 
@@ -210,7 +217,11 @@ echo "dialogs_open_file with F filters, nothing chosen, through mac/ on GNUstep,
 echo
 per_unit filter "$work/mac_filters.ir" "$work/mac_filters.time"
 
-# Windows: the 32-bit and the 64-bit build under Wine, with the stand-in neko.dll as the VM.
+# Windows: the 32-bit and the 64-bit build under Wine, with the stand-in neko.dll as the VM, then
+# in a process that is its own hxcpp host, with hxcpp's blocking region.
+hxcpp_answers='fileutils_get_temp_folder "C:\\users\\bench\\Temp\\"
+display_get_screen_size 1280 1024
+misc_get_key_state echo'
 bash scripts/headless/session.sh wine start "$wine_session" >/dev/null
 for bits in 32 64; do
   bin=Windows
@@ -222,6 +233,13 @@ for bits in 32 64; do
       WINEPREFIX="$wine_session/prefix" WINEDEBUG=-all HOME="$HOME" \
       wine windows_bench.exe "$dir/ndll/$bin/vantorel-debug.ndll" rawneko.ndll 200000 5
   ) | tr -d '\r' | sed "s/^time /time$bits /" >>"$work/windows.time"
+  (
+    cd "$dir/bench/windows"
+    bash "$root/scripts/headless/session.sh" wine exec "$wine_session" -- env -i PATH="$PATH" \
+      WINEPREFIX="$wine_session/prefix" WINEDEBUG=-all HOME="$HOME" \
+      VANTOREL_SCRIPTED_ANSWER_TEXT="$hxcpp_answers" \
+      wine windows_hxcpp_bench.exe "$dir/ndll/$bin/vantorel-debug.ndll" 20000 5
+  ) | tr -d '\r' | sed "s/^time /time$bits /" >>"$work/windows_hxcpp.time"
 done
 echo
 echo "One call from Neko on Windows, under Wine, the stand-in neko.dll as the VM (wall time:"
@@ -229,3 +247,12 @@ echo "fastest of 5 runs of 200,000)"
 echo
 awk '{ printf "%d %s %.17g\n", $1 == "time32" ? 1 : 2, $2, $4 / $3 * 1e9 }' "$work/windows.time" |
   call_table 32-bit ns/call %9.1f 64-bit ns/call %9.1f
+
+echo
+echo "One call from hxcpp on Windows, under Wine: the program is the host, its blocking region that"
+echo "of hxcpp (an event set, then a lock taken and the event reset); the raw primitives enter no"
+echo "region (wall time: fastest of 5 runs of 20,000)"
+echo
+awk '{ printf "%d %s %.17g\n", $1 == "time32" ? 1 : 2, $2, $4 / $3 * 1e9 }' "$work/windows_hxcpp.time" |
+  call_table 32-bit ns/call %9.1f 64-bit ns/call %9.1f \
+    'key_state:misc_get_key_state(65)|screen_size:display_get_screen_size()|temp_folder:fileutils_get_temp_folder()'

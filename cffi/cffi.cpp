@@ -95,6 +95,8 @@ const cffi_operations *bind_hxcpp(void *(*resolve)(const char *)) {
 #undef HX_OPERATION
 #undef HX_built
 #undef HX_resolved
+    // The host's hx_fail, as the library's frames can raise it (see os.cpp).
+    ops.hx_fail = cffi_os::hxcpp_fail(ops.hx_fail);
     return &ops;
 }
 

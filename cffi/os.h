@@ -25,6 +25,11 @@ const char *neko_library_name();
 // process has none.
 void *hashlink_symbol(const char *name);
 
+// hxcpp's hx_fail as the library calls it: the host's own function, or on 32-bit Windows one
+// that raises the host's failure so that the host's unwinder can follow it (see os.cpp).
+typedef void (*fail_function)(const char *message, const char *source, int line);
+fail_function hxcpp_fail(fail_function host_fail);
+
 // Runs function once per process, however many threads ask at once; every caller returns only
 // after it has run.
 void run_once(void (*function)());

@@ -2,10 +2,60 @@
 #include "browser.h"
 #include "common.h"
 
+/* Content types the desktop runs rather than shows, whatever their permissions: launchers, and
+   Windows programs (which a desktop with Wine installed hands to Wine). */
+static const char *const program_types[] = {
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+    "application/x-msdownload",
+    "application/x-msi",
+    "application/x-ms-shortcut",
+    "application/x-executable",
+    "application/vnd.microsoft.portable-executable",
+};
+
+/* Whether opening url would run a program: it names a file (by a file: URL, or any URL GIO
+   finds a file behind, such as a share it mounts) that is a regular file with execute
+   permission, or whose type is one of program_types. A URL whose scheme has a handler of its
+   own (https:, mailto:, ...) goes to that handler and names no file here. A file whose kind
+   cannot be told (it does not exist, it cannot be read) is not opened either. */
+static int runs_a_program(const char *url) {
+    char *scheme = g_uri_parse_scheme(url);
+    if (scheme == NULL)
+        return 0; /* no URL: GIO opens nothing for it */
+    GAppInfo *handler = g_app_info_get_default_for_uri_scheme(scheme);
+    int file_scheme = g_ascii_strcasecmp(scheme, "file") == 0;
+    g_free(scheme);
+    if (handler != NULL && !file_scheme) {
+        g_object_unref(handler);
+        return 0;
+    }
+    g_clear_object(&handler);
+    GFile *file = g_file_new_for_uri(url);
+    GFileInfo *info =
+        g_file_query_info(file,
+                          G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
+                                                         "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
+                          G_FILE_QUERY_INFO_NONE, NULL, NULL);
+    g_object_unref(file);
+    if (info == NULL)
+        return file_scheme;
+    int runs = g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR &&
+               g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
+    const char *type = g_file_info_get_content_type(info);
+    for (size_t i = 0; !runs && type != NULL && i < G_N_ELEMENTS(program_types); i++)
+        runs = g_content_type_is_a(type, program_types[i]);
+    g_object_unref(info);
+    return runs;
+}
+
 /* Hands url, as written, to GIO, which starts the application the desktop has chosen for its
    scheme (or, for a file: URL, for the file's type) with the URL as one argument; no shell is
-   involved. 1 when an application was started for it, 0 when none could be. */
+   involved. 1 when an application was started for it, 0 when none could be or the URL would run
+   a program. */
 int vantorel_browser_launch(const char *url) {
+    if (runs_a_program(url))
+        return 0;
     GError *error = NULL;
     int launched = g_app_info_launch_default_for_uri(url, NULL, &error) ? 1 : 0;
     g_clear_error(&error);

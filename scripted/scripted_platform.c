@@ -43,7 +43,7 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
-#include "threading.h"
+#include "main_thread.h"
 
 #include <stdio.h>
 #include <stdlib.h>

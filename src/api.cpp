@@ -20,6 +20,7 @@
 #include "text_store.h"
 #include "texts.h"
 #include "threading.h"
+#include "url.h"
 
 #include "browser.h"
 #include "clipboard.h"
@@ -448,7 +449,7 @@ static value browser_launch(value url) {
     Texts texts;
     const char *url_text = texts.exact(url);
     int launched =
-        url_text ? PLATFORM(browser_launch, [&] { return vantorel_browser_launch(url_text); }) : 0;
+        url_text ? PLATFORM(browser_launch, [&] { return vantorel_url_open(url_text); }) : 0;
     texts.release();
     return alloc_bool(launched != 0);
 }

@@ -1,15 +1,13 @@
 /* What the primitive layer needs to know of the host's threads: which one is the process's main
-   thread, and the locks under which the platform calls of a service group run one at a time. */
+   thread (main_thread.h, which backends may use too), and the locks under which the platform calls
+   of a service group run one at a time. */
 #ifndef VANTOREL_THREADING_H
 #define VANTOREL_THREADING_H
 
+#include "main_thread.h"
 #include "seam.h"
 
 VANTOREL_SEAM_BEGIN
-
-/* Non-zero when the calling thread is the process's main thread, the one its program started
-   on: the only thread on which windows may be run on every platform. */
-VANTOREL_HIDDEN int vantorel_on_main_thread(void);
 
 /* The service groups that have a lock of their own (the table of primitives names each call's). A
    backend built with VANTOREL_ONE_SERVICES_LOCK has one lock for all of them (include/seam.h). */

@@ -44,28 +44,88 @@ class Native {
     **/
     public static final PACKAGE_NDLL:String = PackageFolder.ndll();
 
+    /**
+        True when the program was compiled with `-D vantorel-test-backend`. Every call then goes
+        to the test backend of the package the program was compiled against,
+        `<package>/test-backend/<bin>/vantorel-debug.ndll`, loaded by that path and by no search,
+        or fails: it never reaches the product library. A test checks it before anything else:
+        `if (!vantorel.Native.TEST_BACKEND) throw "compile with -D vantorel-test-backend";`
+    **/
+    public static final TEST_BACKEND:Bool = #if vantorel_test_backend true #else false #end;
+
+    // The first load's set-up, and every load, run under this lock: neither host's loader may be
+    // entered by two threads at once (hxcpp's table of loaded libraries has no lock of its own).
+    static final loading = new sys.thread.Mutex();
     static var ready = false;
+    static var library:String = null;
 
     /**
-        Loads primitive `name` of `arity` arguments. The first load of the program first makes
-        the Neko set-up call (on hxcpp: adds the library's folders to the search path) and runs
-        the library's own set-up hook, once. A library or primitive that cannot be found raises
-        the host's own error.
+        Loads primitive `name` of `arity` arguments, from any thread. The first load of the
+        program first makes the Neko set-up call (on hxcpp: adds the library's folders to the
+        search path) and runs the library's own set-up hook, once, however many threads make
+        their first call at once. A library or primitive that cannot be found raises the host's
+        own error, and the next load tries again.
     **/
     public static function load(name:String, arity:Int):Dynamic {
-        if (!ready) {
-            #if neko
-            initNeko();
-            #elseif cpp
-            addSearchPaths();
-            #elseif hl
-            HashLink.init();
-            #end
-            var init:Dynamic = find("vantorel_init", 0);
-            init();
-            ready = true;
+        loading.acquire();
+        try {
+            if (!ready) {
+                #if hl
+                // hl opened the library at the program's start, as its natives name it.
+                HashLink.init();
+                #else
+                library = libraryName(TEST_BACKEND, bin());
+                #end
+                #if neko
+                initNeko();
+                #elseif cpp
+                if (!TEST_BACKEND)
+                    addSearchPaths();
+                #end
+                var init:Dynamic = find("vantorel_init", 0);
+                init();
+                ready = true;
+            }
+            var primitive = find(name, arity);
+            loading.release();
+            return primitive;
+        } catch (e:Dynamic) {
+            loading.release();
+            throw e;
         }
-        return find(name, arity);
+    }
+
+    /**
+        What the program hands its host's loader: `LIBRARY`, found by the host's own search, or,
+        for the test backend, the path of `test-backend/<bin>/vantorel-debug` in the package
+        (without the `.ndll` both hosts add), which must exist: a test backend that is not there
+        raises a failure that names the path, and nothing is loaded.
+    **/
+    public static function libraryName(testBackend:Bool, bin:String):String {
+        if (!testBackend)
+            return LIBRARY;
+        var path = PackageFolder.testBackend() + bin + "/" + LIBRARY;
+        if (bin == "" || !sys.FileSystem.exists(path + ".ndll"))
+            throw 'vantorel: compiled with -D vantorel-test-backend, but there is no test backend at $path.ndll';
+        return path;
+    }
+
+    /**
+        The name of the package's folder of libraries for the system and processor the program
+        runs on, as `ndll/` and `test-backend/` name them ("Linux64", "Windows", "MacArm64",
+        ...), or "" for one the package has none for.
+    **/
+    public static function bin():String {
+        #if cpp
+        var bin:cpp.ConstCharStar = untyped __cpp__("vantorel_bin_folder()");
+        return bin.toString();
+        #elseif neko
+        // As Neko names the folders of a haxelib's ndll/: the system, and "64" for a 64-bit VM.
+        var is64:Bool = neko.Lib.load("std", "sys_is64", 0)();
+        return Sys.systemName() + (is64 ? "64" : "");
+        #else
+        return "";
+        #end
     }
 
     /**
@@ -87,12 +147,12 @@ class Native {
 
     static function find(name:String, arity:Int):Dynamic {
         #if neko
-        return neko.Lib.load(LIBRARY, name, arity);
+        return neko.Lib.load(library, name, arity);
         #elseif cpp
-        var primitive:Dynamic = cpp.Lib.load(LIBRARY, name, arity);
+        var primitive:Dynamic = cpp.Lib.load(library, name, arity);
         // hxcpp only prints a missing primitive and gives null; calling null would crash.
         if (primitive == null)
-            throw 'vantorel: primitive $name/$arity not found in $LIBRARY';
+            throw 'vantorel: primitive $name/$arity not found in $library';
         return primitive;
         #elseif hl
         return HashLink.find(name, arity);
@@ -107,15 +167,15 @@ class Native {
     /**
         Adds `searchFolders` of this executable to hxcpp's library search path, once. hxcpp looks
         for a haxelib named after the library, not for this package, and not in the executable's
-        folder. The typed API calls it before its first load; a program that loads primitives
-        with `cpp.Lib.load` itself calls it before its first `cpp.Lib.load`.
+        folder. The typed API calls it before its first load (except for the test backend, which
+        it loads by its path); a program that loads primitives with `cpp.Lib.load` itself calls
+        it before its first `cpp.Lib.load`, from one thread.
     **/
     public static function addSearchPaths():Void {
         if (searchPathsAdded)
             return;
         searchPathsAdded = true;
-        var bin:cpp.ConstCharStar = untyped __cpp__("vantorel_bin_folder()");
-        for (folder in searchFolders(Sys.programPath(), bin.toString()))
+        for (folder in searchFolders(Sys.programPath(), bin()))
             cpp.Lib.pushDllSearchPath(folder);
     }
     #end
@@ -124,7 +184,7 @@ class Native {
     // Hands the library Haxe's String and Array constructors, so that the strings and arrays
     // it returns are real Haxe values rather than raw Neko ones.
     static function initNeko():Void {
-        var init = neko.Lib.load(LIBRARY, "neko_init", 5);
+        var init = neko.Lib.load(library, "neko_init", 5);
         if (init != null)
             init(function(s) return new String(s), function(len:Int) {
                 var r = [];
@@ -147,10 +207,14 @@ class Primitive {
         this.arity = arity;
     }
 
-    /** The primitive's function, ready to call with `arity` arguments. **/
+    /**
+        The primitive's function, ready to call with `arity` arguments, from any thread. Threads
+        that load it at once each get it, loaded under `Native`'s lock.
+    **/
     public function get():Dynamic {
-        if (loaded == null)
-            loaded = Native.load(name, arity);
-        return loaded;
+        var primitive = loaded;
+        if (primitive == null)
+            loaded = primitive = Native.load(name, arity);
+        return primitive;
     }
 }

@@ -16,10 +16,22 @@ class PackageFolder {
     **/
     @:allow(vantorel.Native)
     static macro function ndll():ExprOf<String> {
+        return macro $v{folder("ndll")};
+    }
+
+    /** The package's `test-backend/` folder, with a trailing slash, found as `ndll()` is. **/
+    @:allow(vantorel.Native)
+    static macro function testBackend():ExprOf<String> {
+        return macro $v{folder("test-backend")};
+    }
+
+    #if macro
+    static function folder(name:String):String {
         var source = Context.getPosInfos((macro null).pos).file;
         if (!Path.isAbsolute(source))
             source = Path.join([Sys.getCwd(), source]);
         var root = Path.directory(Path.directory(Path.directory(Path.normalize(source))));
-        return macro $v{Path.addTrailingSlash(Path.join([root, "ndll"]))};
+        return Path.addTrailingSlash(Path.join([root, name]));
     }
+    #end
 }

@@ -547,8 +547,10 @@ static void check_browser(void) {
         const char *opened; /* null: the workspace is not asked */
     } cases[] = {
         {"https://example.org/a?q=1#top", YES, 1, "https://example.org/a?q=1#top"},
-        {"example.org", YES, 1, "example.org"},               /* no scheme added */
-        {"/var/tmp/page.html", YES, 1, "/var/tmp/page.html"}, /* not read as a file path */
+        /* Without a scheme: no scheme added, not read as a file path, not opened. */
+        {"example.org", YES, 0, NULL},
+        {"/var/tmp/page.html", YES, 0, NULL},
+        {"not%20a%20url", YES, 0, NULL},
         {"https://example.org/", NO, 0, "https://example.org/"},
         {"https://example.org/", 2, 1, "https://example.org/"}, /* any YES is 1 */
         {"not a url", YES, 0, NULL},

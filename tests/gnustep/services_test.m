@@ -5,7 +5,7 @@
    checked is what another process, or the X11 clipboard, really sees. The program keeps no
    autorelease pool of its own around the library's calls: the library must bring its own.
 
-   Usage: services_test clipboard | settings | utilities | threads | host-bytes
+   Usage: services_test clipboard | settings | utilities | threads | host-bytes | browser
    (the other commands are the children's; see run_child_command) */
 #include "browser.h"
 #include "clipboard.h"
@@ -436,12 +436,119 @@ static void check_utilities(void) {
     /* Nothing here can open a web page: the answer is a plain no, and it comes at once. */
     static const char *const urls[] = {"https://example.invalid/", "mailto:someone@example.org",
                                        "not a url"};
+    /* Text without a scheme, as the primitive layer hands "not a url" down, is no URL: it never
+       reaches the workspace, which would bring up its "No service matching" panel. */
+    static const char *const relative[] = {"not%20a%20url", "relative/path", "/absolute/path"};
+    for (size_t i = 0; i < sizeof relative / sizeof *relative; i++)
+        CHECK(vantorel_browser_launch(relative[i]) == 0, "%s was opened", relative[i]);
     for (size_t i = 0; i < sizeof urls / sizeof *urls; i++) {
         time_t start = time(NULL);
         int opened = vantorel_browser_launch(urls[i]);
         CHECK(opened == 0 || opened == 1, "%s: answered %d", urls[i], opened);
         CHECK(time(NULL) - start < 10, "%s: took %lds", urls[i], (long)(time(NULL) - start));
     }
+}
+
+/* --- browser ----------------------------------------------------------------------------- */
+
+/* Writes text to path with the given mode; 0 on success. */
+static int write_file(const char *path, const char *text, mode_t mode) {
+    int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+    if (fd < 0)
+        return -1;
+    ssize_t written = write(fd, text, strlen(text));
+    close(fd);
+    return written == (ssize_t)strlen(text) && chmod(path, mode) == 0 ? 0 : -1;
+}
+
+/* Installs the session's handler of documents and programs alike: an application that records
+   the file it is asked to open (GNUstep starts it with "-GSFilePath <file>") in record, and that
+   the workspace knows once make_services has run. */
+static void install_recorder(const char *record) {
+    char apps[PATH_MAX] = "", line[2 * PATH_MAX], path[2 * PATH_MAX];
+    FILE *config = fopen(getenv("GNUSTEP_CONFIG_FILE"), "r");
+    CHECK(config != NULL, "no GNUstep.conf");
+    while (config != NULL && fgets(line, sizeof line, config) != NULL)
+        if (strncmp(line, "GNUSTEP_USER_DIR_APPS=", 22) == 0)
+            snprintf(apps, sizeof apps, "%.*s", (int)strcspn(line + 22, "\n"), line + 22);
+    if (config != NULL)
+        fclose(config);
+    snprintf(path, sizeof path, "%s/Recorder.app/Resources", apps);
+    char command[sizeof path + 16];
+    snprintf(command, sizeof command, "mkdir -p '%s'", path);
+    CHECK(system(command) == 0, "%s", command);
+    snprintf(path, sizeof path, "%s/Recorder.app/Recorder", apps);
+    snprintf(line, sizeof line, "#!/bin/sh\nprintf '%%s\\n' \"$*\" >>'%s'\n", record);
+    CHECK(write_file(path, line, 0700) == 0, "cannot write %s", path);
+    snprintf(path, sizeof path, "%s/Recorder.app/Resources/Info-gnustep.plist", apps);
+    CHECK(write_file(path,
+                     "{ NSExecutable = Recorder; NSTypes = ({ NSUnixExtensions = (txt, sh, app, "
+                     "debug, command, tool); NSRole = Viewer; }); }\n",
+                     0600) == 0,
+          "cannot write %s", path);
+    CHECK(system("make_services >/dev/null 2>&1") == 0, "make_services failed");
+}
+
+/* file: URLs whose opening would run a program give 0 and reach no handler, though the
+   session's handler takes their types: an executable script, also behind a symbolic link and
+   under a document's name, an application bundle (GNUstep's and a Mac's) and a command file,
+   however the URL spells the scheme. Each program leaves a mark if run. A document still opens
+   in its handler. */
+static void check_browser_programs(void) {
+    char folder[] = "/tmp/vantorel-browser-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL, "no folder");
+    char mark[PATH_MAX], record[PATH_MAX], path[PATH_MAX], text[PATH_MAX + 32];
+    snprintf(mark, sizeof mark, "%s/ran", folder);
+    snprintf(record, sizeof record, "%s/recorded", folder);
+    install_recorder(record);
+    snprintf(text, sizeof text, "#!/bin/sh\ntouch '%s'\n", mark);
+    static const char *const names[] = {"run me.sh",       "notes.txt",     "Tool.app/Tool",
+                                        "Tool.debug/Tool", "start.command", "link",
+                                        "read me.txt"};
+    for (size_t i = 0; i < sizeof names / sizeof *names; i++) {
+        snprintf(path, sizeof path, "%s/%s", folder, names[i]);
+        char *slash = strrchr(path, '/');
+        *slash = '\0';
+        mkdir(path, 0700);
+        *slash = '/';
+        int executable =
+            strcmp(names[i], "start.command") != 0 && strcmp(names[i], "read me.txt") != 0;
+        if (strcmp(names[i], "link") == 0) {
+            char target[PATH_MAX + 16];
+            snprintf(target, sizeof target, "%s/run me.sh", folder);
+            CHECK(symlink(target, path) == 0, "no link");
+        } else {
+            CHECK(write_file(path, text, executable ? 0700 : 0600) == 0, "cannot write %s", path);
+        }
+    }
+    static const char *const urls[] = {
+        "file://%s/run%%20me.sh",  "FILE://%s/run%%20me.sh", "file://%s/notes.txt",
+        "file://%s/Tool.app",      "file://%s/Tool.app/",    "file://%s/Tool.debug",
+        "file://%s/start.command", "file://%s/link",         "file://localhost%s/run%%20me.sh"};
+    char url[PATH_MAX + 64];
+    for (size_t i = 0; i < sizeof urls / sizeof *urls; i++) {
+        snprintf(url, sizeof url, urls[i], folder);
+        CHECK(vantorel_browser_launch(url) == 0, "%s was opened", url);
+    }
+    snprintf(url, sizeof url, "file://%s/read%%20me.txt", folder);
+    CHECK(vantorel_browser_launch(url) == 1, "%s was not opened", url);
+    char *recorded = NULL;
+    for (int i = 0; i < 100 && recorded == NULL; i++) {
+        struct timespec pause = {0, 50000000};
+        nanosleep(&pause, NULL);
+        int fd = open(record, O_RDONLY);
+        if (fd >= 0) {
+            recorded = read_all(fd);
+            close(fd);
+        }
+    }
+    snprintf(text, sizeof text, "-GSFilePath %s/read me.txt", folder);
+    CHECK(same_text(recorded, text), "the handler got %s", shown(recorded));
+    free(recorded);
+    CHECK(access(mark, F_OK) != 0, "a program ran");
+    char command[PATH_MAX + 16];
+    snprintf(command, sizeof command, "rm -rf '%s'", folder);
+    CHECK(system(command) == 0, "%s", command);
 }
 
 /* --- threads ----------------------------------------------------------------------------- */
@@ -744,11 +851,9 @@ int main(int argc, char **argv) {
     static const struct {
         const char *name;
         void (*check)(void);
-    } sections[] = {{"clipboard", check_clipboard},
-                    {"settings", check_settings},
-                    {"utilities", check_utilities},
-                    {"threads", check_threads},
-                    {"host-bytes", check_host_bytes}};
+    } sections[] = {{"clipboard", check_clipboard},   {"settings", check_settings},
+                    {"utilities", check_utilities},   {"threads", check_threads},
+                    {"host-bytes", check_host_bytes}, {"browser", check_browser_programs}};
     const char *section = argv[1];
     size_t i = 0;
     while (i < sizeof sections / sizeof *sections && strcmp(sections[i].name, section) != 0)

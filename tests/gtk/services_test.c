@@ -494,7 +494,21 @@ static void settings_kill_and_race(void) {
     g_free(path);
 }
 
-/* The desktop's handler of https: URLs, a script that records what it was given. */
+/* The types the test's handler is the desktop's default for: https: URLs, and files of every
+   kind a URL may name, programs included, so that a program given to GIO would reach it. */
+static const char *const handled_types[] = {
+    "x-scheme-handler/https",
+    "text/plain",
+    "inode/directory",
+    "application/x-shellscript",
+    "application/x-executable",
+    "application/x-sharedlib",
+    "application/x-pie-executable",
+    "application/x-desktop",
+    "application/x-ms-dos-executable",
+};
+
+/* The desktop's handler of those types, a script that records what it was given. */
 static gchar *install_handler(void) {
     gchar *record = g_build_filename(g_get_user_data_dir(), "handled-urls", NULL);
     gchar *applications = g_build_filename(g_get_user_data_dir(), "applications", NULL);
@@ -508,19 +522,93 @@ static gchar *install_handler(void) {
     g_chmod(script, 0755);
     g_free(text);
     gchar *desktop = g_build_filename(applications, "vantorel-test-browser.desktop", NULL);
+    GString *types = g_string_new(NULL), *defaults_text = g_string_new("[Default Applications]\n");
+    for (size_t i = 0; i < G_N_ELEMENTS(handled_types); i++) {
+        g_string_append_printf(types, "%s;", handled_types[i]);
+        g_string_append_printf(defaults_text, "%s=vantorel-test-browser.desktop\n",
+                               handled_types[i]);
+    }
     text = g_strdup_printf("[Desktop Entry]\nType=Application\nName=Test browser\n"
-                           "Exec=%s %%u\nMimeType=x-scheme-handler/https;\nNoDisplay=true\n",
-                           script);
+                           "Exec=%s %%u\nMimeType=%s\nNoDisplay=true\n",
+                           script, types->str);
     replace_file(desktop, text);
     g_free(text);
     gchar *defaults = g_build_filename(g_get_user_config_dir(), "mimeapps.list", NULL);
-    replace_file(defaults,
-                 "[Default Applications]\nx-scheme-handler/https=vantorel-test-browser.desktop\n");
+    replace_file(defaults, defaults_text->str);
+    g_string_free(types, TRUE);
+    g_string_free(defaults_text, TRUE);
     g_free(defaults);
     g_free(desktop);
     g_free(script);
     g_free(applications);
     return record;
+}
+
+/* The URL the handler records next, or null when none comes within five seconds. */
+static gchar *next_handled(const char *record) {
+    gchar *handled = NULL;
+    for (int i = 0; i < 100 && handled == NULL; i++) {
+        g_usleep(50000);
+        g_file_get_contents(record, &handled, NULL, NULL);
+    }
+    g_unlink(record);
+    return handled;
+}
+
+/* file: URLs. A program is never run: an executable (a real one, a script that would leave a
+   mark, either behind a symbolic link, under a name of a document) and a launcher give 0 and
+   reach no handler, though the handler is the default for their types. A document and a folder
+   open in their handler. */
+static void browser_files(const char *record) {
+    g_unlink(record);
+    gchar *folder = g_build_filename(g_get_user_data_dir(), "files", NULL);
+    g_mkdir_with_parents(folder, 0700);
+    gchar *mark = g_build_filename(folder, "ran", NULL);
+    gchar *script = g_build_filename(folder, "run me.sh", NULL);
+    gchar *text = g_strdup_printf("#!/bin/sh\ntouch '%s'\n", mark);
+    replace_file(script, text);
+    g_chmod(script, 0755);
+    gchar *disguised = g_build_filename(folder, "notes.txt", NULL);
+    replace_file(disguised, text);
+    g_chmod(disguised, 0700);
+    g_free(text);
+    gchar *link = g_build_filename(folder, "link", NULL);
+    g_unlink(link);
+    CHECK(symlink(script, link) == 0, "no symbolic link");
+    gchar *launcher = g_build_filename(folder, "start.desktop", NULL);
+    text =
+        g_strdup_printf("[Desktop Entry]\nType=Application\nName=Start\nExec=touch '%s'\n", mark);
+    replace_file(launcher, text);
+    g_free(text);
+    gchar *document = g_build_filename(folder, "read me.txt", NULL);
+    replace_file(document, "a document\n");
+    const char *programs[] = {"/bin/true", script, disguised, link, launcher};
+    for (size_t i = 0; i < G_N_ELEMENTS(programs); i++) {
+        gchar *url = g_filename_to_uri(programs[i], NULL, NULL);
+        CHECK(vantorel_browser_launch(url) == 0, "%s was opened", url);
+        g_free(url);
+    }
+    /* A document then reaches the handler first: no program went there before it. */
+    const char *opened[] = {document, folder};
+    for (size_t i = 0; i < G_N_ELEMENTS(opened); i++) {
+        gchar *url = g_filename_to_uri(opened[i], NULL, NULL);
+        CHECK(vantorel_browser_launch(url) == 1, "%s was not opened", url);
+        gchar *handled = next_handled(record);
+        /* GIO hands a local file to the handler by its path. */
+        gchar *expected = g_strconcat(opened[i], "\n", NULL);
+        CHECK(same_text(handled, expected), "the handler got %s for %s", shown(handled), url);
+        g_free(expected);
+        g_free(handled);
+        g_free(url);
+    }
+    CHECK(!g_file_test(mark, G_FILE_TEST_EXISTS), "a program ran");
+    g_free(document);
+    g_free(launcher);
+    g_free(link);
+    g_free(disguised);
+    g_free(script);
+    g_free(mark);
+    g_free(folder);
 }
 
 static void browser(void) {
@@ -560,6 +648,7 @@ static void browser(void) {
     const char *refused[] = {"vantorel-no-such-scheme:x", "not a url", ""};
     for (size_t i = 0; i < sizeof refused / sizeof refused[0]; i++)
         CHECK(vantorel_browser_launch(refused[i]) == 0, "\"%s\" was taken", refused[i]);
+    browser_files(record);
     g_free(record);
 }
 

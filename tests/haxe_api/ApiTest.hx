@@ -39,6 +39,7 @@ class ApiTest {
         group("results", resultsAreHaxeValues);
         group("failures", wrongTypesFailAsTheLibraryReports);
         group("refused texts", refusedTextsReachNoPlatform);
+        group("URLs", urlsReachThePlatformWhole);
         group("stores", aSettingNotStoredRaises);
         group("threads", dialogsOffTheMainThreadRaise);
         group("answers", answersWrittenOnWindows);
@@ -253,6 +254,26 @@ class ApiTest {
         }
         check("a whole text then reaches the clipboard", Clipboard.setText("ab"), 0);
         check("and the platform", lastLogLine(), 'clipboard_set_text "ab"');
+    }
+
+    // A URL reaches the platform as one whole URL: what a shell or a handler's command line would
+    // split it at, or quote with, is percent-encoded, and an encoded URL stays as it was.
+    static function urlsReachThePlatformWhole() {
+        var cases = [
+            {url: 'https://example.com/x" --evil-flag "y', logged: 'https://example.com/x%22%20--evil-flag%20%22y'},
+            {url: 'https://example.com/a b"c', logged: 'https://example.com/a%20b%22c'},
+            {url: 'https://example.com/<b>\\x^`{|}', logged: 'https://example.com/%3Cb%3E%5Cx%5E%60%7B%7C%7D%7F'},
+            {url: 'https://example.com/	
+end', logged: 'https://example.com/%09%0D%0A%01end'},
+            {url: 'https://example.com/%C3%A9t%C3%A9?q=1&r=%22#top', logged: 'https://example.com/%C3%A9t%C3%A9?q=1&r=%22#top'},
+            {url: 'https://example.com/été', logged: 'https://example.com/\\xc3\\xa9t\\xc3\\xa9'},
+            {url: '', logged: ''},
+        ];
+        script("browser_launch 1");
+        for (c in cases) {
+            check('launch ${c.url}', Browser.launch(c.url), true);
+            check('${c.url} reaches the platform', lastLogLine(), 'browser_launch "${c.logged}"');
+        }
     }
 
     // A setting the platform did not store raises; the next store works.

@@ -34,6 +34,7 @@ generate() {
 }
 generate ApiTest -lib vantorel -cp "$here"
 generate Demo -cp package/haxe -cp "$src/demo"
+generate FirstCalls -lib vantorel -cp "$here" -D vantorel-test-backend
 
 # The body of one generated function, from its definition to the line after it.
 body() {
@@ -51,14 +52,30 @@ for main in ApiTest Demo; do
         'addSearchPaths() find(HX_("vantorel_init" '
     add=$(body "$native" Native_obj::addSearchPaths)
     expect "$main: the executable's search folders pushed" \
-        "$(grep -oF -e 'vantorel_bin_folder()' -e '::Sys_obj::programPath()' -e 'searchFolders(' \
+        "$(grep -oF -e 'bin()' -e '::Sys_obj::programPath()' -e 'searchFolders(' \
             -e '::cpp::Lib_obj::pushDllSearchPath(' <<<"$add" | tr '\n' ' ')" \
-        'vantorel_bin_folder() ::Sys_obj::programPath() searchFolders( ::cpp::Lib_obj::pushDllSearchPath( '
+        '::Sys_obj::programPath() searchFolders( bin() ::cpp::Lib_obj::pushDllSearchPath( '
+    expect "$main: the folder name is the compiler's" \
+        "$(body "$native" Native_obj::bin | grep -oF 'vantorel_bin_folder()')" 'vantorel_bin_folder()'
+    # The lock is taken before the set-up and the first find, and released on both ways out.
+    expect "$main: every load under the lock" \
+        "$(grep -oE 'loading->(acquire|release)\(\)|Native_obj::find\(|::cpp::Lib_obj::load\(' \
+            <<<"$load" | tr '\n' ' ')" \
+        'loading->acquire() Native_obj::find( Native_obj::find( loading->release() loading->release() '
+    expect "$main: hxcpp's loader called from find alone" \
+        "$(grep -rlF '::cpp::Lib_obj::load(' "cpp-$main/src" | sed 's|.*/src/||')" 'vantorel/Native.cpp'
     # A scalar initialised from a string literal is what `var x:Int = cast "7"` generates; it
     # does not compile.
     expect "$main: no scalar made from a string literal" \
         "$(grep -rnE '\b(int|bool|Float)\s+\w+\s*=\s*HX_\(' "cpp-$main/src" || true)" ""
 done
+
+# Compiled for the test backend: no other library is looked for.
+native=cpp-FirstCalls/src/vantorel/Native.cpp
+expect "test backend: switched on" "$(grep -o 'TEST_BACKEND = [a-z]*' "$native")" 'TEST_BACKEND = true'
+expect "test backend: its folder" \
+    "$(grep -o 'HX_("[^"]*test-backend/"' "$native" | sed 's/HX_("\(.*\)"/\1/')" \
+    "$work/package/test-backend/"
 
 # The folder name, as each compiler hxcpp may use would build the generated function.
 sed -n '/^static const char \*vantorel_bin_folder() {$/,/^}$/p' cpp-ApiTest/src/vantorel/Native.cpp \

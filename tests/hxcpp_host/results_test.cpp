@@ -102,7 +102,7 @@ TEST_F(Results, NothingToReturnGivesNullAndArgumentsGoDownUnchanged) {
                      "dialogs_message_box \"T\" \"M\" 0", "clipboard_clear",
                      "registry_set_value -2147483648 \"Software\\\\A\" \"name\" \"\"",
                      "registry_delete_key 7 \"S\"", "dialogs_dialog_box \"Q\" \"?\" 1",
-                     "misc_get_key_state -5", "browser_launch \"not a url at all\"",
+                     "misc_get_key_state -5", "browser_launch \"not%20a%20url%20at%20all\"",
                      "registry_get_value 0 \"\" \"v\""}));
 }
 

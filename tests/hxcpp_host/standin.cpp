@@ -5,7 +5,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <csetjmp>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -128,45 +127,13 @@ int api_val_type(value v) {
     return v ? v->type : type_null;
 }
 
-#if defined(_WIN32) && !defined(_WIN64)
-// On 32-bit Windows a host's failure crosses the library's frames without any unwind tables of
-// theirs: real hxcpp is built by Microsoft's compiler, whose throw passes over frames that
-// registered no handler, and a mingw host could not unwind them with its own tables (each module
-// keeps its own, its runtime being linked in statically). The stand-in raises its failure the
-// way Microsoft's throw crosses them, with longjmp back into the call (failure_scope), which then
-// throws it in the host's own frame.
-struct FailureTarget {
-    jmp_buf jump;
-    Failure failure;
-};
-thread_local FailureTarget *failure_target = nullptr;
-
-template <typename Call> value failure_scope(Call call) {
-    FailureTarget target;
-    FailureTarget *outer = failure_target;
-    failure_target = &target;
-    if (setjmp(target.jump)) {
-        failure_target = outer;
-        throw target.failure;
-    }
-    value result = call();
-    failure_target = outer;
-    return result;
-}
-#else
-template <typename Call> value failure_scope(Call call) {
-    return call();
-}
-#endif
-
+// hxcpp throws its failure as a C++ exception through the library's frames, with the unwinder of
+// the executable's own C++ runtime. A mingw-built executable links that runtime in statically
+// (as this one is linked on Windows), and on 32-bit Windows its unwinder then knows only the
+// executable's own unwind tables, not the library's: the library has to raise its failures in a
+// way that unwinder can follow.
 void api_hx_fail(const char *message, const char *source, int line) {
     touch("hx_fail");
-#if defined(_WIN32) && !defined(_WIN64)
-    if (FailureTarget *target = failure_target) {
-        target->failure = Failure{message, source, line};
-        longjmp(target->jump, 1);
-    }
-#endif
     throw Failure{message, source, line};
 }
 
@@ -662,7 +629,7 @@ template <typename Call> value leaving_no_region(Call call) {
             }
         }
     } check;
-    return failure_scope(call);
+    return call();
 }
 
 } // namespace

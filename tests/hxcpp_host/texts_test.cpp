@@ -7,6 +7,7 @@
 #include "fixture.h"
 
 #include <functional>
+#include <regex>
 
 using namespace standin;
 using namespace std::string_literals;
@@ -190,7 +191,11 @@ std::vector<Slot> slots() {
          [](value t) { return library().call("clipboard_set_text", t); },
          [](const std::string &t) { return "clipboard_set_text " + q(t); }, "0", "", "-1"},
         {"URL", Rule::refused, [](value t) { return library().call("browser_launch", t); },
-         [](const std::string &t) { return "browser_launch " + q(t); }, "true", "", "false"},
+         // A space, the one byte of these texts that cannot stand in a URL, goes down encoded.
+         [](const std::string &t) {
+             return "browser_launch " + q(std::regex_replace(t, std::regex(" "), "%20"));
+         },
+         "true", "", "false"},
         {"setting's sub-key", Rule::refused,
          [](value t) {
              return library().call("registry_set_value", integer(0), t, s("n"), s("d"));

@@ -29,7 +29,7 @@ class Results {
 		}
 		for (answer in [0, 1, 7, -1, 2147483647, -2147483648]) {
 			all.push({label: 'platform answer $answer', prim: "browser_launch", args: ["https://example.org/a b?q=é"],
-				answers: ['browser_launch $answer'], expect: answer != 0, log: 'browser_launch "https://example.org/a b?q=\\xc3\\xa9"'});
+				answers: ['browser_launch $answer'], expect: answer != 0, log: 'browser_launch "https://example.org/a%20b?q=\\xc3\\xa9"'});
 			for (flag in [true, false])
 				all.push({label: 'flag $flag, platform answer $answer', prim: "dialogs_dialog_box", args: ["Question", "Sure?", flag],
 					answers: ['dialogs_dialog_box $answer'], expect: answer != 0, log: 'dialogs_dialog_box "Question" "Sure?" ${flag ? 1 : 0}'});

@@ -94,7 +94,8 @@ class Texts {
 			name: "URL",
 			prim: "browser_launch",
 			args: t -> [t],
-			log: t -> 'browser_launch ${q(t)}',
+			// A space, the one byte of these texts that cannot stand in a URL, goes down encoded.
+			log: t -> 'browser_launch ${q(StringTools.replace(t, " ", "%20"))}',
 			result: "true",
 			rule: "refused",
 			refused: "false"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The zip as a user installs it: `haxelib install` into a fresh repository, then programs
 # compiled with -lib vantorel for Neko and run from folders outside the checkout, against the
-# installed package: the test backend from the working folder, the product from the package's
-# own ndll/Linux64/, and the two search paths that NEKOPATH does and does not reach.
+# installed package: the test backend switched on with -D vantorel-test-backend whatever lies in
+# the working folder or on NEKOPATH, a missing test backend refused, the product from the
+# package's own ndll/Linux64/, and the two search paths that NEKOPATH does and does not reach.
 # Usage: install.sh <zip> <checkout>
 zip=$1 checkout=$2
 source "$(dirname "$0")/user.sh"
@@ -22,6 +23,7 @@ import vantorel.TempFolder;
 
 class Main {
     static function main() {
+        Sys.println("test backend " + Native.TEST_BACKEND);
         Sys.println("temp " + TempFolder.path());
         if (Sys.args()[0] == "dialogs") {
             var paths = Dialogs.openFile("Open", "Pick", [{description: "Text", pattern: "*.txt"}]);
@@ -63,22 +65,39 @@ answers() {
         >"$1/answers.txt"
 }
 
-compile -lib vantorel
+compile -lib vantorel -D vantorel-test-backend
 extra_env=()
 
-# CI: the test backend copied into the folder the test runs from.
+# CI: compiled with -D vantorel-test-backend, the program takes the package's test backend, even
+# run from a folder holding the product, with the product on NEKOPATH.
 ci=$home/ci
 answers "$ci"
-cp "$installed/test-backend/Linux64/vantorel-debug.ndll" "$ci/"
-expect "the test backend from the working folder" "$(run "$ci" dialogs)" "temp /scripted/tmp/
+cp "$installed/ndll/Linux64/vantorel-debug.ndll" "$ci/"
+extra_env=(NEKOPATH="${installed}ndll/Linux64:$neko_std")
+expect "the test backend by -D vantorel-test-backend" "$(run "$ci" dialogs)" "test backend true
+temp /scripted/tmp/
 paths /x/a.txt,/x/b.txt
 refused text -1
 package ndll ${installed}ndll/
-loaded $ci/vantorel-debug.ndll
+loaded ${installed}test-backend/Linux64/vantorel-debug.ndll
 -- log
 misc_initialize
 fileutils_get_temp_folder
 dialogs_open_file \"Open\" \"Pick\" {1 \"Text\":\"*.txt\"}"
+extra_env=()
+
+# Without its test backend the program fails at its first call, naming the path, and loads no
+# other library.
+mv "${installed}test-backend" "${installed}test-backend.away"
+missing=$home/missing
+answers "$missing"
+expect "no test backend, no other library" "$(run "$missing" | grep -v '^Called from')" "test backend true
+Uncaught exception - vantorel: compiled with -D vantorel-test-backend, but there is no test backend at ${installed}test-backend/Linux64/vantorel-debug.ndll
+status 1
+-- log"
+mv "${installed}test-backend.away" "${installed}test-backend"
+
+compile -lib vantorel
 
 # Without it the product answers from the package's ndll/Linux64/; without a display it shows
 # nothing, and it keeps no log.
@@ -86,7 +105,8 @@ product=$home/product
 answers "$product"
 got=$(run "$product")
 expect "the product from the installed package" "$(sed 's/^temp .*\/$/temp <a folder>/' <<<"$got")" \
-    "temp <a folder>
+    "test backend false
+temp <a folder>
 package ndll ${installed}ndll/
 loaded ${installed}ndll/Linux64/vantorel-debug.ndll
 -- log"

@@ -125,6 +125,17 @@ browser)
     expect "the URLs the browser got" "$(printf '%s\n' "${web[@]}")" "$(cat "$work/browsed" 2>/dev/null)"
     expect "the URLs the handler got" "$(printf '%s\n' "${own[@]}")" "$(cat "$work/handled" 2>/dev/null)"
     [ ! -e "$work/ran" ] || { echo "failed: a command inside a URL ran"; failures=$((failures + 1)); }
+    # As the library hands URLs over (src/url.h), a quote or a space cannot end the URL in the
+    # handler's "%1" nor add arguments: the handler gets one whole URL.
+    : >"$work/handled"
+    quoted=('vantorel-test://host/x" --evil-flag "y' 'vantorel-test://host/a b"c<d>')
+    for url in "${quoted[@]}"; do
+        expect "launch $url" 1 "$(run "$this" url "$url")"
+    done
+    wait_lines "$work/handled" ${#quoted[@]}
+    expect "the quoted URLs the handler got" \
+        $'vantorel-test://host/x%22%20--evil-flag%20%22y\nvantorel-test://host/a%20b%22c%3Cd%3E' \
+        "$(cat "$work/handled" 2>/dev/null)"
     # A scheme nothing handles is not taken. Text that is no URL would be a file or program to
     # the shell: refused, nothing opened.
     expect "an unhandled scheme" 0 "$(run "$this" browser "vantorel-unhandled:x")"
@@ -138,6 +149,35 @@ browser)
     expect "launch the last URL" 1 "$(run "$this" browser "vantorel-test:last")"
     wait_lines "$work/handled" 1
     expect "nothing else reached a browser" "vantorel-test:last" "$(cat "$work/browsed" "$work/handled")"
+    : >"$work/handled"
+    # file: URLs of programs are not opened: Windows' own, and scripts of this test that would
+    # leave a mark, however the URL spells their names.
+    mark=$(winepath -w "$work/ran")
+    printf 'echo ran > "%s"\r\n' "$mark" >"$work/run me.bat"
+    cp "$work/run me.bat" "$work/run.cmd"
+    printf 'a document\r\n' >"$work/read me.vantoreldoc"
+    wine_reg add 'HKCR\.vantoreldoc' /ve /d vantorel-test /f
+    file_url() { # file_url <path>: its file: URL, as Windows' explorer writes one
+        printf 'file:///%s' "$(winepath -w "$1" | tr '\\' / | sed 's/ /%20/g')"
+    }
+    bat=$(file_url "$work/run me.bat")
+    programs=(file:///C:/windows/system32/notepad.exe file:///C:/windows/system32/cmd.exe
+        "FILE:///C:/WINDOWS/SYSTEM32/NOTEPAD.EXE" file:///C:/windows/system32/notepad%2Eexe
+        "file:///C:/windows/system32/notepad.exe.%20." "file:///C:/windows/system32/notepad.exe?x"
+        "file://localhost/C:/windows/system32/notepad.exe#x" "$bat" "${bat%.bat}.BAT"
+        "$(file_url "$work/run.cmd")" 'file:///C:\windows\system32\notepad.exe'
+        "shell:System\notepad.exe")
+    for url in "${programs[@]}"; do
+        expect "refused: $url" 0 "$(run "$this" browser "$url")"
+    done
+    # A document still opens in its handler.
+    document=$(file_url "$work/read me.vantoreldoc")
+    expect "launch $document" 1 "$(run "$this" browser "$document")"
+    wait_lines "$work/handled" 1
+    expect "the document reached its handler alone" "$(winepath -w "$work/read me.vantoreldoc")" \
+        "$(cat "$work/handled" 2>/dev/null)"
+    [ ! -e "$work/ran" ] || { echo "failed: a program of a file: URL ran"; failures=$((failures + 1)); }
+    wine_reg delete 'HKCR\.vantoreldoc' /f
     wine_reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f
     wine_reg delete 'HKCR\vantorel-test' /f
     ;;

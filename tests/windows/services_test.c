@@ -15,6 +15,7 @@
      settings-get <root> <key> <name>          prints "null", or "text:" and the value
      settings-delete <root> <key>
      browser <url>                    prints the answer (1 taken, 0 not)
+     url <url>                        the same, through the primitive layer's rule (src/url.h)
      record <file> <url>              appends url and a newline to file: a URL handler
      keys                             shows a window titled "vantorel keys", prints "ready",
                                       then answers each "<key code>" line on stdin with the
@@ -25,6 +26,7 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
+#include "url.h"
 
 #include <windows.h>
 
@@ -463,6 +465,8 @@ static int run_operation(const char *command, int argc, char **argv) {
         vantorel_registry_delete_key(atoi(argv[2]), argv[3]);
     else if (IS("browser", 1))
         printf("%d\n", vantorel_browser_launch(argv[2]));
+    else if (IS("url", 1))
+        printf("%d\n", vantorel_url_open(argv[2]));
     else if (IS("record", 2)) {
         FILE *file = fopen(argv[2], "ab");
         if (file == NULL)
