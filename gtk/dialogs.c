@@ -16,6 +16,46 @@ struct alert {
     int confirmed;
 };
 
+/* Keeps a message dialog within the screen whatever its texts: each label wraps, inside a word
+   where a word is wider than the label, and the heading and text scroll together once they are
+   taller than half the screen's work area, so that the buttons below stay in reach. Short texts
+   look as they would without it. */
+static void fit_to_screen(GtkMessageDialog *dialog) {
+    GtkWidget *area = gtk_message_dialog_get_message_area(dialog);
+    GList *labels = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList *label = labels; label != NULL; label = label->next)
+        if (GTK_IS_LABEL(label->data))
+            gtk_label_set_line_wrap_mode(label->data, PANGO_WRAP_WORD_CHAR);
+    /* The heading (the first label) is cut after a few lines: the window title keeps it all. */
+    if (labels != NULL && GTK_IS_LABEL(labels->data)) {
+        gtk_label_set_ellipsize(labels->data, PANGO_ELLIPSIZE_END);
+        gtk_label_set_lines(labels->data, 3);
+    }
+    g_list_free(labels);
+
+    GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(dialog));
+    GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == NULL)
+        monitor = gdk_display_get_monitor(display, 0);
+    GdkRectangle work = {0, 0, 640, 480};
+    if (monitor != NULL)
+        gdk_monitor_get_workarea(monitor, &work);
+
+    GtkWidget *parent = gtk_widget_get_parent(area);
+    GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER,
+                                   GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
+    gtk_scrolled_window_set_max_content_height(GTK_SCROLLED_WINDOW(scrolled), work.height / 2);
+    g_object_ref(area);
+    gtk_container_remove(GTK_CONTAINER(parent), area);
+    gtk_container_add(GTK_CONTAINER(scrolled), area);
+    g_object_unref(area);
+    gtk_box_pack_start(GTK_BOX(parent), scrolled, TRUE, TRUE, 0);
+    gtk_widget_show(scrolled);
+}
+
 /* A message dialog shows title as its heading (and window title) and message under it, both as
    plain text; the message box has "OK", the question "Cancel" and "OK", with OK the default. */
 static void run_alert(void *data) {
@@ -24,6 +64,7 @@ static void run_alert(void *data) {
         NULL, GTK_DIALOG_MODAL, alert->question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
         GTK_BUTTONS_NONE, "%s", alert->title);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->message);
+    fit_to_screen(GTK_MESSAGE_DIALOG(dialog));
     gtk_window_set_title(GTK_WINDOW(dialog), alert->title);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     if (alert->question)
@@ -48,10 +89,44 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
     return alert.confirmed;
 }
 
-/* Adds one GTK filter per filter record entry, named by its description. Its pattern may list
-   several patterns separated by ';' ("*.png;*.jpg"), each a GTK glob matched against file
-   names as written; blanks around them are dropped. An entry without any pattern is left out.
-   GTK shows the first filter first; the user may pick another. */
+/* The <ext> of a pattern "*.<ext>" (include/dialogs.h), or null for a pattern of another form. */
+static const char *pattern_extension(const char *pattern) {
+    if (pattern[0] != '*' || pattern[1] != '.' || pattern[2] == '\0')
+        return NULL;
+    return strpbrk(pattern + 2, ".*?[]\\/;") == NULL ? pattern + 2 : NULL;
+}
+
+/* Adds pattern to filter as include/dialogs.h defines it: GTK globs match every file for "*"
+   only, and match case as written, so "*.*" becomes "*" and "*.<ext>" a glob that takes each
+   letter of <ext> in either case ("*.[pP][nN][gG]"). Any other pattern is GTK's own glob. */
+static void add_pattern(GtkFileFilter *filter, const char *pattern) {
+    const char *extension = pattern_extension(pattern);
+    if (strcmp(pattern, "*.*") == 0) {
+        gtk_file_filter_add_pattern(filter, "*");
+    } else if (extension != NULL) {
+        GString *glob = g_string_new("*.");
+        for (const char *c = extension; *c != '\0'; c = g_utf8_next_char(c)) {
+            gunichar lower = g_unichar_tolower(g_utf8_get_char(c));
+            gunichar upper = g_unichar_toupper(lower);
+            if (lower == upper) {
+                g_string_append_unichar(glob, lower);
+            } else {
+                g_string_append_c(glob, '[');
+                g_string_append_unichar(glob, lower);
+                g_string_append_unichar(glob, upper);
+                g_string_append_c(glob, ']');
+            }
+        }
+        gtk_file_filter_add_pattern(filter, glob->str);
+        g_string_free(glob, TRUE);
+    } else {
+        gtk_file_filter_add_pattern(filter, pattern);
+    }
+}
+
+/* Adds one GTK filter per filter record entry, named by its description, made of the entry's
+   patterns. An entry without any pattern is left out. GTK shows the first filter first; the
+   user may pick another. */
 static void add_filters(GtkFileChooser *chooser, const struct dialog_filters *filters) {
     if (filters == NULL)
         return;
@@ -62,7 +137,7 @@ static void add_filters(GtkFileChooser *chooser, const struct dialog_filters *fi
         for (gchar **part = parts; *part != NULL; part++) {
             g_strstrip(*part);
             if (**part != '\0') {
-                gtk_file_filter_add_pattern(filter, *part);
+                add_pattern(filter, *part);
                 patterns++;
             }
         }
@@ -73,6 +148,35 @@ static void add_filters(GtkFileChooser *chooser, const struct dialog_filters *fi
             gtk_file_chooser_add_filter(chooser, filter);
         g_object_unref(filter);
     }
+}
+
+/* Starts a save chooser where include/dialogs.h says for path: a folder, a file's folder with
+   its name suggested, or the nearest folder above that exists (a relative path is taken from
+   the current folder). GTK given a file as the folder
+   shows no folder at all and never enables Save; given a folder that does not exist it goes
+   where it will. */
+static void set_start(GtkFileChooser *chooser, const char *path) {
+    gchar *here = g_get_current_dir();
+    gchar *folder = g_path_is_absolute(path) ? g_strdup(path) : g_build_filename(here, path, NULL);
+    g_free(here);
+    if (g_file_test(path, G_FILE_TEST_EXISTS) && !g_file_test(path, G_FILE_TEST_IS_DIR)) {
+        gchar *name = g_path_get_basename(path);
+        if (g_utf8_validate(name, -1, NULL))
+            gtk_file_chooser_set_current_name(chooser, name);
+        g_free(name);
+    }
+    while (folder != NULL && !g_file_test(folder, G_FILE_TEST_IS_DIR)) {
+        gchar *parent = g_path_get_dirname(folder);
+        if (strcmp(parent, folder) == 0) {
+            g_free(parent);
+            parent = NULL;
+        }
+        g_free(folder);
+        folder = parent;
+    }
+    if (folder != NULL)
+        gtk_file_chooser_set_current_folder(chooser, folder);
+    g_free(folder);
 }
 
 /* A path the host can be given: the file system's bytes when they are UTF-8. A name that is not
@@ -116,9 +220,8 @@ static void run_chooser(void *data) {
         gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     if (request->action == GTK_FILE_CHOOSER_ACTION_OPEN)
         gtk_file_chooser_set_select_multiple(chooser, TRUE);
-    /* A folder that does not exist leaves the chooser where it starts by itself. */
     if (request->initial_folder != NULL && request->initial_folder[0] != '\0')
-        gtk_file_chooser_set_current_folder(chooser, request->initial_folder);
+        set_start(chooser, request->initial_folder);
     add_filters(chooser, request->filters);
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(native)) == GTK_RESPONSE_ACCEPT) {
         if (request->chosen != NULL) {
@@ -132,9 +235,9 @@ static void run_chooser(void *data) {
     g_object_unref(native);
 }
 
-/* Asks for a name to save under, in initial_folder when it is not empty, showing the filters'
-   files; GTK asks before an existing file is replaced. The path is the one chosen, as typed:
-   no file type is added to it. */
+/* Asks for a name to save under, starting as include/dialogs.h says for initial_folder,
+   showing the filters' files; GTK asks before an existing file is replaced. The path is the one
+   chosen, as typed: no file type is added to it. */
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {
     (void)message; /* a file chooser has no place for it */

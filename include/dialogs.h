@@ -8,7 +8,18 @@ VANTOREL_SEAM_BEGIN
 
 /* File-type filters, built and freed by the caller; the platform only reads it during the call.
    Filter i is descriptions[i] with extensions[i]; both arrays hold exactly count borrowed texts.
-   It is passed only when count is at least 1, otherwise a null pointer stands in its place. */
+   It is passed only when count is at least 1, otherwise a null pointer stands in its place.
+
+   Patterns. extensions[i] lists patterns separated by ';', blanks around each one ignored; an
+   entry without any pattern is left out. Every platform honours these two forms alike:
+     "*.<ext>"     a file whose name ends in '.' and <ext>, in any case (GNUstep, which matches
+                   types as written, is given <ext> in lower and upper case too); <ext> is one or
+                   more characters other than '.', '*', '?', '[', ']', '\', '/' and ';' ("*.txt")
+     "*" or "*.*"  every file
+   A pattern of any other form is the platform's own: GTK and Windows match it as a glob of
+   theirs; macOS, whose panels take file types, not patterns, keeps what follows its last full
+   stop, and leaves it out when it has none. A macOS panel offers no choice of filter: it takes
+   every filter's types at once, and any "*" or "*.*" among them lifts the limit. */
 struct dialog_filters {
     int count;
     const char **descriptions;
@@ -30,9 +41,14 @@ VANTOREL_HIDDEN void vantorel_dialogs_message_box(const char *title, const char 
 /* Asks an OK/Cancel question; non-zero when the user confirmed. */
 VANTOREL_HIDDEN int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag);
 
-/* Asks for a file name to save under, starting in initial_folder (an empty text: where the
-   dialog starts by itself); filters may be null. Returns the chosen path as a heap string the
-   caller frees, or null when none was chosen. */
+/* Asks for a file name to save under; filters may be null. Returns the chosen path as a heap
+   string the caller frees, or null when none was chosen. The dialog starts:
+     - in initial_folder when it is a folder;
+     - in the folder of initial_folder when that is a file (the current document, as "Save As"
+       passes it), with the file's name as the suggested name;
+     - in the nearest folder above initial_folder that exists, when initial_folder does not;
+     - where it starts by itself, when initial_folder is empty.
+   A relative initial_folder is taken from the current folder. */
 VANTOREL_HIDDEN char *vantorel_dialogs_save_file(const char *title, const char *message,
                                                  const char *initial_folder,
                                                  const struct dialog_filters *filters);

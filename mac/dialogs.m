@@ -12,17 +12,58 @@ static NSString *shown_text(const char *text) {
     return [NSString stringWithUTF8String:text];
 }
 
-/* Limits the panel to the file types of filters: the path extension of each extensions entry,
-   in filter order (descriptions are not shown). */
+/* Limits the panel to the file types of filters, as include/dialogs.h defines them: a panel
+   takes file types (extensions), not patterns, and offers no choice of filter, so it gets the
+   type of every pattern of every filter at once: <ext> for "*.<ext>", what follows the last full
+   stop of any other pattern (descriptions are not shown), in any case. A pattern without a full
+   stop names no type and is left out; "*" or "*.*" anywhere lifts the limit, as does a list left
+   empty. */
 static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *filters) {
-    NSMutableArray *types = [[NSMutableArray alloc] init];
+    NSMutableArray *types = [NSMutableArray array];
+    NSCharacterSet *blanks = [NSCharacterSet whitespaceAndNewlineCharacterSet];
     for (int i = 0; i < filters->count; i++) {
-        NSString *pattern = [NSString stringWithUTF8String:filters->extensions[i]];
-        if (pattern != nil)
-            [types addObject:[pattern pathExtension]];
+        NSString *entry = [NSString stringWithUTF8String:filters->extensions[i]];
+        for (NSString *part in [entry componentsSeparatedByString:@";"]) {
+            NSString *pattern = [part stringByTrimmingCharactersInSet:blanks];
+            if ([pattern isEqualToString:@"*"] || [pattern isEqualToString:@"*.*"])
+                return;
+            NSString *type = [pattern pathExtension];
+            if ([type length] == 0)
+                continue;
+            /* As written first (a save panel gives a typed name the first type); then in lower
+               and upper case, for GNUstep, which matches types as written. */
+            NSString *forms[] = {type, [type lowercaseString], [type uppercaseString]};
+            for (size_t form = 0; form < sizeof forms / sizeof *forms; form++)
+                if (![types containsObject:forms[form]])
+                    [types addObject:forms[form]];
+        }
     }
-    [panel setAllowedFileTypes:[NSArray arrayWithArray:types]];
-    [types release];
+    if ([types count] > 0)
+        [panel setAllowedFileTypes:types];
+}
+
+/* Starts a save panel where include/dialogs.h says for path: a folder, a file's folder with its
+   name suggested, or the nearest folder above that exists (a relative path is taken from the
+   current folder). A path the file system cannot represent leaves the panel where it starts. */
+static void set_start(NSSavePanel *panel, const char *path) {
+    NSFileManager *files = [NSFileManager defaultManager];
+    NSString *start = [files stringWithFileSystemRepresentation:path length:strlen(path)];
+    if (start == nil)
+        return;
+    if (![start isAbsolutePath])
+        start = [[files currentDirectoryPath] stringByAppendingPathComponent:start];
+    BOOL folder = NO;
+    if ([files fileExistsAtPath:start isDirectory:&folder] && !folder) {
+        [panel setNameFieldStringValue:[start lastPathComponent]];
+        start = [start stringByDeletingLastPathComponent];
+    }
+    while (!([files fileExistsAtPath:start isDirectory:&folder] && folder)) {
+        NSString *parent = [start stringByDeletingLastPathComponent];
+        if ([parent length] == 0 || [parent isEqualToString:start])
+            return;
+        start = parent;
+    }
+    [panel setDirectoryURL:[NSURL fileURLWithPath:start isDirectory:YES]];
 }
 
 /* Fills chosen from a confirmed open panel: entry i is a heap copy of the path of URL i, or null
@@ -89,9 +130,9 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
     return confirmed;
 }
 
-/* Asks for a name to save under, starting in initial_folder (its bytes taken as a file-system
-   path; an empty one leaves the panel where it starts by itself) and limited to the filters'
-   types; the chosen path as a heap string, or null. */
+/* Asks for a name to save under, starting as include/dialogs.h says for initial_folder (its
+   bytes taken as a file-system path) and limited to the filters' types; the chosen path as a
+   heap string, or null. */
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
@@ -102,14 +143,8 @@ char *vantorel_dialogs_save_file(const char *title, const char *message, const c
             NSSavePanel *panel = [NSSavePanel savePanel];
             [panel setTitle:shown_text(title)];
             [panel setMessage:shown_text(message)];
-            NSURL *folder = initial_folder[0] == '\0'
-                                ? nil
-                                : [NSURL fileURLWithFileSystemRepresentation:initial_folder
-                                                                 isDirectory:YES
-                                                               relativeToURL:nil];
-            /* A path the file system cannot represent leaves the panel where it starts anyway. */
-            if (folder != nil)
-                [panel setDirectoryURL:folder];
+            if (initial_folder[0] != '\0')
+                set_start(panel, initial_folder);
             if (filters != NULL)
                 set_allowed_types(panel, filters);
             if ([panel runModal] == NSModalResponseOK)

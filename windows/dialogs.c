@@ -8,7 +8,110 @@
 #include "common.h"
 
 #include <limits.h>
+#include <wctype.h>
 #include <shobjidl.h>
+
+/* The height text takes in dc when wrapped at width, as a message box draws it. */
+static LONG text_height(HDC dc, const wchar_t *text, int length, LONG width) {
+    RECT rect = {0, 0, width, 0};
+    DrawTextW(dc, text, length, &rect,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL);
+    return rect.bottom;
+}
+
+/* A copy of text (length units) in which each word wider than width in dc is broken onto lines
+   that are not: a message box wraps between words only, and widens itself for a longer one.
+   Room is left for an ellipsis line after it. Null when there is no memory. */
+static wchar_t *break_words(HDC dc, const wchar_t *text, int length, LONG width, int *units) {
+    wchar_t *broken = malloc(((size_t)length * 2 + 3) * sizeof *broken);
+    if (broken == NULL)
+        return NULL;
+    int out = 0;
+    for (int i = 0; i < length;) {
+        if (iswspace(text[i])) {
+            broken[out++] = text[i++];
+            continue;
+        }
+        int end = i;
+        while (end < length && !iswspace(text[end]))
+            end++;
+        while (i < end) {
+            int fit = 0;
+            SIZE size;
+            if (!GetTextExtentExPointW(dc, text + i, end - i, width, &fit, NULL, &size) ||
+                fit >= end - i)
+                fit = end - i;
+            /* At least one character a line, and never half of a surrogate pair. */
+            if (fit > 1 && IS_HIGH_SURROGATE(text[i + fit - 1]))
+                fit--;
+            if (fit < 1)
+                fit = IS_HIGH_SURROGATE(text[i]) && i + 1 < end ? 2 : 1;
+            memcpy(broken + out, text + i, (size_t)fit * sizeof *broken);
+            out += fit;
+            i += fit;
+            if (i < end)
+                broken[out++] = L'\n';
+        }
+    }
+    broken[out] = L'\0';
+    *units = out;
+    return broken;
+}
+
+/* A message box grows with its text, past the screen's edges (its buttons with it). So text is
+   measured wrapped narrower than a message box wraps, so that the measure errs on the safe side:
+   a word wider than that is broken, and a text taller than half the work area is cut to the
+   longest start that fits, followed by an ellipsis on a line of its own. Returns a malloc'd copy of
+   what fits, or null when text could not be measured or there is no memory (it is then shown as it
+   is). */
+static wchar_t *fit_message(const wchar_t *text) {
+    RECT work;
+    NONCLIENTMETRICSW metrics = {.cbSize = sizeof metrics};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) ||
+        !SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0))
+        return NULL;
+    HDC dc = GetDC(NULL);
+    if (dc == NULL)
+        return NULL;
+    HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
+    HGDIOBJ old = font != NULL ? SelectObject(dc, font) : NULL;
+    /* A message box measures its text at a width of its own (Wine's: its template's, narrower
+       than it then draws), and a line wider than that counts twice: so the text is measured,
+       and its words broken, at 40 average characters, or half the work area if less. */
+    TEXTMETRICW font_metrics;
+    LONG width = (work.right - work.left) / 2, budget = (work.bottom - work.top) / 2;
+    if (GetTextMetricsW(dc, &font_metrics) && font_metrics.tmAveCharWidth > 0 &&
+        font_metrics.tmAveCharWidth * 40 < width)
+        width = font_metrics.tmAveCharWidth * 40;
+    int length = 0;
+    wchar_t *fitted = break_words(dc, text, (int)wcslen(text), width, &length);
+    wchar_t *cut = NULL;
+    if (fitted != NULL && text_height(dc, fitted, length, width) > budget)
+        cut = malloc(((size_t)length + 3) * sizeof *cut);
+    if (cut != NULL) {
+        /* The longest start that fits with the ellipsis, by halving: fits(low), not fits(high). */
+        int low = 0, high = length;
+        while (high - low > 1) {
+            int middle = low + (high - low) / 2;
+            memcpy(cut, fitted, (size_t)middle * sizeof *cut);
+            memcpy(cut + middle, L"\n\u2026", 3 * sizeof *cut);
+            if (text_height(dc, cut, middle + 2, width) <= budget)
+                low = middle;
+            else
+                high = middle;
+        }
+        if (low > 0 && IS_HIGH_SURROGATE(fitted[low - 1]))
+            low--;
+        memcpy(fitted + low, L"\n\u2026", 3 * sizeof *fitted);
+        free(cut);
+    }
+    if (old != NULL)
+        SelectObject(dc, old);
+    if (font != NULL)
+        DeleteObject(font);
+    ReleaseDC(NULL, dc);
+    return fitted;
+}
 
 /* Shows a message box of style; the button that closed it (IDOK, IDCANCEL), or 0 when none
    could be shown. */
@@ -16,6 +119,11 @@ static int show_message(const char *title, const char *message, UINT style) {
     wchar_t *wide_title = wide_copy(title);
     wchar_t *wide_message = wide_copy(message);
     int answer = 0;
+    wchar_t *fitted = wide_message != NULL ? fit_message(wide_message) : NULL;
+    if (fitted != NULL) {
+        free(wide_message);
+        wide_message = fitted;
+    }
     if (wide_title != NULL && wide_message != NULL) {
         HWND owner = GetActiveWindow();
         /* Without an owner, task-modal disables the thread's other windows meanwhile. */
@@ -107,10 +215,44 @@ static wchar_t *default_extension(const wchar_t *pattern) {
     return extension;
 }
 
+/* The patterns of entry as Windows writes them, as include/dialogs.h defines them: those
+   separated by ';', blanks around each dropped, joined by ';' ("*.jpg;*.jpeg"); null when there
+   is none, or no memory. Windows matches "*.<ext>" in any case and takes "*" and "*.*" for every
+   file by itself. */
+static wchar_t *pattern_list(const char *entry) {
+    wchar_t *wide = wide_copy(entry);
+    if (wide == NULL)
+        return NULL;
+    wchar_t *end = wide;
+    for (wchar_t *part = wide; part != NULL;) {
+        wchar_t *next = wcschr(part, L';');
+        size_t length = next != NULL ? (size_t)(next - part) : wcslen(part);
+        while (length > 0 && iswspace(*part)) {
+            part++;
+            length--;
+        }
+        while (length > 0 && iswspace(part[length - 1]))
+            length--;
+        if (length > 0) {
+            if (end != wide)
+                *end++ = L';';
+            memmove(end, part, length * sizeof *end);
+            end += length;
+        }
+        part = next != NULL ? next + 1 : NULL;
+    }
+    *end = L'\0';
+    if (end == wide) {
+        free(wide);
+        return NULL;
+    }
+    return wide;
+}
+
 /* Offers the filters as the dialog's file types, in their order: the description as the
-   name, the pattern as Windows writes it ("*.txt", "*.jpg;*.jpeg"). A filter whose texts
-   cannot be converted is left out. The save dialog also appends the first filter's
-   extension to a name typed without one. */
+   name, the patterns as pattern_list writes them. A filter whose texts cannot be converted, or
+   that has no pattern, is left out. The save dialog also appends the first filter's extension
+   to a name typed without one. */
 static void set_file_types(IFileDialog *dialog, const struct dialog_filters *filters, int save) {
     COMDLG_FILTERSPEC *types = calloc((size_t)filters->count, sizeof *types);
     UINT used = 0;
@@ -118,7 +260,7 @@ static void set_file_types(IFileDialog *dialog, const struct dialog_filters *fil
         return;
     for (int i = 0; i < filters->count; i++) {
         wchar_t *name = wide_copy(filters->descriptions[i]);
-        wchar_t *pattern = wide_copy(filters->extensions[i]);
+        wchar_t *pattern = pattern_list(filters->extensions[i]);
         if (name != NULL && pattern != NULL) {
             types[used].pszName = name;
             types[used].pszSpec = pattern;
@@ -142,21 +284,42 @@ static void set_file_types(IFileDialog *dialog, const struct dialog_filters *fil
     free(types);
 }
 
-/* Starts the dialog in folder, given as Windows or as forward slashes; a folder the shell
-   cannot find leaves the dialog where it starts by itself. */
-static void set_folder(IFileDialog *dialog, const char *folder) {
-    wchar_t *path = wide_copy(folder);
-    if (path == NULL)
-        return;
-    for (wchar_t *c = path; *c; c++)
-        if (*c == L'/')
-            *c = L'\\';
-    IShellItem *item = NULL;
-    if (SUCCEEDED(SHCreateItemFromParsingName(path, NULL, &IID_IShellItem, (void **)&item))) {
-        IFileDialog_SetFolder(dialog, item);
-        IShellItem_Release(item);
+static int is_folder(const wchar_t *path) {
+    DWORD attributes = GetFileAttributesW(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+/* Starts the dialog where include/dialogs.h says for path, given as Windows writes it or with
+   forward slashes: a folder, a file's folder with its name suggested (save only), or the nearest
+   folder above that exists (a relative path is taken from the current folder). The shell given
+   a file as the folder, or one that does not exist, starts where it will. */
+static void set_start(IFileDialog *dialog, const char *path, int save) {
+    wchar_t *given = wide_copy(path);
+    DWORD units = given != NULL ? GetFullPathNameW(given, 0, NULL, NULL) : 0;
+    wchar_t *folder = units > 0 ? malloc((size_t)units * sizeof *folder) : NULL;
+    if (folder != NULL && GetFullPathNameW(given, units, folder, NULL) + 1 == units) {
+        wchar_t *cut = wcsrchr(folder, L'\\');
+        DWORD attributes = GetFileAttributesW(folder);
+        if (save && cut != NULL && cut[1] != L'\0' && attributes != INVALID_FILE_ATTRIBUTES &&
+            !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            IFileDialog_SetFileName(dialog, cut + 1);
+        /* Up one folder at a time; "C:\" is the last a drive has. */
+        while (cut != NULL && !is_folder(folder)) {
+            if (cut == folder + 2 && folder[1] == L':' && cut[1] != L'\0')
+                cut[1] = L'\0';
+            else
+                *cut = L'\0';
+            cut = wcsrchr(folder, L'\\');
+        }
+        IShellItem *item = NULL;
+        if (is_folder(folder) &&
+            SUCCEEDED(SHCreateItemFromParsingName(folder, NULL, &IID_IShellItem, (void **)&item))) {
+            IFileDialog_SetFolder(dialog, item);
+            IShellItem_Release(item);
+        }
     }
-    free(path);
+    free(folder);
+    free(given);
 }
 
 /* Shows message as a line of text inside the dialog; a dialog that cannot add controls shows
@@ -189,7 +352,7 @@ static void run_file_dialog(struct file_dialog *call) {
     if (call->filters != NULL)
         set_file_types(dialog, call->filters, call->kind == &CLSID_FileSaveDialog);
     if (call->initial_folder != NULL && *call->initial_folder)
-        set_folder(dialog, call->initial_folder);
+        set_start(dialog, call->initial_folder, call->kind == &CLSID_FileSaveDialog);
     /* Cancel gives HRESULT_FROM_WIN32(ERROR_CANCELLED): no answer, like any other failure. */
     if (IFileDialog_Show(dialog, call->owner) == S_OK) {
         if (call->chosen != NULL) {
@@ -253,8 +416,8 @@ static void show_file_dialog(struct file_dialog *call) {
         PostQuitMessage((int)quit_code);
 }
 
-/* Asks for a name to save under, starting in initial_folder ("" for where the dialog starts
-   by itself), offering the filters' types; the chosen path as a heap string, or null. The
+/* Asks for a name to save under, starting as include/dialogs.h says for initial_folder,
+   offering the filters' types; the chosen path as a heap string, or null. The
    dialog asks before a file is replaced. */
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {

@@ -5,5 +5,6 @@ set(VANTOREL_PLATFORM_SOURCES)
 foreach(group browser clipboard dialogs display fileutils misc registry)
   list(APPEND VANTOREL_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/${group}.c)
 endforeach()
-# ole32: COM; shell32: the shell's items and ShellExecuteW; uuid: the class and interface ids.
-set(VANTOREL_PLATFORM_LIBRARIES ole32 shell32 uuid user32 advapi32)
+# ole32: COM; shell32: the shell's items and ShellExecuteW; uuid: the class and interface ids;
+# gdi32: measuring a message box's text.
+set(VANTOREL_PLATFORM_LIBRARIES ole32 shell32 uuid user32 gdi32 advapi32)

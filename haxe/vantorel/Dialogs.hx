@@ -32,11 +32,15 @@ class Dialogs {
     }
 
     /**
-        Asks for a file name to save under, starting in `initialFolder`, limited to `filters`
-        when given. Returns the chosen path, or null when the user cancelled. An `initialFolder`
-        that is "", or holds a NUL or bytes that are not valid UTF-8, is no folder: the dialog
-        starts where it would by itself. A filter whose pattern holds a NUL or bytes that are not
-        valid UTF-8 is left out; when none is left, every file type is allowed.
+        Asks for a file name to save under, limited to `filters` when given. Returns the chosen
+        path, or null when the user cancelled. The dialog starts in `initialFolder` when it is a
+        folder; when it is a file (the current document, as "Save As" passes it), in the file's
+        folder with the file's name suggested; when it does not exist, in the nearest folder
+        above it that does (a relative path is taken from the current folder). An
+        `initialFolder` that is "", or holds a NUL or bytes that are not valid UTF-8, is no
+        folder: the dialog starts where it would by itself. A filter whose pattern holds a NUL or
+        bytes that are not valid UTF-8 is left out; when none is left, every file type is
+        allowed.
     **/
     public static function saveFile(title:String, text:String, initialFolder:String,
             ?filters:Array<FileFilter>):Null<String> {

@@ -146,3 +146,17 @@ wait_drawn() {
     done
     echo "$now"
 }
+
+# Fails, saying so, unless the whole of window $1 lies within the screen: a dialog whose buttons
+# are off the screen cannot be answered.
+check_within_screen() {
+    local X Y WIDTH HEIGHT SCREEN screen_width screen_height
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    read -r screen_width screen_height < <(xdotool getdisplaygeometry)
+    if [ "$X" -lt 0 ] || [ "$Y" -lt 0 ] || [ $((X + WIDTH)) -gt "$screen_width" ] ||
+        [ $((Y + HEIGHT)) -gt "$screen_height" ]; then
+        echo "$(basename "$0" .sh): window $1 is ${WIDTH}x${HEIGHT} at $X,$Y, beyond the" \
+            "${screen_width}x${screen_height} screen" >&2
+        return 1
+    fi
+}

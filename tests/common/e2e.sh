@@ -6,10 +6,10 @@
 #
 # Usage: e2e.sh <kind> <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll>
 #               <screenshot.png> <case>
-#   kind gtk:     message | question-ok | question-cancel | save | save-cancel | open | folder
-#                 | settings
-#   kind gnustep: message | question-ok | question-cancel | save | save-cancel | open | folder
-#                 | question-odd-host
+#   kind gtk:     message | question-ok | question-cancel | question-long | save | save-cancel
+#                 | save-document | save-missing | open | folder | settings
+#   kind gnustep: message | question-ok | question-cancel | question-long | save | save-cancel
+#                 | save-document | save-missing | open | folder | question-odd-host
 # settings shows no dialog: the store of a Neko program is a file named after its bytecode.
 # question-odd-host runs the program as a host whose command line, environment and working
 # folder hold bytes that are not UTF-8 (a Latin-1 file name), which must not keep the dialog
@@ -22,6 +22,7 @@ rm -f "$shot" "${shot%.png}-failed.png"
 fixture=$(mktemp -d)
 trap 'rm -rf "$fixture"' EXIT
 mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports"
+touch "$fixture/reports/draft.txt"
 export NEKOPATH="$ndll_dir:$neko_std_dir"
 
 case $kind in
@@ -33,11 +34,22 @@ gtk)
     message) dialog=(message) answer=(ok) expected=null ;;
     question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
     question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+    # Texts far too long for the screen: the window stays within it, Cancel where a hand can
+    # click.
+    question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
     # Only a name is typed: the chooser starts in the initial folder.
     save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes.txt")
         expected="String \"$fixture/reports/q3 notes.txt\"" ;;
     save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report")
         expected=null ;;
+    # The current document as the folder: the chooser starts in its folder, its name suggested
+    # and replaced by the one typed. A folder that does not exist: the nearest one above it.
+    save-document) dialog=(save "$fixture/reports/draft.txt")
+        answer=(save "Save the report" "q3 notes.txt")
+        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
+    save-missing) dialog=(save "$fixture/reports/gone/deeper")
+        answer=(save "Save the report" "q3 notes.txt")
+        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
     open) dialog=(open) answer=(open-all "Open pictures" "$fixture/pictures")
         expected="Array [String \"$fixture/pictures/report2.png\", String \"$fixture/pictures/zebra.jpg\"]" ;;
     folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
@@ -65,6 +77,9 @@ gnustep)
     message) dialog=(message) answer=(ok) expected=null ;;
     question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
     question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+    # Texts far too long for the screen: the window stays within it, Cancel where a hand can
+    # click.
+    question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
     question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok)
         expected="Bool true" ;;
     # The filter's type is appended to the typed name.
@@ -72,6 +87,14 @@ gnustep)
         expected="String \"$fixture/reports/q3 notes.txt\"" ;;
     save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report")
         expected=null ;;
+    # The current document as the folder: the panel starts in its folder, its name suggested
+    # and replaced by the one typed. A folder that does not exist: the nearest one above it.
+    save-document) dialog=(save "$fixture/reports/draft.txt")
+        answer=(save "Save the report" "q3 notes")
+        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
+    save-missing) dialog=(save "$fixture/reports/gone/deeper")
+        answer=(save "Save the report" "q3 notes")
+        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
     open) dialog=(open) answer=(open "Open a picture" "$fixture/pictures" report)
         expected="Array [String \"$fixture/pictures/report2.png\"]" ;;
     folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")

@@ -27,7 +27,7 @@
 /* What the last dialog held when its modal loop was entered, and what else reached AppKit. */
 static struct {
     int runs;
-    NSString *message_text, *informative_text, *title, *message, *directory;
+    NSString *message_text, *informative_text, *title, *message, *directory, *name, *lists;
     NSArray *buttons, *allowed_types;
     int allowed_types_sent, urls_asked, finish_launching, alerts_freed, open_panels_freed;
     int directory_set;
@@ -58,8 +58,8 @@ static function original_save_panel, original_set_message, original_set_allowed_
 
 /* Forgets what the previous case saw. */
 static void reset_seen(void) {
-    NSString **texts[] = {&seen.message_text, &seen.informative_text, &seen.title,
-                          &seen.message,      &seen.directory,        &seen.opened};
+    NSString **texts[] = {&seen.message_text, &seen.informative_text, &seen.title, &seen.message,
+                          &seen.directory,    &seen.opened,           &seen.name,  &seen.lists};
     for (size_t i = 0; i < sizeof texts / sizeof *texts; i++) {
         [*texts[i] release];
         *texts[i] = nil;
@@ -92,11 +92,28 @@ static NSInteger alert_run_modal(NSAlert *self, SEL command) {
     return answer.modal;
 }
 
-/* Reads what every panel shows: its title and the folder it starts in. */
+/* GNUstep's own test of whether a panel lists the files of an extension. */
+@interface NSSavePanel (Listing)
+- (BOOL)_shouldShowExtension:(NSString *)extension;
+@end
+
+/* Extensions to try each panel's file types on. */
+static NSString *const extensions[] = {@"png", @"PNG", @"jpg", @"jpeg", @"JPEG", @"txt", @"gz"};
+
+/* Reads what every panel shows: its title, the folder it starts in, the name it suggests and
+   which of the extensions it lists ("all" when each). */
 static void record_panel(NSSavePanel *panel) {
     count_run();
     seen.title = [[panel title] copy];
     seen.directory = [[[panel directoryURL] path] copy];
+    seen.name = [[panel nameFieldStringValue] copy];
+    NSMutableArray *listed = [NSMutableArray array];
+    for (size_t i = 0; i < sizeof extensions / sizeof *extensions; i++)
+        if ([panel _shouldShowExtension:extensions[i]])
+            [listed addObject:extensions[i]];
+    seen.lists = [([listed count] == sizeof extensions / sizeof *extensions
+                       ? @"all"
+                       : [listed componentsJoinedByString:@","]) copy];
 }
 
 static NSInteger save_run_modal(NSSavePanel *self, SEL command) {
@@ -384,19 +401,31 @@ static void check_dialog_box(void) {
     }
 }
 
-/* Allowed file types made from the extensions entries; the descriptions array is null, so a
-   library that read it would crash here. Not const: the filter records point into it. */
-static struct {
+/* The extensions a panel lists for each filter record ("all": it is not limited, and is sent
+   no file types). The descriptions array is null, so a library that read it would crash here. */
+static const struct {
     const char *name;
     int count;
     const char *extensions[3];
-    NSString *types;
+    NSString *lists;
 } type_cases[] = {
-    {"wildcard pattern", 1, {"*.png"}, @"1:png"},
-    {"no full stop", 1, {"txt"}, @"1:"},
-    {"several patterns", 1, {"*.jpg;*.jpeg"}, @"1:jpeg"},
-    {"filter order", 3, {"*.png", "archive.tar.gz", "docs/*.md"}, @"3:png,gz,md"},
+    {"wildcard pattern", 1, {"*.png"}, @"png,PNG"},
+    {"upper case", 1, {"*.JPEG"}, @"jpeg,JPEG"},
+    {"no full stop: no type", 1, {"txt"}, @"all"},
+    {"several patterns, blanks", 1, {" *.jpg ; *.jpeg;"}, @"jpg,jpeg,JPEG"},
+    {"filter order", 3, {"*.png", "archive.tar.gz", "docs/*.txt"}, @"png,PNG,txt,gz"},
+    {"every file", 2, {"*.png", "*"}, @"all"},
+    {"every file as *.*", 2, {"*.txt;*.*", "*.png"}, @"all"},
 };
+
+/* Checks what a panel lists for filter record i, and that file types were sent only to limit. */
+static void check_types(size_t i) {
+    BOOL limited = ![type_cases[i].lists isEqualToString:@"all"];
+    CHECK([seen.lists isEqualToString:type_cases[i].lists] &&
+              seen.allowed_types_sent == (limited ? 1 : 0),
+          "%s: lists %s, file types %s sent %d times", type_cases[i].name, text(seen.lists),
+          text(listed(seen.allowed_types)), seen.allowed_types_sent);
+}
 
 static void check_save_file(const char *folder) {
     answer.modal = NSModalResponseOK;
@@ -414,11 +443,10 @@ static void check_save_file(const char *folder) {
     reset_seen();
 
     for (size_t i = 0; i < sizeof type_cases / sizeof *type_cases; i++) {
-        struct dialog_filters filters = {type_cases[i].count, NULL, type_cases[i].extensions};
+        struct dialog_filters filters = {type_cases[i].count, NULL,
+                                         (const char **)type_cases[i].extensions};
         vantorel_dialogs_save_file("t", "m", folder, &filters);
-        CHECK(seen.allowed_types_sent == 1 &&
-                  [listed(seen.allowed_types) isEqualToString:type_cases[i].types],
-              "%s: allowed types %s", type_cases[i].name, text(listed(seen.allowed_types)));
+        check_types(i);
         reset_seen();
     }
 
@@ -446,6 +474,38 @@ static void check_save_file(const char *folder) {
           "an empty folder was set %d times", seen.directory_set);
     free(path);
     reset_seen();
+}
+
+/* Where the save panel starts for each kind of initial folder, and the name it suggests. */
+static void check_start_folders(const char *folder) {
+    char document[256], missing[256], below_file[256];
+    snprintf(document, sizeof document, "%s/draft ✓.txt", folder);
+    snprintf(missing, sizeof missing, "%s/gone/deeper/", folder);
+    snprintf(below_file, sizeof below_file, "%s/draft ✓.txt/x", folder);
+    FILE *file = fopen(document, "w");
+    CHECK(file != NULL, "cannot make %s", document);
+    if (file != NULL)
+        fclose(file);
+    const char *here = [[[NSFileManager defaultManager] currentDirectoryPath] UTF8String];
+    const struct {
+        const char *initial, *folder, *name;
+    } cases[] = {
+        {document, folder, "draft ✓.txt"},
+        {folder, folder, ""},
+        {missing, folder, ""},
+        {below_file, folder, ""},
+        {"vantorel-nothing-here/at all", here, ""},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
+        answer.modal = 0;
+        free(vantorel_dialogs_save_file("t", "m", cases[i].initial, NULL));
+        CHECK(seen.directory_set == 1 && same(seen.directory, cases[i].folder), "%s: starts in %s",
+              cases[i].initial, text(seen.directory));
+        CHECK(same(seen.name, cases[i].name), "%s: suggests \"%s\"", cases[i].initial,
+              text(seen.name));
+        reset_seen();
+    }
+    remove(document);
 }
 
 /* Fills chosen as a caller finds it: a count and a pointer that must stay as they are unless
@@ -478,13 +538,12 @@ static void check_open_file(void) {
     reset_seen();
 
     for (size_t i = 0; i < sizeof type_cases / sizeof *type_cases; i++) {
-        struct dialog_filters filters = {type_cases[i].count, NULL, type_cases[i].extensions};
+        struct dialog_filters filters = {type_cases[i].count, NULL,
+                                         (const char **)type_cases[i].extensions};
         answer.modal = 0;
         chosen = (struct dialog_paths){-7, untouched};
         vantorel_dialogs_open_file("t", "m", &filters, &chosen);
-        CHECK(seen.allowed_types_sent == 1 &&
-                  [listed(seen.allowed_types) isEqualToString:type_cases[i].types],
-              "%s: allowed types %s", type_cases[i].name, text(listed(seen.allowed_types)));
+        check_types(i);
         reset_seen();
     }
 
@@ -593,6 +652,7 @@ int main(int argc, char **argv) {
         check_message_box();
         check_dialog_box();
         check_save_file(start);
+        check_start_folders(start);
         check_open_file();
         check_folder();
         check_browser();

@@ -38,7 +38,12 @@ struct seen {
     int filters;
     char *filter_names[8];
     char *filter_patterns[8]; /* a filter's glob patterns joined by '|' */
+    char *filter_matches[8];  /* the sample names a filter shows, joined by '|' */
+    char *current_name;       /* the name the chooser suggests */
 };
+
+/* File names to try each filter on. */
+static const char *const samples[] = {"a.png", "B.PNG", "c.Jpg", "d.txt", "Makefile", "e.png.bak"};
 
 static struct seen seen;
 /* The last dialog the backend ran, until it is finalized: each call must let go of its own. */
@@ -62,7 +67,9 @@ static void forget(void) {
     for (int i = 0; i < 8; i++) {
         g_free(seen.filter_names[i]);
         g_free(seen.filter_patterns[i]);
+        g_free(seen.filter_matches[i]);
     }
+    g_free(seen.current_name);
     memset(&seen, 0, sizeof seen);
     answered = NULL;
     while_up = NULL;
@@ -124,10 +131,21 @@ gint gtk_native_dialog_run(GtkNativeDialog *dialog) {
         g_variant_iter_free(rules);
         seen.filter_names[seen.filters] = g_strdup(name);
         seen.filter_patterns[seen.filters] = g_string_free(patterns, FALSE);
+        GString *matches = g_string_new(NULL);
+        for (size_t i = 0; i < sizeof samples / sizeof *samples; i++) {
+            GtkFileFilterInfo info = {GTK_FILE_FILTER_DISPLAY_NAME, NULL, NULL, samples[i], NULL};
+            if (gtk_file_filter_filter(each->data, &info))
+                g_string_append_printf(matches, "%s%s", matches->len ? "|" : "", samples[i]);
+        }
+        seen.filter_matches[seen.filters] = g_string_free(matches, FALSE);
         seen.filters++;
         g_variant_unref(description);
     }
     g_slist_free(filters);
+    /* A real chooser's loop handles what its set-up left pending (loading the folder, selecting
+       the suggested name) before anyone can answer it. */
+    while (g_main_context_iteration(NULL, FALSE)) {
+    }
     answered = chooser;
     return answer;
 }
@@ -150,6 +168,17 @@ gchar *gtk_file_chooser_get_filename(GtkFileChooser *chooser) {
         return real(chooser);
     }
     return answer_count > 0 ? g_strdup(answer_paths[0]) : NULL;
+}
+
+/* Records the name the backend suggests in a chooser of its own, then lets GTK set it. */
+void gtk_file_chooser_set_current_name(GtkFileChooser *chooser, const gchar *name) {
+    if (GTK_IS_FILE_CHOOSER_NATIVE(chooser)) {
+        g_free(seen.current_name);
+        seen.current_name = g_strdup(name);
+    }
+    void (*real)(GtkFileChooser *, const gchar *) =
+        dlsym(RTLD_NEXT, "gtk_file_chooser_set_current_name");
+    real(chooser, name);
 }
 
 /* Records the folder the backend starts a chooser of its own in, then lets GTK set it. */
@@ -240,15 +269,16 @@ static void save(void) {
           "action %d modal %d overwrite %d", seen.action, seen.chooser_modal,
           seen.overwrite_confirmation);
     CHECK(same_text(seen.chooser_title, "Save the report"), "title %s", shown(seen.chooser_title));
-    CHECK(seen.folder_calls == 1 && same_text(seen.folder, folder), "folder %s (%d calls)",
-          shown(seen.folder), seen.folder_calls);
+    CHECK(seen.folder_calls == 1 && same_text(seen.folder, folder) && seen.current_name == NULL,
+          "folder %s (%d calls), name %s", shown(seen.folder), seen.folder_calls,
+          shown(seen.current_name));
     /* A filter without a pattern is left out; several patterns make one filter. */
     CHECK(seen.filters == 2, "%d filters", seen.filters);
     CHECK(same_text(seen.filter_names[0], "Pictures") &&
-              same_text(seen.filter_patterns[0], "*.png|*.jpg"),
-          "filter 0: %s %s", shown(seen.filter_names[0]), shown(seen.filter_patterns[0]));
-    CHECK(same_text(seen.filter_names[1], "Text") && same_text(seen.filter_patterns[1], "*.txt"),
-          "filter 1: %s %s", shown(seen.filter_names[1]), shown(seen.filter_patterns[1]));
+              same_text(seen.filter_matches[0], "a.png|B.PNG|c.Jpg"),
+          "filter 0: %s shows %s", shown(seen.filter_names[0]), shown(seen.filter_matches[0]));
+    CHECK(same_text(seen.filter_names[1], "Text") && same_text(seen.filter_matches[1], "d.txt"),
+          "filter 1: %s shows %s", shown(seen.filter_names[1]), shown(seen.filter_matches[1]));
 
     /* No initial folder and no filters: GTK starts where it would and shows every file. */
     script(GTK_RESPONSE_ACCEPT, 1, "/tmp/x", NULL, NULL);
@@ -274,6 +304,73 @@ static void save(void) {
     rmdir(folder);
 }
 
+/* The patterns of a filter and the files it shows: the forms every backend honours alike, and
+   GTK's own globs. */
+static void patterns(void) {
+    static const struct {
+        const char *entry, *shows; /* shows null: the filter is left out */
+    } cases[] = {
+        {"*.png", "a.png|B.PNG"},
+        {" *.png ;*.JPG; ", "a.png|B.PNG|c.Jpg"},
+        {"*", "a.png|B.PNG|c.Jpg|d.txt|Makefile|e.png.bak"},
+        {"*.*", "a.png|B.PNG|c.Jpg|d.txt|Makefile|e.png.bak"},
+        {"*.txt;*", "a.png|B.PNG|c.Jpg|d.txt|Makefile|e.png.bak"},
+        {"Make*", "Makefile"},
+        {"*.png.*", "e.png.bak"},
+        {" ; ;", NULL},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
+        const char *descriptions[] = {"Files"}, *entries[] = {cases[i].entry};
+        struct dialog_filters filters = {1, descriptions, entries};
+        script(GTK_RESPONSE_CANCEL, 0, NULL, NULL, NULL);
+        struct dialog_paths chosen;
+        vantorel_dialogs_open_file("Open", "", &filters, &chosen);
+        if (cases[i].shows == NULL)
+            CHECK(seen.filters == 0, "\"%s\": %d filters", cases[i].entry, seen.filters);
+        else
+            CHECK(seen.filters == 1 && same_text(seen.filter_matches[0], cases[i].shows),
+                  "\"%s\" shows %s", cases[i].entry,
+                  seen.filters ? shown(seen.filter_matches[0]) : "no filter");
+    }
+}
+
+/* Where the save chooser starts for each kind of initial folder, and the name it suggests. */
+static void start_folders(void) {
+    char folder[] = "/tmp/vantorel-start-XXXXXX";
+    CHECK(mkdtemp(folder) != NULL, "no temporary folder");
+    char document[64], missing[64], below_file[64];
+    snprintf(document, sizeof document, "%s/draft ✓.txt", folder);
+    snprintf(missing, sizeof missing, "%s/gone/deeper/", folder);
+    snprintf(below_file, sizeof below_file, "%s/draft ✓.txt/x", folder);
+    FILE *file = fopen(document, "w");
+    CHECK(file != NULL, "cannot make %s", document);
+    if (file != NULL)
+        fclose(file);
+    char *here = g_get_current_dir();
+    const struct {
+        const char *initial, *folder, *name;
+    } cases[] = {
+        {folder, folder, NULL},
+        {document, folder, "draft ✓.txt"},
+        {missing, folder, NULL},
+        {below_file, folder, NULL},
+        {"vantorel-nothing-here/at all", here, NULL},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof *cases; i++) {
+        script(GTK_RESPONSE_CANCEL, 0, NULL, NULL, NULL);
+        free(vantorel_dialogs_save_file("Save", "", cases[i].initial, NULL));
+        CHECK(seen.folder_calls == 1 && same_text(seen.folder, cases[i].folder),
+              "%s: starts in %s (%d calls)", cases[i].initial, shown(seen.folder),
+              seen.folder_calls);
+        CHECK(cases[i].name ? same_text(seen.current_name, cases[i].name)
+                            : seen.current_name == NULL,
+              "%s: suggests %s", cases[i].initial, shown(seen.current_name));
+    }
+    g_free(here);
+    remove(document);
+    rmdir(folder);
+}
+
 /* The open chooser: several files, their order, entries without a UTF-8 path, cancel. */
 static void open_files(void) {
     const char *descriptions[] = {"Text"};
@@ -286,7 +383,7 @@ static void open_files(void) {
     CHECK(seen.action == GTK_FILE_CHOOSER_ACTION_OPEN && seen.multiple && seen.chooser_modal &&
               seen.folder_calls == 0,
           "action %d multiple %d folder calls %d", seen.action, seen.multiple, seen.folder_calls);
-    CHECK(seen.filters == 1 && same_text(seen.filter_patterns[0], "*.txt"), "%d filters",
+    CHECK(seen.filters == 1 && same_text(seen.filter_matches[0], "d.txt"), "%d filters",
           seen.filters);
     CHECK(chosen.count == 3, "count %d", chosen.count);
     if (chosen.count == 3) {
@@ -427,6 +524,8 @@ int main(int argc, char **argv) {
     }
     alerts();
     save();
+    patterns();
+    start_folders();
     open_files();
     folder();
     threads(host_gtk);

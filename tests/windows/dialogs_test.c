@@ -341,6 +341,23 @@ static void check_file_dialogs(const wchar_t *folder_w, const char *folder) {
               mode, chosen.count);
         check_left_as_it_was(state, "cancelled open");
     }
+
+    /* The current document as the folder: the dialog starts in its folder, with its name in the
+       name field. */
+    struct watch watch = {.title = L"Save as",
+                          .text = L"picked.txt",
+                          .typed = L"renamed.txt",
+                          .answer = IDOK,
+                          .host = host};
+    HANDLE thread = start_watching(&watch);
+    char *path = vantorel_dialogs_save_file("Save as", "", picked, NULL);
+    finish_watching(thread, &watch);
+    char renamed[MAX_PATH];
+    snprintf(renamed, MAX_PATH, "%s\\renamed.txt", folder);
+    CHECK(watch.text_found, "save as: the document's name is not suggested");
+    CHECK(path && strcmp(path, renamed) == 0, "save as: \"%s\"", shown(path));
+    free(path);
+    drain_com(COINIT_APARTMENTTHREADED);
     DestroyWindow(host);
 }
 

@@ -6,8 +6,9 @@
 # inside a Wine session of scripts/headless/session.sh.
 #
 # Usage: e2e.sh <dialog_runner.exe> <vantorel-debug.ndll> <screenshot.png> <case>
-#   case: message | question-ok | question-cancel | save | save-cancel | save-slashes | save-mta
-#         | open | open-several | folder | folder-cancel
+#   case: message | question-ok | question-cancel | question-long | save | save-cancel
+#         | save-document | save-missing | save-slashes | save-mta | open | open-several | folder
+#         | folder-cancel
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/headless/common.sh"
 [ $# -eq 4 ] || usage
@@ -19,13 +20,14 @@ mkdir -p "$(dirname "$shot")"
 fixture=$(mktemp -d)
 trap 'rm -rf "$fixture"' EXIT
 mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports ✓"
+touch "$fixture/reports/draft.txt"
 touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" "$fixture/pictures/zebra.png"
 # Windows names of the fixture's folders (Z: is /).
 win() { winepath -w "$1"; }
 reports=$(win "$fixture/reports") pictures=$(win "$fixture/pictures") exports=$(win "$fixture/exports ✓")
 
 # What the runner is asked, which window comes up, how it is answered, what must come back.
-host=()
+host=() within_screen= fits=yes
 case $case in
 message)
     dialog=(message "Report saved ✓" "All 3 pages were written — é" 0)
@@ -36,6 +38,13 @@ question-ok)
 question-cancel)
     dialog=(question "Delete the report? ✓" "It cannot be undone — é" 1)
     answer=(Escape) expected=false ;;
+# Texts far too long for the screen (a title of 10,000 characters without a space, a message
+# of that word and 300 lines): the box stays within the screen.
+question-long)
+    long=$(printf 'Title_long%.0s' {1..1000})
+    dialog=(question "$long"
+        "$long$(for ((line = 1; line <= 300; line++)); do printf '\nLine %d of a long message' "$line"; done)" 0)
+    within_screen=1 answer=(Escape) expected=false ;;
 # Only a name is typed: the file lands in the initial folder, with the first filter's extension.
 save)
     dialog=(save "Save the report" "Where should it go?" "$reports" "Text files" "*.txt" "All files" "*.*")
@@ -43,6 +52,14 @@ save)
 save-cancel)
     dialog=(save "Save the report" "Where should it go?" "$reports" "Text files" "*.txt")
     answer=(type "not saved" Escape) expected=null ;;
+# The current document as the folder: the dialog starts in its folder, its name suggested and
+# typed over. A folder that does not exist: the nearest one above it that does.
+save-document)
+    dialog=(save "Save the report" "" "$reports\\draft.txt" "Text files" "*.txt")
+    answer=(type "q3 notes" Return) expected="\"$reports\\q3 notes.txt\"" ;;
+save-missing)
+    dialog=(save "Save the report" "" "$reports\\gone\\deeper" "Text files" " ; *.txt ;")
+    answer=(type "q3 notes" Return) expected="\"$reports\\q3 notes.txt\"" ;;
 save-slashes)
     dialog=(save "Save with slashes" "" "${reports//\\//}" "Text files" "*.txt")
     answer=(type "slashes" Return) expected="\"$reports\\slashes.txt\"" ;;
@@ -102,6 +119,11 @@ if [ -n "$window" ]; then
     # Keys typed before the window is drawn and has the focus are lost: wait for both, then type.
     wait_drawn "$window" >/dev/null
     xdotool windowfocus --sync "$window"
+    # A box beyond the screen fails, closed by Escape, which needs no button in reach.
+    if [ -n "$within_screen" ] && ! check_within_screen "$window"; then
+        import -window root "${shot%.png}-failed.png" 2>/dev/null || true
+        fits=no
+    fi
     for ((i = 0; i < ${#answer[@]}; i++)); do
         step=${answer[i]}
         last=$((i == ${#answer[@]} - 1))
@@ -138,7 +160,7 @@ fi
 status=0
 wait "$program" || status=$?
 result=$(tr -d '\r' <"$fixture/result")
-if [ "$answered" -eq 0 ] || [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
+if [ "$answered" -eq 0 ] || [ "$fits" != yes ] || [ "$status" -ne 0 ] || [ "$result" != "$expected" ]; then
     [ -f "${shot%.png}-failed.png" ] || import -window root "${shot%.png}-failed.png" 2>/dev/null || true
     echo "e2e $case: window ${window:-never came}, exit status $status"
     echo "  expected: $expected"

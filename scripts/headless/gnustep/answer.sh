@@ -5,7 +5,7 @@
 # bars).
 #
 # Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] [--keys-only]
-#                  <action> [argument ...]
+#                  [--within-screen] <action> [argument ...]
 #   ok                               clicks OK in the alert that is up (titled "Alert")
 #   cancel                           clicks Cancel in the OK/Cancel alert that is up
 #   save <title> <name>              types <name> in the save panel titled <title>, confirms
@@ -20,16 +20,18 @@
 # after the window is drawn, for a program that valgrind slows down so much that it is drawn
 # well before it takes input. With --keys-only nothing is clicked: the keys are typed at the
 # dialog as it comes up (OK is Return, Cancel is Escape), which shows whether it took the
-# keyboard by itself. For a program that shows several dialogs, run it once per
+# keyboard by itself. With --within-screen a window that does not lie wholly within the screen
+# fails at once, unanswered. For a program that shows several dialogs, run it once per
 # dialog, in their order: each run waits for its own dialog to come up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/common.sh"
-shot= timeout=30 settle=0 keys_only=
+shot= within_screen= timeout=30 settle=0 keys_only=
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
+    --within-screen) within_screen=1; shift ;;
     --timeout) timeout=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     --keys-only) keys_only=1; shift ;;
@@ -48,6 +50,7 @@ wait_window() {
     # A window takes input only once GNUstep has drawn and ordered it in.
     wait_drawn "$window" >/dev/null
     [ "$settle" = 0 ] || sleep "$settle"
+    [ -z "$within_screen" ] || check_within_screen "$window" || return 1
     echo "$window"
 }
 

@@ -4,7 +4,8 @@
 # confirming key or click. Meant for the sessions of `session.sh gtk` (no window manager: windows
 # get the keyboard by being focused).
 #
-# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] <action> [argument ...]
+# Usage: answer.sh [--shot <file.png>] [--timeout <seconds>] [--settle <seconds>] [--within-screen]
+#                  <action> [argument ...]
 #   ok                               presses Return in the message or question that is up (OK)
 #   cancel                           clicks Cancel in the question that is up
 #   save <title> <name>              types <name> in the save chooser titled <title>, confirms
@@ -20,16 +21,19 @@
 # before it did (drawn and still; common.sh's wait_drawn). --settle (default 0) adds a pause
 # after the window is drawn and after the location field is opened, for a program that valgrind
 # slows down so much that it is drawn well before it takes keys. A confirming key or click the
-# window still shows after five seconds was lost: it is given once more. For a program that shows several dialogs, run it once per
-# dialog, in their order: each run waits for its own dialog to come up.
+# window still shows after five seconds was lost: it is given once more. With --within-screen a
+# window that does not lie wholly within the screen fails at once, unanswered. For a program
+# that shows several dialogs, run it once per dialog, in their order: each run waits for its own
+# dialog to come up.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/common.sh"
-shot= timeout=30 settle=0
+shot= within_screen= timeout=30 settle=0
 while [ $# -gt 0 ]; do
     case $1 in
     --shot) shot=$2; shift 2 ;;
+    --within-screen) within_screen=1; shift ;;
     --timeout) timeout=$2; shift 2 ;;
     --settle) settle=$2; shift 2 ;;
     *) break ;;
@@ -49,6 +53,7 @@ wait_window() {
     wait_drawn "$window" >/dev/null
     settle
     xdotool windowfocus --sync "$window" 2>/dev/null || true
+    [ -z "$within_screen" ] || check_within_screen "$window" || return 1
     echo "$window"
 }
 

@@ -25,6 +25,11 @@ class Dialogs {
 					neko.Lib.load(LIB, "dialogs_message_box", 3)("Vantorel says", "The report was saved.", false);
 				case "question":
 					neko.Lib.load(LIB, "dialogs_dialog_box", 3)("Delete the draft?", "It cannot be brought back.", true);
+				case "question-long":
+					// A title of 10,000 characters without a space, a message of that word and 300 lines.
+					var title = [for (i in 0...1000) "Title_long"].join("");
+					var message = title + "\n" + [for (i in 1...301) "Line " + i + " of a long message"].join("\n");
+					neko.Lib.load(LIB, "dialogs_dialog_box", 3)(title, message, false);
 				case "save":
 					var text = {count: 1, descriptions: ["Plain text"], extensions: ["*.txt"]};
 					neko.Lib.load(LIB, "dialogs_save_file", 4)("Save the report", "Choose a name", args[i++], text);
