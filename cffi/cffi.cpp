@@ -6,6 +6,7 @@
 // has. The Neko VM has no resolver: the operations are written here on libneko's exports and on
 // Neko's value layout, where a Haxe String or Array is an object wrapping a raw string or array.
 #include "cffi.h"
+#include "hl.h"
 #include "os.h"
 
 #include <stdint.h>
@@ -359,7 +360,7 @@ const cffi_operations *bind_neko(void *library) {
 // ---------------------------------------------------------------------------------------------
 // Binding
 
-enum class Host { none, hxcpp, neko };
+enum class Host { none, hxcpp, neko, hashlink };
 Host bound_host = Host::none;
 
 void bind_host() {
@@ -370,10 +371,12 @@ void bind_host() {
     } else if (void *library = cffi_os::neko_library()) {
         operations = bind_neko(library);
         bound_host = Host::neko;
+    } else if ((operations = hashlink::bind())) {
+        bound_host = Host::hashlink;
     } else {
         fprintf(stderr,
                 "vantorel: no Haxe host to bind to: the process exports no hx_cffi "
-                "(hxcpp) and has no %s loaded (Neko)\n",
+                "(hxcpp), has no %s loaded (Neko) and no libhl (HashLink)\n",
                 cffi_os::neko_library_name());
         exit(1);
     }

@@ -34,6 +34,15 @@ const char *neko_library_name() {
     return "neko.dll";
 }
 
+// hl.exe runs the VM from libhl.dll (libhl64.dll in some 64-bit builds).
+void *hashlink_symbol(const char *name) {
+    static const char *const libraries[] = {"libhl.dll", "libhl64.dll"};
+    for (const char *library : libraries)
+        if (HMODULE module = GetModuleHandleA(library))
+            return reinterpret_cast<void *>(GetProcAddress(module, name));
+    return nullptr;
+}
+
 #if VANTOREL_DWARF2_FAILURES
 
 // hxcpp raises a failure as a C++ exception, which its unwinder walks up the stack from hx_fail,
@@ -233,6 +242,11 @@ void *neko_symbol(void *library, const char *name) {
 
 const char *neko_library_name() {
     return "libneko";
+}
+
+// hl links libhl, so its exports are in the process's global scope.
+void *hashlink_symbol(const char *name) {
+    return dlsym(RTLD_DEFAULT, name);
 }
 
 fail_function hxcpp_fail(fail_function host_fail) {

@@ -3,9 +3,9 @@
 # `haxelib install vantorel-<version>.zip`. It holds haxelib.json, the typed API (haxe/), the
 # README, the licence, the release notes, the guides (docs/), the library built for every system
 # this machine can build it for (ndll/<bin>/vantorel-debug.ndll, with the modules the Linux one
-# loads beside it: vantorel-glib.so and vantorel-gtk.so) and the test backend, the same library
-# built on the scripted backend, scripted/ (test-backend/<bin>/vantorel-debug.ndll). The version
-# is haxelib.json's.
+# loads beside it: vantorel-glib.so and vantorel-gtk.so, and vantorel.hdll for HashLink on
+# 64-bit Linux and Windows) and the test backend, the same libraries built on the scripted
+# backend, scripted/ (test-backend/<bin>/). The version is haxelib.json's.
 #
 # Each library is built alone (no tests) in its own folder under build/package/, in release
 # form, stripped, with this checkout's path mapped away, so that nothing in the zip depends on
@@ -49,6 +49,10 @@ build() {
     # The modules a library loads from its own folder (the GTK product's vantorel-*.so) go with it.
     modules=$(find "$(dirname "${built[0]}")" -maxdepth 1 -name 'vantorel-*.so')
     cp "${built[0]}" $modules "$stage/$folder/$bin/"
+    # The HashLink library beside it, for the 64-bit systems (hl is a 64-bit VM).
+    if [ "$bin" = Linux64 ] || [ "$bin" = Windows64 ]; then
+        cp "$out/ndll/$bin/vantorel.hdll" "$stage/$folder/$bin/"
+    fi
 }
 
 build product ndll "" -DVANTOREL_PLATFORM=gtk

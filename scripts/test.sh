@@ -50,6 +50,8 @@ run gtk-sanitize -DVANTOREL_PLATFORM=gtk -DVANTOREL_SANITIZE=ON \
 run scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_NDLL_DIR="$root/build/scripted/ndll"
 run sanitize -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON \
   -DVANTOREL_NDLL_DIR="$root/build/sanitize/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
+run hl-scripted -DVANTOREL_PLATFORM=scripted -DVANTOREL_HASHLINK_SUITE=ON -DVANTOREL_SANITIZE=ON \
+  -DVANTOREL_NDLL_DIR="$root/build/hl-scripted/ndll" -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++
 
 run fuzz -DVANTOREL_PLATFORM=scripted -DVANTOREL_SANITIZE=ON -DVANTOREL_FUZZ=ON \
   -DVANTOREL_NDLL_DIR="$root/build/fuzz/ndll" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
@@ -86,6 +88,11 @@ for arch in i686 x86_64; do
     run win$bits-scripted -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTOREL_PLATFORM=scripted \
       -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
       -DVANTOREL_NDLL_DIR="$root/build/win$bits-scripted/ndll"
+    if [ "$bits" = 64 ]; then
+      run hl-win64-scripted -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DVANTOREL_PLATFORM=scripted \
+        -DVANTOREL_HASHLINK_SUITE=ON -DGTest_DIR="$root/$gtest/install/lib/cmake/GTest" \
+        -DVANTOREL_NDLL_DIR="$root/build/hl-win64-scripted/ndll"
+    fi
   else
     tail -20 "$gtest.log"
     echo "win$bits-scripted: GoogleTest for mingw-w64 $arch did not build"

@@ -70,7 +70,12 @@ class Native {
         loading.acquire();
         try {
             if (!ready) {
+                #if hl
+                // hl opened the library at the program's start, as its natives name it.
+                HashLink.init();
+                #else
                 library = libraryName(TEST_BACKEND, bin());
+                #end
                 #if neko
                 initNeko();
                 #elseif cpp
@@ -149,8 +154,10 @@ class Native {
         if (primitive == null)
             throw 'vantorel: primitive $name/$arity not found in $library';
         return primitive;
+        #elseif hl
+        return HashLink.find(name, arity);
         #else
-        #error "vantorel runs on the neko and cpp targets only"
+        #error "vantorel runs on the neko, cpp and hl targets only"
         #end
     }
 

@@ -14,7 +14,7 @@ import vantorel.TempFolder;
 /**
     The typed API against the scripted platform: what each call hands the library (read back
     from the platform's log) and what it gives the program (scripted answers). It runs on Neko
-    and compiles for hxcpp as well.
+    and compiles for hxcpp as well; it runs on HashLink too.
 **/
 class ApiTest {
     static var passed = 0;
@@ -241,6 +241,11 @@ class ApiTest {
         #if neko
         // Neko strings are bytes, so one can hold bytes that are not UTF-8.
         texts.push({name: "bytes that are not UTF-8", text: haxe.io.Bytes.ofHex("61ff62").toString()});
+        #elseif hl
+        // HashLink's strings are UTF-16, so one can hold half of a surrogate pair (made from its
+        // units: String.fromCharCode refuses one).
+        var units = haxe.io.Bytes.ofHex("610000d862000000");
+        texts.push({name: "half of a surrogate pair", text: @:privateAccess String.fromUCS2(units.b)});
         #end
         script("clipboard_set_text 0");
         for (t in texts) {

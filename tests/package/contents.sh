@@ -26,6 +26,9 @@ wanted=$( {
     while read -r folder _; do echo "$folder/vantorel-debug.ndll"; done <<<"$libraries"
     # The modules the GTK product loads from its own folder.
     printf '%s\n' ndll/Linux64/vantorel-glib.so ndll/Linux64/vantorel-gtk.so
+    for folder in ndll/Linux64 ndll/Windows64 test-backend/Linux64 test-backend/Windows64; do
+        echo "$folder/vantorel.hdll"
+    done
 } | sort)
 expect "the zip holds the package and nothing else" "$(unzip -Z1 "$zip" | grep -v '/$' | sort)" "$wanted"
 
@@ -50,6 +53,19 @@ while read -r folder format; do
     elf32-i386) expect "$folder: loads here" "$("$load32" "$library" 2>&1)" loaded ;;
     esac
 done <<<"$libraries"
+
+# The HashLink libraries: 64-bit Linux and Windows, exporting the natives the typed API declares
+# and nothing else.
+for entry in "ndll/Linux64 elf64-x86-64" "ndll/Windows64 pei-x86-64" \
+    "test-backend/Linux64 elf64-x86-64" "test-backend/Windows64 pei-x86-64"; do
+    read -r folder format <<<"$entry"
+    hdll=$pkg/$folder/vantorel.hdll
+    expect "$folder/vantorel.hdll: built for its system" \
+        "$(objdump -f "$hdll" 2>&1 | sed -n 's/.*file format //p')" "$format"
+    natives=$(bash "$checkout/tests/hl_host/natives.sh" "$hdll" "$pkg/haxe/vantorel/HashLink.hx" 2>&1) || true
+    expect "$folder/vantorel.hdll: its exports" "$(tail -n 1 <<<"$natives")" \
+        "exports: the 17 declared natives, nothing else"
+done
 
 # The build folders lie inside the checkout, so one search finds both.
 expect "no file names the checkout's path" "$(grep -rlaF "$checkout" "$pkg" | sed "s|^$pkg/||" || true)" ""

@@ -1,0 +1,44 @@
+package vantorel;
+
+#if macro
+import haxe.io.Path;
+import haxe.macro.Context;
+import haxe.macro.Expr;
+
+/**
+    Names the library of `HashLink`'s natives as the program is compiled: "vantorel", which hl
+    finds by its own search (`vantorel.hdll`), or, with `-D vantorel-test-backend`, the package's
+    test backend by its path, `<package>/test-backend/<bin>/vantorel` (hl adds `.hdll`), `<bin>`
+    being the folder of the compiling system ("Linux64", "Windows64"). hl opens it at the
+    program's start, by that path and no search, or stops there.
+**/
+class HashLinkLibrary {
+    // hl copies the name, and ".hdll" after it, into a buffer of 256 bytes.
+    static inline var LONGEST = 248;
+
+    public static function build():Array<Field> {
+        var fields = Context.getBuildFields();
+        if (!Context.defined("vantorel_test_backend"))
+            return fields;
+        var source = Context.getPosInfos(Context.currentPos()).file;
+        if (!Path.isAbsolute(source))
+            source = Path.join([Sys.getCwd(), source]);
+        var root = Path.directory(Path.directory(Path.directory(Path.normalize(source))));
+        var bin = Sys.systemName() == "Windows" ? "Windows64" : "Linux64";
+        var folder = Path.join([root, "test-backend", bin]);
+        for (field in fields)
+            for (entry in field.meta)
+                if (entry.name == ":hlNative" && entry.params.length == 2)
+                    switch (entry.params[0].expr) {
+                        case EConst(CString(name)):
+                            var library = Path.join([folder, name]);
+                            if (library.length > LONGEST)
+                                Context.error('vantorel: the test backend\'s path $library is longer than hl takes ($LONGEST bytes)',
+                                    entry.pos);
+                            entry.params[0] = macro $v{library};
+                        case _:
+                    }
+        return fields;
+    }
+}
+#end

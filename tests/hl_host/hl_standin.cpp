@@ -1,0 +1,755 @@
+#include "hl_standin.h"
+
+#include "../hxcpp_host/host_os.h"
+#include "primitives.h"
+
+#include <atomic>
+#include <csetjmp>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+
+namespace hl_standin {
+
+namespace {
+
+ClassInfo string_info = {2, 0, 0, u"String"};
+ClassInfo array_info = {2, 0, 0, u"hl.types.ArrayObj"};
+ClassInfo point_info = {2, 0, 0, u"Point"};
+
+} // namespace
+
+Type string_class = {kind_object, {&string_info}, nullptr, nullptr};
+Type array_class = {kind_object, {&array_info}, nullptr, nullptr};
+Type point_class = {kind_object, {&point_info}, nullptr, nullptr};
+Type enum_type = {kind_enum, {nullptr}, nullptr, nullptr};
+Type virtual_type = {kind_virtual, {nullptr}, nullptr, nullptr};
+Type f64_type = {kind_f64, {nullptr}, nullptr, nullptr};
+Type function_type = {kind_function, {nullptr}, nullptr, nullptr};
+
+} // namespace hl_standin
+
+using namespace hl_standin;
+
+// libhl's basic types, data symbols of the runtime.
+extern "C" {
+HL_STANDIN_EXPORT Type hlt_i32 = {kind_i32, {nullptr}, nullptr, nullptr};
+HL_STANDIN_EXPORT Type hlt_bool = {kind_bool, {nullptr}, nullptr, nullptr};
+HL_STANDIN_EXPORT Type hlt_dyn = {kind_dynamic, {nullptr}, nullptr, nullptr};
+HL_STANDIN_EXPORT Type hlt_array = {kind_array, {nullptr}, nullptr, nullptr};
+HL_STANDIN_EXPORT Type hlt_bytes = {kind_bytes, {nullptr}, nullptr, nullptr};
+HL_STANDIN_EXPORT Type hlt_dynobj = {kind_dynamic_object, {nullptr}, nullptr, nullptr};
+}
+
+namespace hl_standin {
+
+namespace {
+
+// Every block made since collect(), and its size; and those the collector freed.
+struct Block {
+    void *address;
+    size_t size;
+    bool object; // an Object, destroyed as one
+};
+std::vector<Block> blocks;
+std::set<const void *> freed;
+std::map<int, std::string> names; // field names by id
+int misuses = 0;
+std::ostringstream misuse_text;
+std::recursive_mutex state_mutex;
+
+std::atomic<bool> collecting{[] {
+    const char *mode = getenv("STANDIN_COLLECTING");
+    return mode && *mode && strcmp(mode, "0") != 0;
+}()};
+
+// The blocks made on this thread since its native call began, for the collector.
+thread_local std::vector<const void *> *made_in_call = nullptr;
+thread_local int blocking = 0;
+thread_local jmp_buf *trap = nullptr;
+thread_local Value *thrown = nullptr;
+
+void misuse(const std::string &what) {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    misuses++;
+    misuse_text << what << "\n";
+}
+
+void *remember(void *address, size_t size, bool object) {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    blocks.push_back({address, size, object});
+    if (made_in_call)
+        made_in_call->push_back(address);
+    return address;
+}
+
+void *raw(size_t size) {
+    return remember(calloc(1, size ? size : 1), size, false);
+}
+
+Value *box(Type *type) {
+    Value *v = static_cast<Value *>(raw(sizeof(Value)));
+    v->type = type;
+    return v;
+}
+
+Object *new_object(Type *type) {
+    Object *o = new Object();
+    o->type = type;
+    remember(o, sizeof(Object), true);
+    return o;
+}
+
+// Called first by every runtime function but hl_blocking: inside a blocking section hl's
+// collector may be running on another thread, so nothing may be touched.
+void touch(const char *function) {
+    if (blocking)
+        misuse(std::string(function) + " inside a blocking section");
+}
+
+// A value handed to the runtime that the collector freed.
+void check_alive(const void *v, const char *function) {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    if (v && freed.count(v))
+        misuse(std::string(function) + " of a value the collector freed");
+}
+
+[[noreturn]] void throw_value(Value *v) {
+    if (!trap) {
+        fprintf(stderr, "hl stand-in: a throw outside any trap\n");
+        abort();
+    }
+    thrown = v;
+    longjmp(*trap, 1);
+}
+
+Value *bytes_text(const char *ascii) {
+    size_t n = strlen(ascii);
+    char16_t *units = static_cast<char16_t *>(raw((n + 1) * 2));
+    for (size_t i = 0; i < n; i++)
+        units[i] = static_cast<unsigned char>(ascii[i]);
+    Value *v = box(&hlt_bytes);
+    v->v.p = units;
+    return v;
+}
+
+// hl_error: throws the message as hl.Bytes.
+[[noreturn]] void error(const char *message) {
+    throw_value(bytes_text(message));
+}
+
+int hash_of(const char16_t *name) {
+    // hl's hash, whose products wrap around.
+    int h = 0;
+    for (; *name; name++)
+        h = static_cast<int>(223u * static_cast<unsigned>(h) + static_cast<unsigned>(*name));
+    return h % 0x1FFFFF7B;
+}
+
+std::string ascii(const char16_t *name) {
+    std::string out;
+    for (; *name; name++)
+        out += static_cast<char>(*name);
+    return out;
+}
+
+int intern(const std::string &name) {
+    std::u16string units(name.begin(), name.end());
+    int id = hash_of(units.c_str());
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    names[id] = name;
+    return id;
+}
+
+bool is_pointer_kind(int kind) {
+    return kind >= kind_bytes;
+}
+
+bool has_fields(Value *d) {
+    return d->type->kind == kind_dynamic_object || d->type->kind == kind_virtual ||
+           (d->type->kind == kind_object && d->type != &string_class);
+}
+
+Field *find_field(Object *o, int id) {
+    for (auto &f : o->fields)
+        if (f.id == id)
+            return &f;
+    return nullptr;
+}
+
+Value *boxed_field(const Field &f) {
+    if (f.type->kind == kind_i32) {
+        Value *v = box(&hlt_i32);
+        v->v.i = f.i;
+        return v;
+    }
+    return static_cast<Value *>(f.p);
+}
+
+} // namespace
+
+} // namespace hl_standin
+
+// The runtime's functions, with libhl's names and signatures.
+extern "C" {
+
+HL_STANDIN_EXPORT Value *hl_alloc_dynamic(Type *t) {
+    touch("hl_alloc_dynamic");
+    return box(t);
+}
+
+HL_STANDIN_EXPORT Value *hl_alloc_dynbool(bool b) {
+    touch("hl_alloc_dynbool");
+    Value *v = box(&hlt_bool);
+    v->v.b = b;
+    return v;
+}
+
+HL_STANDIN_EXPORT Value *hl_alloc_obj(Type *t) {
+    touch("hl_alloc_obj");
+    if (!t || t->kind != kind_object) {
+        misuse("hl_alloc_obj of a type that is no class");
+        return nullptr;
+    }
+    if (t == &string_class) {
+        Value *s = static_cast<Value *>(raw(sizeof(String)));
+        s->type = t;
+        return s;
+    }
+    return reinterpret_cast<Value *>(new_object(t));
+}
+
+HL_STANDIN_EXPORT NativeArray *hl_alloc_array(Type *t, int size) {
+    touch("hl_alloc_array");
+    if (size < 0) {
+        misuse("hl_alloc_array of a negative size");
+        size = 0;
+    }
+    size_t element = is_pointer_kind(t->kind) ? sizeof(void *) : t->kind == kind_f64 ? 8 : 4;
+    NativeArray *a = static_cast<NativeArray *>(raw(sizeof(NativeArray) + element * size));
+    a->type = &hlt_array;
+    a->element_type = t;
+    a->size = size;
+    return a;
+}
+
+HL_STANDIN_EXPORT Value *hl_alloc_dynobj() {
+    touch("hl_alloc_dynobj");
+    return reinterpret_cast<Value *>(new_object(&hlt_dynobj));
+}
+
+HL_STANDIN_EXPORT unsigned char *hl_alloc_bytes(int size) {
+    touch("hl_alloc_bytes");
+    return static_cast<unsigned char *>(raw(static_cast<size_t>(size)));
+}
+
+HL_STANDIN_EXPORT int hl_hash_gen(const char16_t *name, bool cache) {
+    touch("hl_hash_gen");
+    int id = hash_of(name);
+    if (cache) {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex);
+        names[id] = ascii(name);
+    }
+    return id;
+}
+
+// A field as type t: the same type as it is, a Dynamic boxed, anything else hl would convert
+// and the library never needs.
+HL_STANDIN_EXPORT void *hl_dyn_getp(Value *d, int id, Type *t) {
+    touch("hl_dyn_getp");
+    check_alive(d, "hl_dyn_getp");
+    if (!d || !has_fields(d)) {
+        misuse("hl_dyn_getp of a value without fields");
+        error("Invalid field access");
+    }
+    Object *o = reinterpret_cast<Object *>(d);
+    if (d->type == &array_class && id == intern("array")) {
+        if (t->kind != kind_array)
+            misuse("hl_dyn_getp of ArrayObj.array as another type");
+        return o->array;
+    }
+    if (d->type == &array_class && id == intern("length")) {
+        misuse("hl_dyn_getp of ArrayObj.length, an Int");
+        return nullptr;
+    }
+    Field *f = find_field(o, id);
+    if (!f)
+        return nullptr;
+    if (t->kind == kind_dynamic)
+        return boxed_field(*f);
+    if (t->kind != f->type->kind) {
+        misuse("hl_dyn_getp of a field as another type");
+        return nullptr;
+    }
+    return f->p;
+}
+
+HL_STANDIN_EXPORT int hl_dyn_geti(Value *d, int id, Type *t) {
+    touch("hl_dyn_geti");
+    check_alive(d, "hl_dyn_geti");
+    if (!d || !has_fields(d) || t->kind != kind_i32) {
+        misuse("hl_dyn_geti of a value without fields, or not as an Int");
+        return 0;
+    }
+    Object *o = reinterpret_cast<Object *>(d);
+    if (d->type == &array_class && id == intern("length"))
+        return o->length;
+    Field *f = find_field(o, id);
+    if (!f)
+        return 0;
+    if (f->type->kind == kind_i32)
+        return f->i;
+    misuse("hl_dyn_geti of a field that is no Int");
+    return 0;
+}
+
+HL_STANDIN_EXPORT void hl_dyn_setp(Value *d, int id, Type *t, void *p) {
+    touch("hl_dyn_setp");
+    if (!d || !has_fields(d)) {
+        misuse("hl_dyn_setp on a value without fields");
+        return;
+    }
+    Object *o = reinterpret_cast<Object *>(d);
+    if (d->type == &array_class) {
+        if (id == intern("array") && t->kind == kind_array)
+            o->array = static_cast<NativeArray *>(p);
+        else
+            misuse("hl_dyn_setp of an ArrayObj field other than array, or as another type");
+        return;
+    }
+    if (Field *f = find_field(o, id))
+        *f = {id, t, 0, p};
+    else
+        o->fields.push_back({id, t, 0, p});
+}
+
+HL_STANDIN_EXPORT void hl_dyn_seti(Value *d, int id, Type *t, int i) {
+    touch("hl_dyn_seti");
+    if (!d || !has_fields(d) || t->kind != kind_i32) {
+        misuse("hl_dyn_seti on a value without fields, or not as an Int");
+        return;
+    }
+    Object *o = reinterpret_cast<Object *>(d);
+    if (d->type == &array_class) {
+        if (id == intern("length"))
+            o->length = i;
+        else
+            misuse("hl_dyn_seti of an ArrayObj field other than length");
+        return;
+    }
+    if (Field *f = find_field(o, id))
+        *f = {id, t, i, nullptr};
+    else
+        o->fields.push_back({id, t, i, nullptr});
+}
+
+HL_STANDIN_EXPORT void hl_throw(Value *v) {
+    touch("hl_throw");
+    throw_value(v);
+}
+
+// As hl's: sections nest; leaving one never entered is hl's error "Unblocked thread".
+HL_STANDIN_EXPORT void hl_blocking(bool b) {
+    if (b) {
+        blocking++;
+    } else if (blocking == 0) {
+        misuse("hl_blocking(false) outside a blocking section");
+        error("Unblocked thread");
+    } else {
+        blocking--;
+    }
+}
+
+} // extern "C"
+
+namespace hl_standin {
+
+Value *null() {
+    return nullptr;
+}
+Value *integer(int i) {
+    Value *v = box(&hlt_i32);
+    v->v.i = i;
+    return v;
+}
+Value *boolean(bool b) {
+    Value *v = box(&hlt_bool);
+    v->v.b = b;
+    return v;
+}
+Value *number(double d) {
+    Value *v = box(&f64_type);
+    v->v.d = d;
+    return v;
+}
+
+Value *string(const std::u16string &units) {
+    String *s = static_cast<String *>(raw(sizeof(String)));
+    s->type = &string_class;
+    s->length = static_cast<int>(units.size());
+    // Exactly length units, without a terminator: hl's Strings need not have one.
+    s->units = static_cast<char16_t *>(raw(units.size() * 2));
+    if (!units.empty())
+        memcpy(s->units, units.data(), units.size() * 2);
+    return reinterpret_cast<Value *>(s);
+}
+
+Value *text(const std::string &utf8) {
+    std::u16string units;
+    for (size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        int extra = c < 0x80 ? 0 : c < 0xe0 ? 1 : c < 0xf0 ? 2 : 3;
+        unsigned code = extra ? c & (0x3f >> extra) : c;
+        for (int k = 1; k <= extra && i + k < utf8.size(); k++)
+            code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
+        i += extra + 1;
+        if (code >= 0x10000) {
+            units += static_cast<char16_t>(0xd800 + ((code - 0x10000) >> 10));
+            units += static_cast<char16_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
+        } else {
+            units += static_cast<char16_t>(code);
+        }
+    }
+    return string(units);
+}
+
+Value *native_array(const std::vector<Value *> &elements) {
+    NativeArray *a = hl_alloc_array(&hlt_dyn, static_cast<int>(elements.size()));
+    for (size_t i = 0; i < elements.size(); i++)
+        reinterpret_cast<Value **>(a + 1)[i] = elements[i];
+    return reinterpret_cast<Value *>(a);
+}
+
+Value *int_array(const std::vector<int> &elements) {
+    NativeArray *a = hl_alloc_array(&hlt_i32, static_cast<int>(elements.size()));
+    for (size_t i = 0; i < elements.size(); i++)
+        reinterpret_cast<int *>(a + 1)[i] = elements[i];
+    return reinterpret_cast<Value *>(a);
+}
+
+Value *array(const std::vector<Value *> &elements) {
+    Object *o = new_object(&array_class);
+    o->length = static_cast<int>(elements.size());
+    o->array = reinterpret_cast<NativeArray *>(native_array(elements));
+    return reinterpret_cast<Value *>(o);
+}
+
+Value *object(const std::vector<std::pair<std::string, Value *>> &fields) {
+    Object *o = new_object(&hlt_dynobj);
+    for (auto &f : fields) {
+        if (f.second && f.second->type == &hlt_i32)
+            o->fields.push_back({intern(f.first), &hlt_i32, f.second->v.i, nullptr});
+        else
+            o->fields.push_back({intern(f.first), &hlt_dyn, 0, f.second});
+    }
+    return reinterpret_cast<Value *>(o);
+}
+
+Value *structure(const std::vector<std::pair<std::string, Value *>> &fields) {
+    Value *v = object(fields);
+    v->type = &virtual_type;
+    return v;
+}
+
+Value *instance() {
+    return reinterpret_cast<Value *>(new_object(&point_class));
+}
+Value *enum_value() {
+    return reinterpret_cast<Value *>(new_object(&enum_type));
+}
+Value *function() {
+    return box(&function_type);
+}
+
+std::u16string units_of(Value *v) {
+    if (!v || v->type != &string_class)
+        return u"";
+    String *s = reinterpret_cast<String *>(v);
+    return std::u16string(s->units, static_cast<size_t>(s->length));
+}
+
+std::string utf8_of(Value *v) {
+    if (!v)
+        return "<null>";
+    if (v->type != &string_class)
+        return "<not a string>";
+    std::u16string u = units_of(v);
+    std::string out;
+    for (size_t i = 0; i < u.size(); i++) {
+        unsigned code = u[i];
+        if (code >= 0xd800 && code < 0xdc00 && i + 1 < u.size())
+            code = 0x10000 + ((code - 0xd800) << 10) + (u[++i] - 0xdc00);
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xc0 | code >> 6);
+            out += static_cast<char>(0x80 | (code & 0x3f));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xe0 | code >> 12);
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
+            out += static_cast<char>(0x80 | (code & 0x3f));
+        } else {
+            out += static_cast<char>(0xf0 | code >> 18);
+            out += static_cast<char>(0x80 | (code >> 12 & 0x3f));
+            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
+            out += static_cast<char>(0x80 | (code & 0x3f));
+        }
+    }
+    return out;
+}
+
+Value *field(Value *v, const std::string &name) {
+    if (!v || !has_fields(v))
+        return nullptr;
+    Field *f = find_field(reinterpret_cast<Object *>(v), intern(name));
+    return f ? boxed_field(*f) : nullptr;
+}
+
+std::vector<std::string> field_names(Value *v) {
+    std::vector<std::string> out;
+    if (v && has_fields(v)) {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex);
+        for (auto &f : reinterpret_cast<Object *>(v)->fields)
+            out.push_back(names.count(f.id) ? names[f.id] : "<unnamed>");
+    }
+    return out;
+}
+
+int array_length(Value *v) {
+    return v && v->type == &array_class ? reinterpret_cast<Object *>(v)->length : -1;
+}
+
+Value *array_element(Value *v, int index) {
+    Object *o = reinterpret_cast<Object *>(v);
+    if (array_length(v) <= index || !o->array || o->array->size <= index)
+        return nullptr;
+    return reinterpret_cast<Value **>(o->array + 1)[index];
+}
+
+void collect() {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    for (auto &b : blocks) {
+        if (b.object)
+            delete static_cast<Object *>(b.address);
+        else
+            free(b.address);
+    }
+    blocks.clear();
+    freed.clear();
+    misuses = 0;
+    misuse_text.str("");
+}
+
+int misuse_count() {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    return misuses;
+}
+std::string misuse_log() {
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    return misuse_text.str();
+}
+bool in_blocking_section() {
+    return blocking != 0;
+}
+void set_collecting(bool on) {
+    collecting = on;
+}
+
+std::string dynamic_signature(int arity) {
+    return "P" + std::string(static_cast<size_t>(arity), 'D') + "_D";
+}
+
+namespace {
+
+// Everything a result reaches, as the collector marks it.
+void mark(const void *v, std::set<const void *> &reached) {
+    if (!v || !reached.insert(v).second)
+        return;
+    const Value *d = static_cast<const Value *>(v);
+    if (d->type == &string_class) {
+        reached.insert(reinterpret_cast<const String *>(v)->units);
+    } else if (d->type == &hlt_bytes) {
+        reached.insert(d->v.p);
+    } else if (d->type == &hlt_array) {
+        const NativeArray *a = static_cast<const NativeArray *>(v);
+        if (is_pointer_kind(a->element_type->kind))
+            for (int i = 0; i < a->size; i++)
+                mark(reinterpret_cast<void *const *>(a + 1)[i], reached);
+    } else if (has_fields(const_cast<Value *>(d))) {
+        const Object *o = static_cast<const Object *>(v);
+        mark(o->array, reached);
+        for (auto &f : o->fields)
+            if (is_pointer_kind(f.type->kind))
+                mark(f.p, reached);
+    }
+}
+
+// Poisons what the call made that its result does not reach, as freed; collect() gives the
+// memory back.
+void collect_after(const std::vector<const void *> &made, const void *result) {
+    std::set<const void *> reached;
+    mark(result, reached);
+    std::lock_guard<std::recursive_mutex> lock(state_mutex);
+    for (auto &b : blocks) {
+        if (reached.count(b.address) || freed.count(b.address))
+            continue;
+        bool in_call = false;
+        for (const void *m : made)
+            in_call = in_call || m == b.address;
+        if (!in_call)
+            continue;
+        if (b.object) {
+            Object *o = static_cast<Object *>(b.address);
+            o->fields.clear();
+            o->type = nullptr;
+        } else {
+            memset(b.address, 0xa5, b.size);
+        }
+        freed.insert(b.address);
+    }
+}
+
+typedef Value *(*N0)();
+typedef Value *(*N1)(Value *);
+typedef Value *(*N2)(Value *, Value *);
+typedef Value *(*N3)(Value *, Value *, Value *);
+typedef Value *(*N4)(Value *, Value *, Value *, Value *);
+
+} // namespace
+
+Library::Library(const std::string &path) {
+    // hl opens a library with a bare dlopen (LoadLibrary) of its name and looks up each native
+    // in it.
+    handle_ = host_os::open_library(path, false, nullptr);
+    if (!handle_)
+        throw std::runtime_error("Failed to load library " + path);
+}
+
+Library::~Library() {
+    host_os::close_library(handle_);
+}
+
+void *Library::entry(const std::string &name, std::string *signature) const {
+    auto getter =
+        reinterpret_cast<void *(*)(const char **)>(host_os::library_symbol(handle_, "hlp_" + name));
+    signature->clear();
+    if (!getter)
+        return nullptr;
+    const char *written = nullptr;
+    void *address = getter(&written);
+    *signature = written ? written : "<none>";
+    return address;
+}
+
+void *Library::native(const std::string &name, int arity) const {
+    std::string signature;
+    void *address = entry(name, &signature);
+    if (!address && signature.empty())
+        throw std::runtime_error("Failed to load function vantorel@" + name);
+    std::string required = dynamic_signature(arity);
+    if (signature != required)
+        throw std::runtime_error("Invalid signature for function vantorel@" + name + " : " +
+                                 required + " required but " + signature + " found in hdll");
+    return address;
+}
+
+namespace {
+
+Value *invoke(void *f, const std::vector<Value *> &a) {
+    switch (a.size()) {
+    case 0:
+        return reinterpret_cast<N0>(f)();
+    case 1:
+        return reinterpret_cast<N1>(f)(a[0]);
+    case 2:
+        return reinterpret_cast<N2>(f)(a[0], a[1]);
+    case 3:
+        return reinterpret_cast<N3>(f)(a[0], a[1], a[2]);
+    case 4:
+        return reinterpret_cast<N4>(f)(a[0], a[1], a[2], a[3]);
+    }
+    abort();
+}
+
+// The trap: true when the native threw. Nothing here changes after setjmp, so nothing is lost
+// to the longjmp.
+bool trapped(void *f, const std::vector<Value *> &a, Value **result) {
+    jmp_buf here;
+    trap = &here;
+    if (setjmp(here))
+        return true;
+    *result = invoke(f, a);
+    return false;
+}
+
+std::string thrown_text(Value *v) {
+    if (v && v->type == &hlt_bytes)
+        return "<bytes> " + utf8_of(string(std::u16string(static_cast<char16_t *>(v->v.p))));
+    if (v && v->type == &string_class)
+        return utf8_of(v);
+    return "<not a string>";
+}
+
+} // namespace
+
+Value *called(const std::string &name, void *f, const std::vector<Value *> &a);
+
+// A native called as hl calls one: inside a trap that catches what hl_throw throws; the native
+// may not come back inside a blocking section; the collector runs after it in the collecting
+// mode.
+Value *Library::call(const std::string &name, const std::vector<Value *> &a) const {
+    return called(name, native(name, static_cast<int>(a.size())), a);
+}
+
+Value *Library::run(Value *(*native)()) {
+    return called("of the test", reinterpret_cast<void *>(native), {});
+}
+
+Value *called(const std::string &name, void *f, const std::vector<Value *> &a) {
+    std::vector<const void *> made;
+    jmp_buf *outer = trap;
+    std::vector<const void *> *outer_made = made_in_call;
+    made_in_call = &made;
+    Value *result = nullptr;
+    bool threw = trapped(f, a, &result);
+    trap = outer;
+    made_in_call = outer_made;
+    if (blocking) {
+        misuse("native " + name + " came back inside a blocking section");
+        blocking = 0;
+    }
+    if (threw)
+        throw Thrown{thrown_text(thrown)};
+    if (collecting)
+        collect_after(made, result);
+    return result;
+}
+
+} // namespace hl_standin
+
+namespace {
+
+// Whether the table says the platform function may wait: such a call belongs in a blocking
+// section; one that returns at once spares it.
+bool may_wait(const std::string &function) {
+#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+    if (function == (std::string(#name) == "vantorel_init" ? "misc_initialize" : #name))           \
+        return std::string(#region) == "blocking";
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef PRIMITIVE
+    return true;
+}
+
+} // namespace
+
+void hl_standin::platform_call(const char *function, const char *problem) {
+    if (!hl_standin::blocking && may_wait(function))
+        hl_standin::misuse(std::string("platform call ") + function +
+                           " outside a blocking section");
+    if (problem)
+        hl_standin::misuse(std::string("platform call ") + function + ": " + problem);
+}

@@ -1,0 +1,122 @@
+// HashLink's rules as the stand-in keeps them, each seen broken once, and the library keeping
+// them: blocking sections around every platform call and nothing of the runtime touched inside,
+// dialogs refused off the main thread, and no value of one call relied on in the next.
+#include "fixture.h"
+#include "primitives.h"
+
+#include <functional>
+#include <map>
+#include <thread>
+
+using namespace hl_standin;
+
+extern "C" void hl_blocking(bool);
+extern "C" Value *hl_alloc_dynamic(Type *);
+
+namespace {
+
+// A native of the test's own, run in the stand-in's trap as hl runs one.
+std::function<void()> steps;
+Value *run_steps() {
+    steps();
+    return nullptr;
+}
+
+TEST(StandinRules, TheBlockingSectionIsKeptAsHlKeepsIt) {
+    struct Case {
+        const char *label;
+        std::function<void()> steps;
+        int misuses;
+        const char *thrown;
+    } cases[] = {
+        {"entered and left", [] { hl_blocking(true), hl_blocking(false); }, 0, nullptr},
+        {"nested",
+         [] { hl_blocking(true), hl_blocking(true), hl_blocking(false), hl_blocking(false); }, 0,
+         nullptr},
+        {"a platform call inside",
+         [] { hl_blocking(true), platform_call("f", nullptr), hl_blocking(false); }, 0, nullptr},
+        {"a platform call outside", [] { platform_call("f", nullptr); }, 1, nullptr},
+        {"a value made inside",
+         [] { hl_blocking(true), hl_alloc_dynamic(&hlt_i32), hl_blocking(false); }, 1, nullptr},
+        {"left without entering", [] { hl_blocking(false); }, 1, "<bytes> Unblocked thread"},
+        {"come back inside", [] { hl_blocking(true); }, 1, nullptr},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        collect();
+        steps = c.steps;
+        std::string thrown = "nothing";
+        try {
+            Library::run(run_steps);
+        } catch (const Thrown &t) {
+            thrown = t.text;
+        }
+        EXPECT_EQ(thrown, c.thrown ? c.thrown : "nothing");
+        EXPECT_EQ(misuse_count(), c.misuses) << misuse_log();
+        EXPECT_FALSE(in_blocking_section());
+    }
+    collect();
+}
+
+// Each dialog called from another thread throws, showing nothing; on the main thread it shows.
+TEST_F(ScriptedTest, DialogsOffTheMainThreadThrow) {
+    // The dialogs, each with its arguments and the line the table gives its thread test.
+    struct Case {
+        const char *name;
+        std::vector<Value *> arguments;
+        int line;
+    };
+    std::map<std::string, std::vector<Value *>> arguments = {
+        {"dialogs_message_box", {text("t"), text("m"), boolean(false)}},
+        {"dialogs_dialog_box", {text("t"), text("m"), boolean(false)}},
+        {"dialogs_save_file", {text("t"), text("m"), text("/"), null()}},
+        {"dialogs_open_file", {text("t"), text("m"), null()}},
+        {"dialogs_folder", {text("t"), text("m")}},
+    };
+    std::vector<Case> cases;
+#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+    if (thread_line)                                                                               \
+        cases.push_back({#name, arguments.at(#name), thread_line});
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef PRIMITIVE
+    ASSERT_EQ(cases.size(), arguments.size());
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string report;
+        std::thread([&] {
+            try {
+                library().call(c.name, c.arguments);
+                report = "nothing";
+            } catch (const Thrown &t) {
+                report = t.text;
+            }
+        }).join();
+        EXPECT_EQ(report, "api(" + std::to_string(c.line) + ") : dialogs run on the main thread");
+        EXPECT_EQ(platform_calls().size(), 0u);
+    }
+    call("dialogs_folder", {text("t"), text("m")});
+    EXPECT_EQ(platform_calls().size(), 1u);
+}
+
+// In the collecting mode every value a call made and its result does not reach is freed when it
+// returns: the next calls, and their results, must not depend on any of them.
+TEST_F(ScriptedTest, NothingOfOneCallIsKeptForTheNext) {
+    set_collecting(true);
+    answer({"dialogs_open_file 2 \"/a\" \"/b\"", "display_get_screen_size 3 4",
+            "clipboard_get_text \"x\""});
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        Value *paths = call("dialogs_open_file", {text("t"), text("m"),
+                                                  structure({{"count", integer(1)},
+                                                             {"descriptions", array({text("D")})},
+                                                             {"extensions", array({text("*")})}})});
+        ASSERT_EQ(array_length(paths), 2);
+        EXPECT_EQ(utf8_of(array_element(paths, 1)), "/b");
+        Value *size = call("display_get_screen_size");
+        EXPECT_EQ(field(size, "h")->v.i, 4);
+        EXPECT_EQ(utf8_of(call("clipboard_get_text")), "x");
+    }
+    set_collecting(false);
+}
+
+} // namespace
