@@ -6,7 +6,7 @@
 // has. The Neko VM has no resolver: the operations are written here on libneko's exports and on
 // Neko's value layout, where a Haxe String or Array is an object wrapping a raw string or array.
 #include "cffi.h"
-#include "hl.h"
+#include "hashlink.h"
 #include "os.h"
 
 #include <stdint.h>

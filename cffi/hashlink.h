@@ -2,8 +2,8 @@
 // native function and takes back from it, and the functions of HashLink's runtime library
 // (libhl) that make and read them. Written from what the runtime does, not taken from its
 // headers; only the fields read or written here are named, in their places.
-#ifndef VANTOREL_CFFI_HL_H
-#define VANTOREL_CFFI_HL_H
+#ifndef VANTOREL_CFFI_HASHLINK_H
+#define VANTOREL_CFFI_HASHLINK_H
 
 #include "seam.h" // VANTOREL_HIDDEN
 

@@ -1,5 +1,5 @@
 // Our host binding for HashLink: the operations of cffi.h written on HashLink's values and
-// runtime (hl.h), the hashlink_init primitive, and the entry points through which hl finds each
+// runtime (hashlink.h), the hashlink_init primitive, and the entry points through which hl finds each
 // primitive of the library in vantorel.hdll.
 //
 // Every primitive is declared to HashLink with Dynamic arguments and a Dynamic result, so it
@@ -8,7 +8,7 @@
 // primitive layer copies at once; Strings and Arrays the library makes are of the program's own
 // classes, which hashlink_init shows it. Failures are thrown as Strings with hl's throw, a
 // longjmp.
-#include "hl.h"
+#include "hashlink.h"
 #include "cffi.h"
 #include "os.h"
 #include "primitives.h"
