@@ -87,4 +87,21 @@ extern VANTOREL_HIDDEN const cffi_operations *cffi_bound;
 VANTOREL_CFFI_OPERATIONS(VANTOREL_CFFI_CALL)
 #undef VANTOREL_CFFI_CALL
 
+// HashLink finds a native named name through hlp_<name>, which gives its address and writes its
+// type as hl spells it. Exported from the hdll only: the ndll exports its own entry points and
+// nothing else.
+#if !defined(_WIN32)
+#define VANTOREL_HASHLINK_EXPORT __attribute__((visibility("default")))
+#elif defined(VANTOREL_HDLL)
+#define VANTOREL_HASHLINK_EXPORT __declspec(dllexport)
+#else
+#define VANTOREL_HASHLINK_EXPORT
+#endif
+VANTOREL_HIDDEN const char *hashlink_signature(int arity);
+#define VANTOREL_HASHLINK_ENTRY(name, arity, address)                                              \
+    extern "C" VANTOREL_HASHLINK_EXPORT void *hlp_##name(const char **signature) {                 \
+        *signature = hashlink_signature(arity);                                                    \
+        return reinterpret_cast<void *>(address);                                                  \
+    }
+
 #endif

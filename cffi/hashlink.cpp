@@ -1,6 +1,6 @@
 // Our host binding for HashLink: the operations of cffi.h written on HashLink's values and
-// runtime (hashlink.h), the hashlink_init primitive, and the entry points through which hl finds each
-// primitive of the library in vantorel.hdll.
+// runtime (hashlink.h), the hashlink_init primitive, and the entry points through which hl finds
+// each primitive of the library in vantorel.hdll.
 //
 // Every primitive is declared to HashLink with Dynamic arguments and a Dynamic result, so it
 // receives HashLink's values as they are, tests their types as on the other hosts, and hands
@@ -11,7 +11,6 @@
 #include "hashlink.h"
 #include "cffi.h"
 #include "os.h"
-#include "primitives.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -384,34 +383,11 @@ static value hashlink_init(value string, value array) {
     return alloc_null();
 }
 
-// What hl looks up for a primitive named name: hlp_<name>, which returns its address and writes
-// its type as hl spells it ("P", each argument's type, "_", the result's; D is Dynamic).
-namespace {
-const char *const signatures[] = {"P_D", "PD_D", "PDD_D", "PDDD_D", "PDDDD_D"};
+// A primitive's type as hl spells it: "P", each argument's type, "_", the result's (D is Dynamic).
+const char *hashlink_signature(int arity) {
+    static const char *const signatures[] = {"P_D", "PD_D", "PDD_D", "PDDD_D", "PDDDD_D"};
+    return arity >= 0 && arity < int(sizeof signatures / sizeof *signatures) ? signatures[arity]
+                                                                             : nullptr;
 }
 
-// Exported from the hdll only: the ndll exports its own entry points and nothing else.
-#if !defined(_WIN32)
-#define VANTOREL_HL_EXPORT __attribute__((visibility("default")))
-#elif defined(VANTOREL_HDLL)
-#define VANTOREL_HL_EXPORT __declspec(dllexport)
-#else
-#define VANTOREL_HL_EXPORT
-#endif
-
-#define VANTOREL_HL_ENTRY(name, arity, address)                                                    \
-    extern "C" VANTOREL_HL_EXPORT void *hlp_##name(const char **signature) {                       \
-        static_assert(arity < sizeof signatures / sizeof *signatures, "arity out of range");       \
-        *signature = signatures[arity];                                                            \
-        return reinterpret_cast<void *>(address);                                                  \
-    }
-
-VANTOREL_HL_ENTRY(hashlink_init, 2, hashlink_init)
-
-// The primitives, each through its getter in the primitive layer, from the table of primitives.
-#define VANTOREL_HL_PRIMITIVE(name, arity, lock, region, thread_line)                              \
-    extern "C" void *name##__##arity();                                                            \
-    VANTOREL_HL_ENTRY(name, arity, name##__##arity())
-VANTOREL_PRIMITIVES(VANTOREL_HL_PRIMITIVE)
-#undef VANTOREL_HL_PRIMITIVE
-#undef VANTOREL_HL_ENTRY
+VANTOREL_HASHLINK_ENTRY(hashlink_init, 2, hashlink_init)

@@ -616,6 +616,12 @@ void read_filters(dialog_filters *record, const FilterArrays &arrays, Texts &tex
 VANTOREL_PRIMITIVES(GETTER)
 #undef GETTER
 
+// The entry through which HashLink finds a primitive: hlp_<name> (cffi.h).
+#define HASHLINK_ENTRY(name, arity, lock, region, thread_line)                                     \
+    VANTOREL_HASHLINK_ENTRY(name, arity, name)
+VANTOREL_PRIMITIVES(HASHLINK_ENTRY)
+#undef HASHLINK_ENTRY
+
 // The library's main function, which the host calls right after loading it: its one CFFI call
 // binds the CFFI layer to the host now rather than at the first primitive.
 extern "C" VANTOREL_HIDDEN void vantorel_main() {
