@@ -77,23 +77,43 @@ static struct {
    later (by an upgrade), and its link then names the file "(deleted)". */
 static gchar *program;
 
-/* The name of the Neko program the VM runs: its first argument after the VM's own options
-   (-interp, -stats), as the VM reads them; null when it runs none. */
-static gchar *neko_program(void) {
+/* The bytecode file a VM runs, found as the VM reads its command line, without its extension
+   (.n, .hl); null when it runs none. Neko: the first argument after its own options (-interp,
+   -stats). HashLink: the first argument that is no option (--debug and --profile take a value;
+   any other -x or +x takes the next argument along unless that is an option too). */
+static gchar *vm_program(int hashlink) {
     gchar *arguments;
     gsize length;
     if (!g_file_get_contents("/proc/self/cmdline", &arguments, &length, NULL))
         return NULL;
     const char *end = arguments + length;
     const char *argument = arguments + strnlen(arguments, length) + 1;
-    while (argument < end && (strcmp(argument, "-interp") == 0 || strcmp(argument, "-stats") == 0))
-        argument += strlen(argument) + 1;
+#define NEXT(a) ((a) + strnlen((a), (size_t)(end - (a))) + 1)
+    while (argument < end) {
+        if (!hashlink) {
+            if (strcmp(argument, "-interp") != 0 && strcmp(argument, "-stats") != 0)
+                break;
+        } else if (strcmp(argument, "--debug") == 0 || strcmp(argument, "--profile") == 0) {
+            argument = NEXT(argument);
+        } else if (argument[0] == '-' || argument[0] == '+') {
+            const char *next = NEXT(argument);
+            if (strcmp(argument, "--debug-wait") != 0 && strcmp(argument, "--hot-reload") != 0 &&
+                next < end && next[0] != '-' && next[0] != '+')
+                argument = next;
+        } else {
+            break;
+        }
+        if (argument < end)
+            argument = NEXT(argument);
+    }
+#undef NEXT
     gchar *name = NULL;
     if (argument < end && memchr(argument, '\0', (size_t)(end - argument)) != NULL) {
         name = g_path_get_basename(argument);
-        size_t name_length = strlen(name);
-        if (name_length > 2 && g_str_has_suffix(name, ".n"))
-            name[name_length - 2] = '\0';
+        const char *suffix = hashlink ? ".hl" : ".n";
+        size_t name_length = strlen(name), suffix_length = strlen(suffix);
+        if (name_length > suffix_length && g_str_has_suffix(name, suffix))
+            name[name_length - suffix_length] = '\0';
     }
     g_free(arguments);
     return name;
@@ -105,8 +125,9 @@ __attribute__((constructor)) static void name_program(void) {
         executable[strlen(executable) - strlen(" (deleted)")] = '\0';
     gchar *name = executable != NULL ? g_path_get_basename(executable) : NULL;
     g_free(executable);
-    if (name != NULL && (strcmp(name, "neko") == 0 || strcmp(name, "nekovm") == 0)) {
-        gchar *bytecode = neko_program();
+    int neko = name != NULL && (strcmp(name, "neko") == 0 || strcmp(name, "nekovm") == 0);
+    if (neko || (name != NULL && strcmp(name, "hl") == 0)) {
+        gchar *bytecode = vm_program(!neko);
         if (bytecode != NULL) {
             g_free(name);
             name = bytecode;

@@ -288,8 +288,9 @@ static gchar *copy_self(const char *folder, const char *name) {
 }
 
 /* The store is named when the library loads: the executable removed later (an upgrade that
-   replaces it) leaves the name as it was, and the Neko VM's program is its first argument after
-   the VM's own options, whatever it begins with. */
+   replaces it) leaves the name as it was, and a VM's program is the bytecode file the VM runs
+   (Neko: its first argument after the VM's own options, whatever it begins with; HashLink: its
+   first argument that is no option). */
 static void program_names(void) {
     gchar *folder = config_folder();
     gchar *bin = g_dir_make_tmp("settings-bin-XXXXXX", NULL);
@@ -311,19 +312,25 @@ static void program_names(void) {
     g_free(wrong);
     g_free(upgraded);
 
-    /* This program under the VM's name, given the arguments the VM would be given. */
-    gchar *vm = copy_self(bin, "neko");
+    /* This program under a VM's name (Neko's, HashLink's), given the arguments the VM would be
+       given. */
+    gchar *vms[] = {copy_self(bin, "neko"), copy_self(bin, "hl")};
     const struct {
-        const char *arguments[3], *store;
+        int hashlink;
+        const char *arguments[4], *store;
     } runs[] = {
-        {{"-dash.n"}, "-dash.ini"},
-        {{"-interp", "-stats", "-x"}, "-x.ini"},
-        {{"-stats", "dir/plain.n", "-arg"}, "plain.ini"},
-        {{"--"}, "--.ini"},
+        {0, {"-dash.n"}, "-dash.ini"},
+        {0, {"-interp", "-stats", "-x"}, "-x.ini"},
+        {0, {"-stats", "dir/plain.n", "-arg"}, "plain.ini"},
+        {0, {"--"}, "--.ini"},
+        {1, {"game.hl"}, "game.ini"},
+        {1, {"--debug", "6112", "dir/game.hl", "-x"}, "game.ini"},
+        {1, {"--debug-wait", "--hot-reload", "tool.hl"}, "tool.ini"},
+        {1, {"-D", "value", "plain"}, "plain.ini"},
     };
     for (size_t i = 0; i < G_N_ELEMENTS(runs); i++) {
-        const char *vm_argv[6] = {vm};
-        for (int a = 0; a < 3 && runs[i].arguments[a] != NULL; a++)
+        const char *vm_argv[6] = {vms[runs[i].hashlink]};
+        for (int a = 0; a < 4 && runs[i].arguments[a] != NULL; a++)
             vm_argv[a + 1] = runs[i].arguments[a];
         gchar *output = NULL;
         int status = run(vm_argv, &output, NULL);
@@ -336,12 +343,18 @@ static void program_names(void) {
         g_free(file);
         g_free(output);
     }
-    gchar *vm_store = g_build_filename(folder, "neko.ini", NULL);
-    CHECK(!g_file_test(vm_store, G_FILE_TEST_EXISTS), "a store went to the VM's %s", vm_store);
-    g_unlink(vm_store);
-    g_free(vm_store);
-    g_unlink(vm);
-    g_free(vm);
+    for (size_t v = 0; v < G_N_ELEMENTS(vms); v++) {
+        gchar *vm_name = g_path_get_basename(vms[v]);
+        gchar *vm_file = g_strconcat(vm_name, ".ini", NULL);
+        gchar *vm_store = g_build_filename(folder, vm_file, NULL);
+        CHECK(!g_file_test(vm_store, G_FILE_TEST_EXISTS), "a store went to the VM's %s", vm_store);
+        g_unlink(vm_store);
+        g_free(vm_store);
+        g_free(vm_file);
+        g_free(vm_name);
+        g_unlink(vms[v]);
+        g_free(vms[v]);
+    }
     g_rmdir(bin);
     g_free(bin);
     g_free(folder);
@@ -545,7 +558,7 @@ static void without_proc(void) {
 /* The child programs of the tests above. */
 static int child(int argc, char **argv) {
     gchar *name = g_path_get_basename(argv[0]);
-    int vm = strcmp(name, "neko") == 0;
+    int vm = strcmp(name, "neko") == 0 || strcmp(name, "hl") == 0;
     g_free(name);
     if (vm) {
         /* Run as the VM: stores one value in the store of the program it would run. */
