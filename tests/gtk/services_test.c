@@ -12,6 +12,7 @@
 #define _GNU_SOURCE
 #include "browser.h"
 #include "check.h"
+#include "children.h"
 #include "clipboard.h"
 #include "display.h"
 #include "fileutils.h"
@@ -32,19 +33,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-static const char *self;
-
-/* Runs argv to its end, its output in *output (may be null); its exit status, or -1. */
-static int run(const char *const *argv, gchar **output, GSpawnChildSetupFunc setup) {
-    gint status;
-    /* xclip tells on stderr that an empty clipboard has nothing to read; that is expected. */
-    GSpawnFlags quiet = strcmp(argv[0], "xclip") == 0 ? G_SPAWN_STDERR_TO_DEV_NULL : 0;
-    if (!g_spawn_sync(NULL, (gchar **)argv, NULL, G_SPAWN_SEARCH_PATH | quiet, setup, NULL, output,
-                      NULL, &status, NULL))
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 /* What xclip reads from the CLIPBOARD selection as target, or null when there is nothing. */
 static gchar *xclip_read_as(const char *target) {
@@ -221,32 +209,6 @@ static void clipboard_exit(const char *manager) {
 /* The settings file of this program. */
 static gchar *store_file(void) {
     return g_build_filename(g_get_user_config_dir(), "vantorel", "services_test.ini", NULL);
-}
-
-static gchar *child_read(int root, const char *sub_key, const char *name) {
-    char root_text[16];
-    snprintf(root_text, sizeof root_text, "%d", root);
-    const char *argv[] = {self, "read", root_text, sub_key, name, NULL};
-    gchar *output = NULL;
-    if (run(argv, &output, NULL) != 0 || strcmp(output, "(null)") == 0) {
-        g_free(output);
-        return NULL;
-    }
-    return output;
-}
-
-static void expect(int root, const char *sub_key, const char *name, const char *data) {
-    char *here = vantorel_registry_get_value(root, sub_key, name);
-    gchar *there = child_read(root, sub_key, name);
-    CHECK(same_text(here, data) && same_text(there, data),
-          "(%d, %s, %s): read %s here, %s in another process, not %s", root, sub_key, name,
-          shown(here), shown(there), shown(data));
-    free(here);
-    g_free(there);
-}
-
-static void replace_file(const char *path, const char *contents) {
-    CHECK(g_file_set_contents(path, contents, -1, NULL), "could not write %s", path);
 }
 
 /* Storing, reading and deleting, read back here and in another process. */

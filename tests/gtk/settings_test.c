@@ -12,6 +12,7 @@
           <name> | delete <root> <sub_key> | hold-lock | unlink-self-and-store */
 #define _GNU_SOURCE
 #include "check.h"
+#include "children.h"
 #include "registry.h"
 #include "texts.h"
 
@@ -27,18 +28,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-static const char *self;
-
-/* Runs argv to its end, its output in *output (may be null); its exit status, or -1 when it did
-   not exit (a signal ended it). */
-static int run(const char *const *argv, gchar **output, GSpawnChildSetupFunc setup) {
-    gint status;
-    if (!g_spawn_sync(NULL, (gchar **)argv, NULL, G_SPAWN_SEARCH_PATH, setup, NULL, output, NULL,
-                      &status, NULL))
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 static gchar *config_folder(void) {
     return g_build_filename(g_get_user_config_dir(), "vantorel", NULL);
 }
@@ -52,33 +41,6 @@ static gchar *contents_of(const char *path) {
     gchar *contents = NULL;
     g_file_get_contents(path, &contents, NULL, NULL);
     return contents;
-}
-
-static void replace_file(const char *path, const char *contents) {
-    CHECK(g_file_set_contents(path, contents, -1, NULL), "could not write %s", path);
-}
-
-static gchar *child_read(int root, const char *sub_key, const char *name) {
-    char root_text[16];
-    snprintf(root_text, sizeof root_text, "%d", root);
-    const char *argv[] = {self, "read", root_text, sub_key, name, NULL};
-    gchar *output = NULL;
-    if (run(argv, &output, NULL) != 0 || strcmp(output, "(null)") == 0) {
-        g_free(output);
-        return NULL;
-    }
-    return output;
-}
-
-/* The value reads as data here and in another process. */
-static void expect(int root, const char *sub_key, const char *name, const char *data) {
-    char *here = vantorel_registry_get_value(root, sub_key, name);
-    gchar *there = child_read(root, sub_key, name);
-    CHECK(same_text(here, data) && same_text(there, data),
-          "(%d, %s, %s): read %s here, %s in another process, not %s", root, sub_key, name,
-          shown(here), shown(there), shown(data));
-    free(here);
-    g_free(there);
 }
 
 /* A store in another process: its answer ("1", "0"), or null when it ended otherwise. */
