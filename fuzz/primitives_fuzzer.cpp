@@ -322,6 +322,24 @@ struct Primitive {
 VANTOREL_FAILURES(FAILURE)
 #undef FAILURE
 
+// A URL as the browser is handed it: each byte that cannot stand in a URL (controls, space, DEL,
+// the quote, < > \ ^ ` { | }) as %XX, every other byte as it is.
+std::string url_as_sent(const std::string &url) {
+    std::string sent;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f ||
+            std::string("\"<>\\^`{|}").find(char(c)) != std::string::npos) {
+            static const char hex[] = "0123456789ABCDEF";
+            sent += '%';
+            sent += hex[c >> 4];
+            sent += hex[c & 15];
+        } else {
+            sent += char(c);
+        }
+    }
+    return sent;
+}
+
 // What a refused exact text makes of each primitive that has one: the result, or "fail" for the
 // failure "setting not stored".
 const char *refused_result(const std::string &name) {
@@ -489,7 +507,10 @@ Expected expect(const Primitive &p, const std::vector<value> &args, bool on_work
         case exact_arg: {
             Text text = exact_text(v->bytes);
             refused = refused || !text;
-            e.platform_call += " " + standin::logged(text.value_or(""));
+            std::string sent = text.value_or("");
+            e.platform_call +=
+                " " +
+                standin::logged(p.name == std::string("browser_launch") ? url_as_sent(sent) : sent);
             break;
         }
         case int_arg:
