@@ -1,6 +1,6 @@
 /* What the gtk/ service tests share: running this program's children, and a setting read back
-   here and in another process. The including program sets self to its own path and answers
-   "read <root> <sub_key> <name>" as a child with the value it reads ("(null)" for none). */
+   here and in another process. The including program sets self to its own path and answers a
+   child's settings modes through settings_child. */
 #ifndef VANTOREL_TESTS_GTK_CHILDREN_H
 #define VANTOREL_TESTS_GTK_CHILDREN_H
 
@@ -25,6 +25,23 @@ static int run(const char *const *argv, gchar **output, GSpawnChildSetupFunc set
                       NULL, &status, NULL))
         return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+/* A child's settings modes, "store <root> <sub_key> <name> <data>" (prints 1 when stored) and
+   "read <root> <sub_key> <name>" (prints the value, "(null)" for none): 0 when argv was one of
+   them, -1 when not. */
+static int settings_child(int argc, char **argv) {
+    if (argc == 6 && strcmp(argv[1], "store") == 0) {
+        printf("%d", vantorel_registry_set_value(atoi(argv[2]), argv[3], argv[4], argv[5]) != 0);
+        return 0;
+    }
+    if (argc == 5 && strcmp(argv[1], "read") == 0) {
+        char *value = vantorel_registry_get_value(atoi(argv[2]), argv[3], argv[4]);
+        printf("%s", shown(value));
+        free(value);
+        return 0;
+    }
+    return -1;
 }
 
 static void replace_file(const char *path, const char *contents) {

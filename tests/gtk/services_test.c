@@ -702,16 +702,9 @@ static int child(int argc, char **argv) {
         free(text);
         return 0;
     }
-    if (strcmp(mode, "store") == 0 && argc == 6) {
-        printf("%d", vantorel_registry_set_value(atoi(argv[2]), argv[3], argv[4], argv[5]) != 0);
-        return 0;
-    }
-    if (strcmp(mode, "read") == 0 && argc == 5) {
-        char *value = vantorel_registry_get_value(atoi(argv[2]), argv[3], argv[4]);
-        printf("%s", shown(value));
-        free(value);
-        return 0;
-    }
+    int answered = settings_child(argc, argv);
+    if (answered != -1)
+        return answered;
     if (strcmp(mode, "writer") == 0 && argc == 4) {
         int count = atoi(argv[3]);
         for (int i = 0; i < count; i++) {

@@ -530,16 +530,9 @@ static int child(int argc, char **argv) {
     if (argc < 2)
         return -1;
     const char *mode = argv[1];
-    if (strcmp(mode, "store") == 0 && argc == 6) {
-        printf("%d", vantorel_registry_set_value(atoi(argv[2]), argv[3], argv[4], argv[5]) != 0);
-        return 0;
-    }
-    if (strcmp(mode, "read") == 0 && argc == 5) {
-        char *value = vantorel_registry_get_value(atoi(argv[2]), argv[3], argv[4]);
-        printf("%s", shown(value));
-        free(value);
-        return 0;
-    }
+    int answered = settings_child(argc, argv);
+    if (answered != -1)
+        return answered;
     if (strcmp(mode, "delete") == 0 && argc == 4) {
         printf("%d", vantorel_registry_delete_key(atoi(argv[2]), argv[3]) != 0);
         return 0;
