@@ -299,7 +299,15 @@ value op_alloc_null() {
 value op_alloc_bool(bool b) {
     return reinterpret_cast<value>(hl.alloc_dynbool(b));
 }
+// Boxes of the Ints most answers are (a key state, a status, a short text's length), made once:
+// a box is never written after it is made, and the collector passes over memory it did not
+// allocate, as it does over hl's own two boxes of Bool.
+constexpr int first_small_int = -128, small_int_count = 1152;
+Dynamic small_ints[small_int_count];
+
 value op_alloc_int(int i) {
+    if (i >= first_small_int && i < first_small_int + small_int_count)
+        return reinterpret_cast<value>(&small_ints[i - first_small_int]);
     Dynamic *d = hl.alloc_dynamic(hl.i32);
     d->value.i = i;
     return reinterpret_cast<value>(d);
@@ -367,7 +375,29 @@ const cffi_operations *bind() {
     }
     id_length = op_val_id("length");
     id_array = op_val_id("array");
+    for (int i = 0; i < small_int_count; i++)
+        small_ints[i] = {hl.i32, {.i = first_small_int + i}};
     return &operations;
+}
+
+// Binds, when no primitive has yet: the box needs hl's types.
+static void bound() {
+    if (__atomic_load_n(&cffi_bound, __ATOMIC_ACQUIRE) != &operations)
+        val_is_null(nullptr);
+}
+
+value box_int(Dynamic &room, int i) {
+    bound();
+    room.type = hl.i32;
+    room.value.i = i;
+    return reinterpret_cast<value>(&room);
+}
+
+value box_bool(Dynamic &room, bool b) {
+    bound();
+    room.type = hl.boolean;
+    room.value.b = b;
+    return reinterpret_cast<value>(&room);
 }
 
 } // namespace hashlink

@@ -358,7 +358,7 @@ const char *refused_result(const std::string &name) {
 std::set<std::string> platform_names; // the platform functions' names, kept for the table
 std::vector<Primitive> table_primitives() {
     std::vector<Primitive> all;
-#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
     all.push_back({#name, #name, {}, {}, thread_line, refused_result(#name)});
     VANTOREL_PRIMITIVES(PRIMITIVE)
 #undef PRIMITIVE

@@ -16,6 +16,7 @@
 // straight back into Haxe. Nothing is allocated before the last argument test, and the text store
 // is released before any failure raised after it.
 #include "cffi.h"
+#include "hashlink.h"
 #include "primitives.h"
 #include "text_store.h"
 #include "texts.h"
@@ -116,12 +117,12 @@ constexpr bool all_listed(const char *list, const char *names) {
     }
     return true;
 }
-#define NAME_WORD(name, arity, lock, region, thread_line) " " #name
+#define NAME_WORD(name, arity, lock, region, thread_line, result) " " #name
 static_assert(all_listed(VANTOREL_PLATFORM_WAITS, VANTOREL_PRIMITIVES(NAME_WORD)),
               "VANTOREL_PLATFORM_WAITS names a primitive the table does not have");
 #undef NAME_WORD
 
-#define CALL_RULE(name, arity, lock, region, thread_line)                                          \
+#define CALL_RULE(name, arity, lock, region, thread_line, result)                                  \
     constexpr CallRule name##_rule = {Lock::lock, region_on_this_backend(Region::region, #name),   \
                                       thread_line};
 VANTOREL_PRIMITIVES(CALL_RULE)
@@ -609,18 +610,65 @@ void read_filters(dialog_filters *record, const FilterArrays &arrays, Texts &tex
 } // namespace
 
 // The getter through which a host finds a primitive: name__arity, returning its address.
-#define GETTER(name, arity, lock, region, thread_line)                                             \
+#define GETTER(name, arity, lock, region, thread_line, result)                                     \
     extern "C" __attribute__((visibility("default"))) void *name##__##arity() {                    \
         return reinterpret_cast<void *>(name);                                                     \
     }
 VANTOREL_PRIMITIVES(GETTER)
 #undef GETTER
 
-// The entry through which HashLink finds a primitive: hlp_<name> (cffi.h).
-#define HASHLINK_ENTRY(name, arity, lock, region, thread_line)                                     \
-    VANTOREL_HASHLINK_ENTRY(name, arity, name)
-VANTOREL_PRIMITIVES(HASHLINK_ENTRY)
-#undef HASHLINK_ENTRY
+// The entries through which HashLink finds a primitive: hlp_<name>, of Dynamic arguments and
+// answer (cffi.h), and hlp_<name>_typed, of the types its rows give (hashlink.h).
+namespace {
+
+#define HASHLINK_SHAPE_string hashlink::Shape::text
+#define HASHLINK_SHAPE_int hashlink::Shape::integer
+#define HASHLINK_SHAPE_bool hashlink::Shape::boolean
+#define HASHLINK_SHAPE(type) HASHLINK_SHAPE_OF(type)
+#define HASHLINK_SHAPE_OF(type) HASHLINK_SHAPE_##type
+struct ArgumentShape {
+    const char *primitive;
+    int position;
+    hashlink::Shape shape;
+};
+#define ARGUMENT_SHAPE(primitive, position, name, kind, line)                                      \
+    {#primitive, position, HASHLINK_SHAPE(VANTOREL_HOST_TYPE_##kind)},
+#define FILTER_SHAPE(primitive, position, name, count_line, descriptions_line, extensions_line)    \
+    {#primitive, position, hashlink::Shape::dynamic},
+constexpr ArgumentShape argument_shapes[] = {VANTOREL_ARGUMENTS(ARGUMENT_SHAPE, FILTER_SHAPE)};
+#undef ARGUMENT_SHAPE
+#undef FILTER_SHAPE
+
+constexpr bool same_text(const char *a, const char *b) {
+    while (*a && *a == *b)
+        a++, b++;
+    return *a == *b;
+}
+constexpr hashlink::Shapes shapes_of(const char *primitive) {
+    hashlink::Shapes shapes{};
+    for (const ArgumentShape &row : argument_shapes)
+        if (same_text(row.primitive, primitive))
+            shapes.at[row.position] = row.shape;
+    return shapes;
+}
+
+#define HASHLINK_ANSWER_none hashlink::Answer::none
+#define HASHLINK_ANSWER_bool hashlink::Answer::boolean
+#define HASHLINK_ANSWER_int hashlink::Answer::integer
+#define HASHLINK_ANSWER_string hashlink::Answer::text
+#define HASHLINK_ANSWER_value hashlink::Answer::dynamic
+#define HASHLINK_SHAPES(name, arity, lock, region, thread_line, result)                            \
+    constexpr hashlink::Shapes name##_shapes = shapes_of(#name);
+VANTOREL_PRIMITIVES(HASHLINK_SHAPES)
+#undef HASHLINK_SHAPES
+
+} // namespace
+
+#define HASHLINK_ENTRIES(name, arity, lock, region, thread_line, result)                           \
+    VANTOREL_HASHLINK_ENTRY(name, arity, name)                                                     \
+    VANTOREL_HASHLINK_TYPED_ENTRY(name, arity, HASHLINK_ANSWER_##result, name##_shapes)
+VANTOREL_PRIMITIVES(HASHLINK_ENTRIES)
+#undef HASHLINK_ENTRIES
 
 // The library's main function, which the host calls right after loading it: its one CFFI call
 // binds the CFFI layer to the host now rather than at the first primitive.

@@ -5,7 +5,8 @@ set(vantorel_table ${CMAKE_CURRENT_LIST_DIR}/primitives.h)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   ${vantorel_table})
 
-# VANTOREL_PRIMITIVE_ROWS: "name;arity;lock;region;thread_line" for each P row, with ";" as "|".
+# VANTOREL_PRIMITIVE_ROWS: "name;arity;lock;region;thread_line;result" for each P row, with ";" as
+# "|".
 # VANTOREL_ARGUMENT_ROWS: "primitive|position|name|kind|line" for each A row, and
 # "primitive|position|name|filters|count_line|descriptions_line|extensions_line" for each F row.
 file(READ ${vantorel_table} vantorel_table_text)
@@ -14,11 +15,11 @@ string(REGEX MATCHALL " P\\([a-z_]+, [0-9][^)]*\\)" vantorel_p_lines "${vantorel
 string(REGEX MATCHALL " [AF]\\([a-z_]+, [0-9][^)]*\\)" vantorel_a_lines "${vantorel_table_text}")
 set(VANTOREL_PRIMITIVE_ROWS)
 foreach(row ${vantorel_p_lines})
-  if(NOT row MATCHES "^ P\\(([a-z_]+), ([0-9]+), ([a-z_]+), ([a-z_]+), ([0-9]+)\\)")
+  if(NOT row MATCHES "^ P\\(([a-z_]+), ([0-9]+), ([a-z_]+), ([a-z_]+), ([0-9]+), ([a-z]+)\\)")
     message(FATAL_ERROR "primitives.h: a row not of the table's form: ${row}")
   endif()
   list(APPEND VANTOREL_PRIMITIVE_ROWS
-    "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}|${CMAKE_MATCH_5}")
+    "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}|${CMAKE_MATCH_5}|${CMAKE_MATCH_6}")
 endforeach()
 set(VANTOREL_ARGUMENT_ROWS)
 foreach(row ${vantorel_a_lines})

@@ -3,7 +3,7 @@
    row stays on one line), the names, arities and failure lines the tests and the fuzzer expect.
    Adding a primitive is a row here, its arguments' rows, and its code in api.cpp.
 
-   VANTOREL_PRIMITIVES(P): P(name, arity, lock, region, thread_line)
+   VANTOREL_PRIMITIVES(P): P(name, arity, lock, region, thread_line, result)
      name         what a host loads (the getter is name__arity)
      arity        its number of arguments
      lock         what it runs under: main_thread (a dialog: the main thread only, no lock), or the
@@ -11,6 +11,9 @@
      region       blocking: its platform call may wait (a person, another process, the disk), so it
                   runs in the host's blocking region; at_once: it returns at once on every backend
      thread_line  a dialog's line for "dialogs run on the main thread"; 0 for the others
+     result       what it answers when its checks pass: none (host null), bool, int, string (a
+                  string or host null) or value (an object, an array or host null); HashLink's
+                  typed natives hand the first three back unboxed
 
    VANTOREL_ARGUMENTS(A, F): the argument tests, in argument order.
      A(primitive, position, name, kind, line)  one argument, named as in api.cpp. kind: shown (a
@@ -30,22 +33,22 @@
 
 // clang-format off
 #define VANTOREL_PRIMITIVES(P) \
-    P(vantorel_init, 0, none, at_once, 0) \
-    P(dialogs_message_box, 3, main_thread, blocking, 56) \
-    P(dialogs_dialog_box, 3, main_thread, blocking, 67) \
-    P(dialogs_save_file, 4, main_thread, blocking, 80) \
-    P(dialogs_open_file, 3, main_thread, blocking, 129) \
-    P(dialogs_folder, 2, main_thread, blocking, 178) \
-    P(clipboard_set_text, 1, clipboard, blocking, 0) \
-    P(clipboard_get_text, 0, clipboard, blocking, 0) \
-    P(clipboard_clear, 0, clipboard, blocking, 0) \
-    P(misc_get_key_state, 1, none, at_once, 0) \
-    P(browser_launch, 1, browser, blocking, 0) \
-    P(fileutils_get_temp_folder, 0, none, at_once, 0) \
-    P(display_get_screen_size, 0, none, at_once, 0) \
-    P(registry_set_value, 4, registry, blocking, 0) \
-    P(registry_get_value, 3, registry, blocking, 0) \
-    P(registry_delete_key, 2, registry, blocking, 0)
+    P(vantorel_init, 0, none, at_once, 0, none) \
+    P(dialogs_message_box, 3, main_thread, blocking, 56, none) \
+    P(dialogs_dialog_box, 3, main_thread, blocking, 67, bool) \
+    P(dialogs_save_file, 4, main_thread, blocking, 80, string) \
+    P(dialogs_open_file, 3, main_thread, blocking, 129, value) \
+    P(dialogs_folder, 2, main_thread, blocking, 178, string) \
+    P(clipboard_set_text, 1, clipboard, blocking, 0, int) \
+    P(clipboard_get_text, 0, clipboard, blocking, 0, string) \
+    P(clipboard_clear, 0, clipboard, blocking, 0, none) \
+    P(misc_get_key_state, 1, none, at_once, 0, int) \
+    P(browser_launch, 1, browser, blocking, 0, bool) \
+    P(fileutils_get_temp_folder, 0, none, at_once, 0, string) \
+    P(display_get_screen_size, 0, none, at_once, 0, value) \
+    P(registry_set_value, 4, registry, blocking, 0, none) \
+    P(registry_get_value, 3, registry, blocking, 0, string) \
+    P(registry_delete_key, 2, registry, blocking, 0, none)
 
 #define VANTOREL_ARGUMENTS(A, F) \
     A(dialogs_message_box, 0, title, shown, 57) \

@@ -4,7 +4,7 @@ import vantorel.Native.Primitive;
 
 /** Opens URLs with the user's browser. **/
 class Browser {
-    static final launchPrimitive = new Primitive("browser_launch", 1);
+    static final launchPrimitive = new Primitive<String->Bool>("browser_launch", 1);
 
     /**
         Hands `url` to the system to open: true when the system took it. The handler always gets

@@ -7,9 +7,9 @@ import vantorel.Native.Primitive;
     Windows, the CLIPBOARD selection with GTK.
 **/
 class Clipboard {
-    static final setTextPrimitive = new Primitive("clipboard_set_text", 1);
-    static final getTextPrimitive = new Primitive("clipboard_get_text", 0);
-    static final clearPrimitive = new Primitive("clipboard_clear", 0);
+    static final setTextPrimitive = new Primitive<String->Int>("clipboard_set_text", 1);
+    static final getTextPrimitive = new Primitive<()->Null<String>>("clipboard_get_text", 0);
+    static final clearPrimitive = new Primitive<()->Void>("clipboard_clear", 0);
 
     /**
         Puts `text` on the clipboard in place of what it held. Returns 0 when the clipboard holds

@@ -15,11 +15,14 @@ import vantorel.Native.Primitive;
     of it that is not part of valid UTF-8 is shown as the Latin-1 character of that byte.
 **/
 class Dialogs {
-    static final messageBox = new Primitive("dialogs_message_box", 3);
-    static final dialogBox = new Primitive("dialogs_dialog_box", 3);
-    static final saveFilePrimitive = new Primitive("dialogs_save_file", 4);
-    static final openFilePrimitive = new Primitive("dialogs_open_file", 3);
-    static final folderPrimitive = new Primitive("dialogs_folder", 2);
+    static final messageBox = new Primitive<(String, String, Bool)->Void>("dialogs_message_box", 3);
+    static final dialogBox = new Primitive<(String, String, Bool)->Bool>("dialogs_dialog_box", 3);
+    static final saveFilePrimitive =
+        new Primitive<(String, String, String, Dynamic)->Null<String>>("dialogs_save_file", 4);
+    static final openFilePrimitive =
+        new Primitive<(String, String, Dynamic)->Dynamic>("dialogs_open_file", 3);
+    static final folderPrimitive =
+        new Primitive<(String, String)->Null<String>>("dialogs_folder", 2);
 
     /** Shows `title` and `text` with one button ("OK") until the user closes it. **/
     public static function message(title:String, text:String, flag = false):Void {

@@ -2,9 +2,11 @@ package vantorel;
 
 #if hl
 /**
-    The library's primitives as HashLink finds them: natives of `vantorel.hdll`, each taking and
-    giving Dynamic values, so that the library tests its arguments as it does on the other hosts.
-    `Native` loads them from here; programs use the service classes.
+    The library's primitives as HashLink finds them: natives of `vantorel.hdll`, each in two
+    forms. `<name>` takes and gives Dynamic values, so that the library tests its arguments as it
+    does on the other hosts: `Native.load` hands these out. `<name>_typed` takes and gives the
+    types the service classes call it with, so that no Int or Bool is boxed on the way: their
+    `Primitive`s load these. Programs use the service classes.
 **/
 @:keep
 @:build(vantorel.HashLinkLibrary.build())
@@ -43,6 +45,32 @@ class HashLink {
             case ["registry_set_value", 4]: registry_set_value;
             case ["registry_get_value", 3]: registry_get_value;
             case ["registry_delete_key", 2]: registry_delete_key;
+            case _: null;
+        }
+        if (primitive == null)
+            throw 'vantorel: primitive $name/$arity not found in $LIBRARY.hdll';
+        return primitive;
+    }
+
+    /** The typed form of primitive `name` of `arity` arguments; raises when there is none. **/
+    public static function findTyped(name:String, arity:Int):Dynamic {
+        var primitive:Dynamic = switch [name, arity] {
+            case ["vantorel_init", 0]: vantorel_init_typed;
+            case ["dialogs_message_box", 3]: dialogs_message_box_typed;
+            case ["dialogs_dialog_box", 3]: dialogs_dialog_box_typed;
+            case ["dialogs_save_file", 4]: dialogs_save_file_typed;
+            case ["dialogs_open_file", 3]: dialogs_open_file_typed;
+            case ["dialogs_folder", 2]: dialogs_folder_typed;
+            case ["clipboard_set_text", 1]: clipboard_set_text_typed;
+            case ["clipboard_get_text", 0]: clipboard_get_text_typed;
+            case ["clipboard_clear", 0]: clipboard_clear_typed;
+            case ["misc_get_key_state", 1]: misc_get_key_state_typed;
+            case ["browser_launch", 1]: browser_launch_typed;
+            case ["fileutils_get_temp_folder", 0]: fileutils_get_temp_folder_typed;
+            case ["display_get_screen_size", 0]: display_get_screen_size_typed;
+            case ["registry_set_value", 4]: registry_set_value_typed;
+            case ["registry_get_value", 3]: registry_get_value_typed;
+            case ["registry_delete_key", 2]: registry_delete_key_typed;
             case _: null;
         }
         if (primitive == null)
@@ -119,5 +147,69 @@ class HashLink {
     @:hlNative("vantorel", "registry_delete_key")
     static function registry_delete_key(rootKey:Dynamic, subKey:Dynamic):Dynamic
         return null;
+
+    // The typed forms: String, Int and Bool as the service classes pass them; an answer of
+    // nothing, a Bool, an Int or a String as they take it, anything else Dynamic.
+
+    @:hlNative("vantorel", "vantorel_init_typed")
+    static function vantorel_init_typed():Void {}
+
+    @:hlNative("vantorel", "dialogs_message_box_typed")
+    static function dialogs_message_box_typed(title:String, message:String, flag:Bool):Void {}
+
+    @:hlNative("vantorel", "dialogs_dialog_box_typed")
+    static function dialogs_dialog_box_typed(title:String, message:String, flag:Bool):Bool
+        return false;
+
+    @:hlNative("vantorel", "dialogs_save_file_typed")
+    static function dialogs_save_file_typed(title:String, message:String, initialFolder:String,
+            filters:Dynamic):String
+        return null;
+
+    @:hlNative("vantorel", "dialogs_open_file_typed")
+    static function dialogs_open_file_typed(title:String, message:String, filters:Dynamic):Dynamic
+        return null;
+
+    @:hlNative("vantorel", "dialogs_folder_typed")
+    static function dialogs_folder_typed(title:String, message:String):String
+        return null;
+
+    @:hlNative("vantorel", "clipboard_set_text_typed")
+    static function clipboard_set_text_typed(text:String):Int
+        return 0;
+
+    @:hlNative("vantorel", "clipboard_get_text_typed")
+    static function clipboard_get_text_typed():String
+        return null;
+
+    @:hlNative("vantorel", "clipboard_clear_typed")
+    static function clipboard_clear_typed():Void {}
+
+    @:hlNative("vantorel", "misc_get_key_state_typed")
+    static function misc_get_key_state_typed(keyCode:Int):Int
+        return 0;
+
+    @:hlNative("vantorel", "browser_launch_typed")
+    static function browser_launch_typed(url:String):Bool
+        return false;
+
+    @:hlNative("vantorel", "fileutils_get_temp_folder_typed")
+    static function fileutils_get_temp_folder_typed():String
+        return null;
+
+    @:hlNative("vantorel", "display_get_screen_size_typed")
+    static function display_get_screen_size_typed():Dynamic
+        return null;
+
+    @:hlNative("vantorel", "registry_set_value_typed")
+    static function registry_set_value_typed(rootKey:Int, subKey:String, name:String,
+            data:String):Void {}
+
+    @:hlNative("vantorel", "registry_get_value_typed")
+    static function registry_get_value_typed(rootKey:Int, subKey:String, name:String):String
+        return null;
+
+    @:hlNative("vantorel", "registry_delete_key_typed")
+    static function registry_delete_key_typed(rootKey:Int, subKey:String):Void {}
 }
 #end

@@ -4,7 +4,7 @@ import vantorel.Native.Primitive;
 
 /** Keyboard state. **/
 class Keyboard {
-    static final keyStatePrimitive = new Primitive("misc_get_key_state", 1);
+    static final keyStatePrimitive = new Primitive<Int->Int>("misc_get_key_state", 1);
 
     /**
         The state of the key `keyCode`, as the platform numbers keys: 1 while it is down, else 0.

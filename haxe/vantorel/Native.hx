@@ -67,6 +67,18 @@ class Native {
         own error, and the next load tries again.
     **/
     public static function load(name:String, arity:Int):Dynamic {
+        return loaded(name, arity, false);
+    }
+
+    /**
+        The same primitive in the form the service classes call it: on HashLink its typed native
+        (`HashLink`), which takes and gives their types unboxed; elsewhere what `load` gives.
+    **/
+    public static function loadTyped(name:String, arity:Int):Dynamic {
+        return loaded(name, arity, true);
+    }
+
+    static function loaded(name:String, arity:Int, typed:Bool):Dynamic {
         loading.acquire();
         try {
             if (!ready) {
@@ -86,7 +98,11 @@ class Native {
                 init();
                 ready = true;
             }
+            #if hl
+            var primitive = typed ? HashLink.findTyped(name, arity) : find(name, arity);
+            #else
             var primitive = find(name, arity);
+            #end
             loading.release();
             return primitive;
         } catch (e:Dynamic) {
@@ -196,11 +212,17 @@ class Native {
     #end
 }
 
-/** One primitive, loaded at its first call and kept for the later ones. **/
-class Primitive {
+/**
+    One primitive, loaded at its first call and kept for the later ones, as a function of type `F`,
+    the types its service class calls it with: `new Primitive<Int->Int>("misc_get_key_state", 1)`.
+    On HashLink `F` must be the type of its typed native (`HashLink`), so that the call goes
+    straight to it.
+**/
+@:generic
+class Primitive<F> {
     final name:String;
     final arity:Int;
-    var loaded:Dynamic = null;
+    var loaded:F = null;
 
     public function new(name:String, arity:Int) {
         this.name = name;
@@ -211,10 +233,10 @@ class Primitive {
         The primitive's function, ready to call with `arity` arguments, from any thread. Threads
         that load it at once each get it, loaded under `Native`'s lock.
     **/
-    public function get():Dynamic {
+    public function get():F {
         var primitive = loaded;
         if (primitive == null)
-            loaded = primitive = Native.load(name, arity);
+            loaded = primitive = Native.loadTyped(name, arity);
         return primitive;
     }
 }

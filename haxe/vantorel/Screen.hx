@@ -13,7 +13,7 @@ typedef ScreenSize = {
 
 /** The main screen. **/
 class Screen {
-    static final sizePrimitive = new Primitive("display_get_screen_size", 0);
+    static final sizePrimitive = new Primitive<()->Dynamic>("display_get_screen_size", 0);
 
     /** The main screen's whole frame, fractions cut off; 0 by 0 when there is no screen. **/
     public static function size():ScreenSize {

@@ -11,9 +11,11 @@ import vantorel.Native.Primitive;
     default value on Windows and with GTK).
 **/
 class Settings {
-    static final setPrimitive = new Primitive("registry_set_value", 4);
-    static final getPrimitive = new Primitive("registry_get_value", 3);
-    static final deletePrimitive = new Primitive("registry_delete_key", 2);
+    static final setPrimitive =
+        new Primitive<(Int, String, String, String)->Void>("registry_set_value", 4);
+    static final getPrimitive =
+        new Primitive<(Int, String, String)->Null<String>>("registry_get_value", 3);
+    static final deletePrimitive = new Primitive<(Int, String)->Void>("registry_delete_key", 2);
 
     /**
         Stores `data` under the value name `name`, replacing what was there, where a later run of

@@ -4,7 +4,7 @@ import vantorel.Native.Primitive;
 
 /** The folder for temporary files. **/
 class TempFolder {
-    static final pathPrimitive = new Primitive("fileutils_get_temp_folder", 0);
+    static final pathPrimitive = new Primitive<()->Null<String>>("fileutils_get_temp_folder", 0);
 
     /**
         Its path, with a trailing separator: always "/var/tmp/" on macOS, the user's temp folder

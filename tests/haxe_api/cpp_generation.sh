@@ -46,7 +46,7 @@ for main in ApiTest Demo; do
     [ -f "$native" ] || { expect "$main: Native.cpp generated" no yes; continue; }
     expect "$main: the package's ndll folder" \
         "$(sed -n 's/.*PACKAGE_NDLL = HX_("\([^"]*\)".*/\1/p' "$native")" "$work/package/ndll/"
-    load=$(body "$native" Native_obj::load)
+    load=$(body "$native" Native_obj::loaded)
     expect "$main: search paths added before the first load" \
         "$(grep -o 'addSearchPaths()\|find(HX_("vantorel_init"' <<<"$load" | head -2 | tr '\n' ' ')" \
         'addSearchPaths() find(HX_("vantorel_init" '

@@ -563,6 +563,32 @@ std::string dynamic_signature(int arity) {
     return "P" + std::string(static_cast<size_t>(arity), 'D') + "_D";
 }
 
+std::string declared_signature(const std::vector<std::string> &parameters,
+                               const std::string &result) {
+    auto spelt = [](const std::string &type) -> std::string {
+        if (type == "Int")
+            return "i";
+        if (type == "Bool")
+            return "b";
+        if (type == "Void")
+            return "v";
+        if (type == "Dynamic")
+            return "D";
+        if (type == "String" || type == "Null<String>")
+            return "OBi_";
+        return "";
+    };
+    std::string signature = "P";
+    for (auto &p : parameters) {
+        if (spelt(p).empty() || p == "Void")
+            return "";
+        signature += spelt(p);
+    }
+    if (spelt(result).empty())
+        return "";
+    return signature + "_" + spelt(result);
+}
+
 namespace {
 
 // Everything a result reaches, as the collector marks it.
@@ -646,11 +672,14 @@ void *Library::entry(const std::string &name, std::string *signature) const {
 }
 
 void *Library::native(const std::string &name, int arity) const {
+    return native(name, dynamic_signature(arity));
+}
+
+void *Library::native(const std::string &name, const std::string &required) const {
     std::string signature;
     void *address = entry(name, &signature);
     if (!address && signature.empty())
         throw std::runtime_error("Failed to load function vantorel@" + name);
-    std::string required = dynamic_signature(arity);
     if (signature != required)
         throw std::runtime_error("Invalid signature for function vantorel@" + name + " : " +
                                  required + " required but " + signature + " found in hdll");
@@ -677,12 +706,12 @@ Value *invoke(void *f, const std::vector<Value *> &a) {
 
 // The trap: true when the native threw. Nothing here changes after setjmp, so nothing is lost
 // to the longjmp.
-bool trapped(void *f, const std::vector<Value *> &a, Value **result) {
+bool trapped(void *f, const std::vector<Value *> &a, Value *(*typed)(void *), Value **result) {
     jmp_buf here;
     trap = &here;
     if (setjmp(here))
         return true;
-    *result = invoke(f, a);
+    *result = typed ? typed(f) : invoke(f, a);
     return false;
 }
 
@@ -696,7 +725,8 @@ std::string thrown_text(Value *v) {
 
 } // namespace
 
-Value *called(const std::string &name, void *f, const std::vector<Value *> &a);
+Value *called(const std::string &name, void *f, const std::vector<Value *> &a,
+              Value *(*typed)(void *) = nullptr);
 
 // A native called as hl calls one: inside a trap that catches what hl_throw throws; the native
 // may not come back inside a blocking section; the collector runs after it in the collecting
@@ -705,17 +735,23 @@ Value *Library::call(const std::string &name, const std::vector<Value *> &a) con
     return called(name, native(name, static_cast<int>(a.size())), a);
 }
 
+Value *Library::call_typed(const std::string &name, const std::string &signature,
+                           Value *(*invoke)(void *native)) const {
+    return called(name, native(name, signature), {}, invoke);
+}
+
 Value *Library::run(Value *(*native)()) {
     return called("of the test", reinterpret_cast<void *>(native), {});
 }
 
-Value *called(const std::string &name, void *f, const std::vector<Value *> &a) {
+Value *called(const std::string &name, void *f, const std::vector<Value *> &a,
+              Value *(*typed)(void *)) {
     std::vector<const void *> made;
     jmp_buf *outer = trap;
     std::vector<const void *> *outer_made = made_in_call;
     made_in_call = &made;
     Value *result = nullptr;
-    bool threw = trapped(f, a, &result);
+    bool threw = trapped(f, a, typed, &result);
     trap = outer;
     made_in_call = outer_made;
     if (blocking) {
@@ -736,7 +772,7 @@ namespace {
 // Whether the table says the platform function may wait: such a call belongs in a blocking
 // section; one that returns at once spares it.
 bool may_wait(const std::string &function) {
-#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
     if (function == (std::string(#name) == "vantorel_init" ? "misc_initialize" : #name))           \
         return std::string(#region) == "blocking";
     VANTOREL_PRIMITIVES(PRIMITIVE)

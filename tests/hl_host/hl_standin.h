@@ -163,9 +163,17 @@ class Library {
     // gets it; a missing entry or another signature stops the load as hl does (thrown here as
     // std::runtime_error with hl's text).
     void *native(const std::string &name, int arity) const;
+    // The native as a program declaring it with the types hl spells as required gets it.
+    void *native(const std::string &name, const std::string &required) const;
 
     // Calls a native inside a trap: a throw comes back as Thrown.
     Value *call(const std::string &name, const std::vector<Value *> &arguments) const;
+
+    // Calls a native of another signature inside the same trap: invoke calls the native at the
+    // address it is given with its own types, and gives what it answered as a Value (null for
+    // nothing).
+    Value *call_typed(const std::string &name, const std::string &signature,
+                      Value *(*invoke)(void *native)) const;
 
     // Runs a native of the test's own as call runs one.
     static Value *run(Value *(*native)());
@@ -176,6 +184,12 @@ class Library {
 
 // The signature hl requires of a native taking arity Dynamics and giving a Dynamic.
 std::string dynamic_signature(int arity);
+
+// The signature hl requires of a native declared in Haxe with these parameter types and this
+// result type, as hl spells each type ("Int" i, "Bool" b, "Void" v, "Dynamic" D, "String" the
+// object of its two fields, OBi_); empty for a type it has no spelling for here.
+std::string declared_signature(const std::vector<std::string> &parameters,
+                               const std::string &result);
 
 } // namespace hl_standin
 

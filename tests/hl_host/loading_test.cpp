@@ -1,6 +1,6 @@
 // The hdll as hl's module loader finds its natives: an hlp_ entry for each, whose signature is
-// the one a program declaring it with Dynamic arguments and result requires, and a load that
-// hl refuses when the two differ.
+// the one the program's declaration of it requires, and a load that hl refuses when the two
+// differ.
 #include "fixture.h"
 #include "primitives.h"
 
@@ -13,45 +13,60 @@ using namespace hl_standin;
 
 namespace {
 
-// The natives the Haxe side declares (HashLink.hx), each with its number of arguments: what a
-// program compiled with the package asks hl to find.
-std::vector<std::pair<std::string, int>> declared_natives() {
+// The natives the Haxe side declares (HashLink.hx), each with its parameter and result types as
+// written there: what a program compiled with the package asks hl to find.
+struct Declared {
+    std::string name;
+    std::vector<std::string> parameters;
+    std::string result;
+};
+std::vector<Declared> declared_natives() {
     std::ifstream file(VANTOREL_HASHLINK_HX);
     std::stringstream content;
     content << file.rdbuf();
     std::string haxe = content.str();
     std::regex declaration("@:hlNative\\(\"vantorel\", \"(\\w+)\"\\)\\s*static function \\w+"
-                           "\\(([^)]*)\\)");
-    std::vector<std::pair<std::string, int>> natives;
+                           "\\(([^)]*)\\):([\\w<>]+)");
+    std::regex parameter(":\\s*([\\w<>]+)");
+    std::vector<Declared> natives;
     for (std::sregex_iterator m(haxe.begin(), haxe.end(), declaration), end; m != end; ++m) {
+        Declared d{(*m)[1], {}, (*m)[3]};
         std::string parameters = (*m)[2];
-        int arity =
-            parameters.find(':') == std::string::npos
-                ? 0
-                : 1 + static_cast<int>(std::count(parameters.begin(), parameters.end(), ','));
-        natives.emplace_back((*m)[1], arity);
+        for (std::sregex_iterator p(parameters.begin(), parameters.end(), parameter), pend;
+             p != pend; ++p)
+            d.parameters.push_back((*p)[1]);
+        natives.push_back(d);
     }
     return natives;
 }
 
-TEST_F(ScriptedTest, EveryNativeHasAnEntryWithItsDynamicSignature) {
-    // The Haxe side declares every primitive of the table with its arity, and hashlink_init.
+TEST_F(ScriptedTest, EveryNativeHasAnEntryWithItsDeclaredSignature) {
+    // The Haxe side declares every primitive of the table in both forms, and hashlink_init; the
+    // Dynamic form takes Dynamics only, so that the library tests every argument.
     auto natives = declared_natives();
-    std::vector<std::pair<std::string, int>> table = {{"hashlink_init", 2}};
-#define PRIMITIVE(name, arity, lock, region, thread_line) table.emplace_back(#name, arity);
+    std::vector<std::pair<std::string, int>> names, table = {{"hashlink_init", 2}};
+#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
+    table.emplace_back(#name, arity);                                                              \
+    table.emplace_back(#name "_typed", arity);
     VANTOREL_PRIMITIVES(PRIMITIVE)
 #undef PRIMITIVE
-    auto sorted = [](std::vector<std::pair<std::string, int>> v) {
-        std::sort(v.begin(), v.end());
-        return v;
-    };
-    EXPECT_EQ(sorted(natives), sorted(table));
+    for (auto &n : natives)
+        names.emplace_back(n.name, static_cast<int>(n.parameters.size()));
+    std::sort(names.begin(), names.end());
+    std::sort(table.begin(), table.end());
+    EXPECT_EQ(names, table);
     for (auto &n : natives) {
-        SCOPED_TRACE(n.first);
+        SCOPED_TRACE(n.name);
+        std::string required = declared_signature(n.parameters, n.result);
+        ASSERT_NE(required, "") << "a type hl spells otherwise";
+        bool typed = n.name.size() > 6 && n.name.compare(n.name.size() - 6, 6, "_typed") == 0;
+        if (!typed) {
+            EXPECT_EQ(required, dynamic_signature(static_cast<int>(n.parameters.size())));
+        }
         std::string signature;
-        EXPECT_NE(library().entry(n.first, &signature), nullptr);
-        EXPECT_EQ(signature, dynamic_signature(n.second));
-        EXPECT_NO_THROW(library().native(n.first, n.second));
+        EXPECT_NE(library().entry(n.name, &signature), nullptr);
+        EXPECT_EQ(signature, required);
+        EXPECT_NO_THROW(library().native(n.name, required));
     }
 }
 

@@ -74,7 +74,7 @@ TEST_F(ScriptedTest, DialogsOffTheMainThreadThrow) {
         {"dialogs_folder", {text("t"), text("m")}},
     };
     std::vector<Case> cases;
-#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
     if (thread_line)                                                                               \
         cases.push_back({#name, arguments.at(#name), thread_line});
     VANTOREL_PRIMITIVES(PRIMITIVE)

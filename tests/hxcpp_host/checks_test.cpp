@@ -257,7 +257,7 @@ TEST(FailureLines, StayAsReleased) {
 #define ARGUMENT(primitive, position, name, kind, line) lines.push_back(line);
 #define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
     lines.insert(lines.end(), {count_line, descriptions_line, extensions_line});
-#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
     if (thread_line)                                                                               \
         lines.push_back(thread_line);
 #define FAILURE(name, message, line) lines.push_back(line);

@@ -11,7 +11,7 @@ struct Getter {
     int arity;
 };
 
-#define GETTER(name, arity, lock, region, thread_line) {#name, arity},
+#define GETTER(name, arity, lock, region, thread_line, result) {#name, arity},
 const Getter getters[] = {VANTOREL_PRIMITIVES(GETTER)};
 #undef GETTER
 

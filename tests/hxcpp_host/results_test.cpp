@@ -160,7 +160,7 @@ TEST_F(ScriptedTest, OnlyCallsThatMayWaitEnterTheBlockingRegion) {
         bool waits;
         bool dialog;
     };
-#define ROW(name, arity, lock, region, thread_line)                                                \
+#define ROW(name, arity, lock, region, thread_line, result)                                        \
     {#name, arity, std::string(#region) == "blocking", thread_line != 0},
     const Row rows[] = {VANTOREL_PRIMITIVES(ROW)};
 #undef ROW

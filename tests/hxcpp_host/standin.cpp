@@ -476,7 +476,7 @@ void hold_if_named(const char *function) {
 
 // Whether the table says the platform function may wait: such a call belongs in a blocking region.
 bool may_wait(const char *function) {
-#define PRIMITIVE(name, arity, lock, region, thread_line)                                          \
+#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
     if (platform_function(#name) == function)                                                      \
         return std::string(#region) == "blocking";
     VANTOREL_PRIMITIVES(PRIMITIVE)
