@@ -220,9 +220,24 @@ bool op_val_bool(value v) {
     return op_val_is_bool(v) && reinterpret_cast<Dynamic *>(v)->value.b;
 }
 
-// HashLink's id of a field name: its hash, registered with the name so that the runtime can
-// name the field (Reflect, printing).
+// The ids of the names seen, by the name's address: the primitive layer names fields with
+// literals, and registering a name takes the runtime's lock and a table lookup. A slot is
+// claimed, filled, then published; a name that finds no free slot is hashed each time.
+struct KnownField {
+    const char *name;
+    field id;
+};
+KnownField known_fields[16];
+const char *const claimed = "";
+
 field op_val_id(const char *name) {
+    for (KnownField &known : known_fields) {
+        const char *seen = __atomic_load_n(&known.name, __ATOMIC_ACQUIRE);
+        if (seen == name)
+            return known.id;
+        if (!seen)
+            break;
+    }
     unit units[64];
     size_t n = strlen(name);
     if (n >= sizeof units / sizeof *units)
@@ -230,7 +245,20 @@ field op_val_id(const char *name) {
     for (size_t i = 0; i < n; i++)
         units[i] = static_cast<unsigned char>(name[i]);
     units[n] = 0;
-    return hl.hash_gen(units, true);
+    // Registered with the name, so that the runtime can name the field (Reflect, printing).
+    field id = hl.hash_gen(units, true);
+    for (KnownField &known : known_fields) {
+        const char *empty = nullptr;
+        if (__atomic_compare_exchange_n(&known.name, &empty, claimed, false, __ATOMIC_ACQ_REL,
+                                        __ATOMIC_ACQUIRE)) {
+            known.id = id;
+            __atomic_store_n(&known.name, name, __ATOMIC_RELEASE);
+            break;
+        }
+        if (empty == name)
+            break;
+    }
+    return id;
 }
 
 value op_val_field(value object, field id) {

@@ -151,12 +151,13 @@ template <> struct Result<Answer::none> {
 template <> struct Result<Answer::boolean> {
     using type = bool;
     static constexpr const char *sign = "b";
-    static bool take(value v) { return val_bool(v); }
+    // The primitive's answer is its own box: read as it is.
+    static bool take(value v) { return reinterpret_cast<Dynamic *>(v)->value.b; }
 };
 template <> struct Result<Answer::integer> {
     using type = int;
     static constexpr const char *sign = "i";
-    static int take(value v) { return val_int(v); }
+    static int take(value v) { return reinterpret_cast<Dynamic *>(v)->value.i; }
 };
 template <> struct Result<Answer::text> {
     using type = String *;
