@@ -4,7 +4,8 @@
 # loading the GTK product's hdll costs against loading the raw hdll. First in the tests' stand-in
 # HashLink host (instructions under callgrind, the same on a busy machine, and wall time); then,
 # when an `hl` is on the PATH, on that real HashLink: the same calls through the typed API, and a
-# whole run of a program making one call, with the library against with the raw hdll.
+# whole run of a program making one call, with the library against with the raw hdll (wall time
+# only: valgrind cannot decode some of the instructions hl's JIT writes).
 # Loading is the GTK product's: opening the hdll, resolving the natives, the typed API's set-up;
 # the product's modules load at the first call that needs them (bench/gtk.sh).
 #   bash bench/hashlink.sh
@@ -111,7 +112,7 @@ cp "$scripted/ndll/Linux64/vantorel.hdll" "$scripted/bench/hl/"{rawhashlink.hdll
 cp "$gtk/ndll/Linux64/"{vantorel.hdll,vantorel-glib.so,vantorel-gtk.so} \
   "$gtk/bench/hl/"{rawhashlink.hdll,HashLinkLoad-bridged.hl,HashLinkLoad-raw.hl} "$work/hl-gtk/"
 real_env=("${bench_env[@]}" LD_LIBRARY_PATH="${LD_LIBRARY_PATH:-}")
-(cd "$work/hl-scripted" && "${real_env[@]}" "$hl" HashLinkBench.hl 2000000 5) >"$work/real.time"
+(cd "$work/hl-scripted" && "${real_env[@]}" "$hl" HashLinkBench.hl 2000000 11) >"$work/real.time"
 for run in $(seq 21); do
   for which in bridged raw; do
     started=$(date +%s%N)
@@ -120,7 +121,7 @@ for run in $(seq 21); do
   done
 done >"$work/real.load"
 echo
-echo "One call through the typed API on $("$hl" --version 2>/dev/null | head -1 | sed 's/^/hl /') (wall time: fastest of 5 runs of 2,000,000)"
+echo "One call through the typed API on $("$hl" --version 2>/dev/null | head -1 | sed 's/^/hl /') (wall time: fastest of 11 runs of 2,000,000)"
 echo
 awk '{ printf "%s %.17g\n", $2, $4 / $3 * 1e9 }' "$work/real.time" | calls_table ns/call -
 echo

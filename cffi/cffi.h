@@ -80,10 +80,25 @@ struct cffi_operations {
 // thread binds finds either table whole.
 extern VANTOREL_HIDDEN const cffi_operations *cffi_bound;
 
+#if defined(VANTOREL_HDLL)
+// The hdll is loaded by HashLink alone, and binds to it as it is loaded (hashlink.cpp): each
+// operation is a plain call of HashLink's, which the compiler may inline.
+namespace hashlink {
+#define VANTOREL_CFFI_DIRECT(result, name, params, args, hxcpp)                                    \
+    VANTOREL_HIDDEN result direct_##name params;
+VANTOREL_CFFI_OPERATIONS(VANTOREL_CFFI_DIRECT)
+#undef VANTOREL_CFFI_DIRECT
+} // namespace hashlink
+#define VANTOREL_CFFI_CALL(result, name, params, args, hxcpp)                                      \
+    inline result name params {                                                                    \
+        return hashlink::direct_##name args;                                                       \
+    }
+#else
 #define VANTOREL_CFFI_CALL(result, name, params, args, hxcpp)                                      \
     inline result name params {                                                                    \
         return __atomic_load_n(&cffi_bound, __ATOMIC_ACQUIRE)->name args;                          \
     }
+#endif
 VANTOREL_CFFI_OPERATIONS(VANTOREL_CFFI_CALL)
 #undef VANTOREL_CFFI_CALL
 

@@ -383,6 +383,16 @@ const cffi_operations operations = {VANTOREL_CFFI_OPERATIONS(VANTOREL_HL_SLOT)};
 
 } // namespace
 
+#if defined(VANTOREL_HDLL)
+// The operations as cffi.h calls them in the hdll.
+#define VANTOREL_HL_DIRECT(result, name, params, args, hxcpp)                                      \
+    result direct_##name params {                                                                  \
+        return op_##name args;                                                                     \
+    }
+VANTOREL_CFFI_OPERATIONS(VANTOREL_HL_DIRECT)
+#undef VANTOREL_HL_DIRECT
+#endif
+
 const cffi_operations *bind() {
     if (!take(hl.i32, "hlt_i32"))
         return nullptr; // no HashLink in this process
@@ -408,11 +418,27 @@ const cffi_operations *bind() {
     return &operations;
 }
 
+#if defined(VANTOREL_HDLL)
+// hl has its runtime loaded before it opens an hdll: the hdll binds to it as it is loaded, before
+// any native can be called.
+__attribute__((constructor)) static void bind_as_loaded() {
+    const cffi_operations *bound = bind();
+    if (!bound) {
+        fprintf(stderr, "vantorel: vantorel.hdll is loaded in a process without HashLink's "
+                        "runtime (libhl)\n");
+        exit(1);
+    }
+    __atomic_store_n(&cffi_bound, bound, __ATOMIC_RELEASE);
+}
+
+static void bound() {}
+#else
 // Binds, when no primitive has yet: the box needs hl's types.
 static void bound() {
     if (__atomic_load_n(&cffi_bound, __ATOMIC_ACQUIRE) != &operations)
         val_is_null(nullptr);
 }
+#endif
 
 value box_int(Dynamic &room, int i) {
     bound();
@@ -435,7 +461,7 @@ value box_bool(Dynamic &room, bool b) {
 // the type tests keep the first class of each they see. The Haxe side calls it once, before
 // other primitives.
 static value hashlink_init(value string, value array) {
-    val_int(nullptr); // binds, when no primitive has yet
+    val_int(nullptr); // binds, where binding waits for the first call (outside the hdll)
     val_is_string(string);
     val_is_array(array);
     return alloc_null();

@@ -231,9 +231,10 @@ class Primitive<F> {
 
     /**
         The primitive's function, ready to call with `arity` arguments, from any thread. Threads
-        that load it at once each get it, loaded under `Native`'s lock.
+        that load it at once each get it, loaded under `Native`'s lock. Inlined: on HashLink the
+        call of a method costs as much as a quarter of a key state's platform work.
     **/
-    public function get():F {
+    public inline function get():F {
         var primitive = loaded;
         if (primitive == null)
             loaded = primitive = Native.loadTyped(name, arity);
