@@ -55,7 +55,8 @@ while read -r folder format; do
 done <<<"$libraries"
 
 # The HashLink libraries: 64-bit Linux and Windows, exporting the natives the typed API declares
-# and nothing else.
+# and nothing else: both forms of each primitive of the table, and hashlink_init.
+natives_count=$(($(grep -c '^ *P([a-z_]*, [0-9]' "$checkout/src/primitives.h") * 2 + 1))
 for entry in "ndll/Linux64 elf64-x86-64" "ndll/Windows64 pei-x86-64" \
     "test-backend/Linux64 elf64-x86-64" "test-backend/Windows64 pei-x86-64"; do
     read -r folder format <<<"$entry"
@@ -64,7 +65,7 @@ for entry in "ndll/Linux64 elf64-x86-64" "ndll/Windows64 pei-x86-64" \
         "$(objdump -f "$hdll" 2>&1 | sed -n 's/.*file format //p')" "$format"
     natives=$(bash "$checkout/tests/hl_host/natives.sh" "$hdll" "$pkg/haxe/vantorel/HashLink.hx" 2>&1) || true
     expect "$folder/vantorel.hdll: its exports" "$(tail -n 1 <<<"$natives")" \
-        "exports: the 17 declared natives, nothing else"
+        "exports: the $natives_count declared natives, nothing else"
 done
 
 # The build folders lie inside the checkout, so one search finds both.
