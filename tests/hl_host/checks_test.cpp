@@ -1,8 +1,8 @@
 // Every argument test of every primitive, fed the HashLink values a program can hand a Dynamic
 // argument: the failure is thrown as the String "api(<line>) : <message>", before anything
 // reaches the platform, and only the first wrong argument is reported.
+#include "../common/argument_rows.h"
 #include "fixture.h"
-#include "primitives.h"
 
 #include <map>
 
@@ -10,25 +10,11 @@ using namespace hl_standin;
 
 namespace {
 
-enum class Kind { string, integer, boolean, filters };
+// hl_standin has a Kind of its own, hl's kinds of types.
+using argument_rows::Check;
+using argument_rows::Kind;
 
-// The host type each kind of argument of the table is tested for.
-const Kind kind_shown = Kind::string, kind_folder = Kind::string, kind_exact = Kind::string,
-           kind_int = Kind::integer, kind_bool = Kind::boolean;
-
-// Each primitive with arguments, and their kinds in argument order, from the table.
-std::map<std::string, std::vector<Kind>> table_arguments() {
-    std::map<std::string, std::vector<Kind>> all;
-#define ARGUMENT(primitive, position, name, kind, line) all[#primitive].push_back(kind_##kind);
-#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
-    all[#primitive].push_back(Kind::filters);
-    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
-#undef ARGUMENT
-#undef FILTERS
-    return all;
-}
-
-const std::map<std::string, std::vector<Kind>> arguments_of = table_arguments();
+const std::map<std::string, std::vector<Kind>> arguments_of = argument_rows::table_kinds();
 
 // The filter object as Dialogs.filterObject makes it: a structure of an Int and two
 // Array<String>s.
@@ -79,41 +65,7 @@ std::vector<std::pair<std::string, Value *>> wrong(Kind kind) {
     return {};
 }
 
-struct Check {
-    const char *primitive;
-    int position;
-    const char *field;
-    const char *message;
-    int line;
-};
-
-std::ostream &operator<<(std::ostream &out, const Check &c) {
-    return out << c.primitive << " argument " << c.position + 1 << (c.field ? " field " : "")
-               << (c.field ? c.field : "") << " line " << c.line;
-}
-
-const char *message_for(Kind kind) {
-    return kind == Kind::string    ? "type not string"
-           : kind == Kind::integer ? "type not int"
-                                   : "type not bool";
-}
-
-// Every argument test of the table; a filter object's three fields are three rows.
-std::vector<Check> table_checks() {
-    std::vector<Check> all;
-#define ARGUMENT(primitive, position, name, kind, line)                                            \
-    all.push_back({#primitive, position, nullptr, message_for(kind_##kind), line});
-#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
-    all.push_back({#primitive, position, "count", "type not int", count_line});                    \
-    all.push_back({#primitive, position, "descriptions", "type not array", descriptions_line});    \
-    all.push_back({#primitive, position, "extensions", "type not array", extensions_line});
-    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
-#undef ARGUMENT
-#undef FILTERS
-    return all;
-}
-
-const std::vector<Check> checks = table_checks();
+const std::vector<Check> checks = argument_rows::table_checks();
 
 // The filter object with one field wrong, or left out; as a structure or a dynamic object.
 Value *filters_with(const std::string &name, Value *wrong_value, bool drop, bool dynamic) {

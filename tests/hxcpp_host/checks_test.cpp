@@ -1,49 +1,15 @@
 // Every argument test of every primitive, fed the wrong host types that matter: the failure
 // carries the test's own message, source and line, comes before anything reaches the platform,
 // and only the first wrong argument is reported.
+#include "../common/argument_rows.h"
 #include "fixture.h"
-#include "primitives.h"
 
+using namespace argument_rows;
 using namespace standin;
 
 namespace {
 
-enum class Kind { string, integer, boolean, filters };
-
-struct Primitive {
-    const char *name;
-    std::vector<Kind> arguments;
-};
-
-// The host type each kind of argument of the table is tested for.
-const Kind kind_shown = Kind::string, kind_folder = Kind::string, kind_exact = Kind::string,
-           kind_int = Kind::integer, kind_bool = Kind::boolean;
-
-// Each primitive with arguments and their kinds, in argument order, from the table.
-std::vector<Primitive> table_primitives() {
-    std::vector<Primitive> all;
-    auto add = [&](const char *name, Kind kind) {
-        if (all.empty() || std::string(all.back().name) != name)
-            all.push_back({name, {}});
-        all.back().arguments.push_back(kind);
-    };
-#define ARGUMENT(primitive, position, name, kind, line) add(#primitive, kind_##kind);
-#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
-    add(#primitive, Kind::filters);
-    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
-#undef ARGUMENT
-#undef FILTERS
-    return all;
-}
-
-const std::vector<Primitive> primitives = table_primitives();
-
-const Primitive &find(const std::string &name) {
-    for (auto &p : primitives)
-        if (name == p.name)
-            return p;
-    throw std::runtime_error("no primitive " + name);
-}
+const std::map<std::string, std::vector<Kind>> arguments_of = table_kinds();
 
 // A filter object whose fields are all right.
 value good_filters() {
@@ -91,62 +57,19 @@ std::vector<std::pair<std::string, value>> wrong(Kind kind) {
     return {};
 }
 
-value call(const Primitive &p, const std::vector<value> &a) {
+value call(const std::string &name, const std::vector<value> &a) {
     const Library &l = library();
     switch (a.size()) {
     case 1:
-        return l.call(p.name, a[0]);
+        return l.call(name, a[0]);
     case 2:
-        return l.call(p.name, a[0], a[1]);
+        return l.call(name, a[0], a[1]);
     case 3:
-        return l.call(p.name, a[0], a[1], a[2]);
+        return l.call(name, a[0], a[1], a[2]);
     case 4:
-        return l.call(p.name, a[0], a[1], a[2], a[3]);
+        return l.call(name, a[0], a[1], a[2], a[3]);
     }
     throw std::runtime_error("unexpected arity");
-}
-
-// One row of the argument tests: a primitive, the argument tested, its message and line.
-struct Check {
-    const char *primitive;
-    int position;      // 0-based
-    const char *field; // the field of the filter object tested, or null for a plain argument
-    const char *message;
-    int line;
-};
-
-std::ostream &operator<<(std::ostream &out, const Check &c) {
-    return out << c.primitive << " argument " << c.position + 1 << (c.field ? " field " : "")
-               << (c.field ? c.field : "") << " line " << c.line;
-}
-
-const char *message_for(Kind kind) {
-    switch (kind) {
-    case Kind::string:
-        return "type not string";
-    case Kind::integer:
-        return "type not int";
-    case Kind::boolean:
-        return "type not bool";
-    case Kind::filters:
-        break;
-    }
-    return nullptr;
-}
-
-// Every argument test of the table; a filter object's three fields are three rows.
-std::vector<Check> table_checks() {
-    std::vector<Check> all;
-#define ARGUMENT(primitive, position, name, kind, line)                                            \
-    all.push_back({#primitive, position, nullptr, message_for(kind_##kind), line});
-#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
-    all.push_back({#primitive, position, "count", "type not int", count_line});                    \
-    all.push_back({#primitive, position, "descriptions", "type not array", descriptions_line});    \
-    all.push_back({#primitive, position, "extensions", "type not array", extensions_line});
-    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
-#undef ARGUMENT
-#undef FILTERS
-    return all;
 }
 
 const std::vector<Check> checks = table_checks();
@@ -186,20 +109,20 @@ class ArgumentChecks : public ScriptedTest, public ::testing::WithParamInterface
 // Each wrong value fails with the row's message and line, and the platform hears nothing.
 TEST_P(ArgumentChecks, FailWithTheirMessageAndLine) {
     const Check &c = GetParam();
-    const Primitive &p = find(c.primitive);
+    const std::vector<Kind> &kinds = arguments_of.at(c.primitive);
     std::vector<std::pair<std::string, value>> cases =
-        c.field ? wrong_field(c.field) : wrong(p.arguments[c.position]);
+        c.field ? wrong_field(c.field) : wrong(kinds[c.position]);
     for (auto &wrong_case : cases) {
         SCOPED_TRACE(wrong_case.first);
         std::vector<value> arguments;
-        for (Kind k : p.arguments)
+        for (Kind k : kinds)
             arguments.push_back(good(k));
         if (c.field)
             arguments[c.position] =
                 filters_with(c.field, wrong_case.second, wrong_case.first == "missing");
         else
             arguments[c.position] = wrong_case.second;
-        Failure f = failure_of([&] { call(p, arguments); });
+        Failure f = failure_of([&] { call(c.primitive, arguments); });
         EXPECT_EQ(f.message, c.message);
         EXPECT_EQ(f.source, "./src/api");
         EXPECT_EQ(f.line, c.line);
@@ -211,10 +134,10 @@ TEST_P(ArgumentChecks, FailWithTheirMessageAndLine) {
 // field is reported only once all plain arguments have passed.
 TEST_P(ArgumentChecks, ReportOnlyTheFirstWrongArgument) {
     const Check &c = GetParam();
-    const Primitive &p = find(c.primitive);
+    const std::vector<Kind> &kinds = arguments_of.at(c.primitive);
     std::vector<value> arguments;
-    for (size_t i = 0; i < p.arguments.size(); i++) {
-        Kind k = p.arguments[i];
+    for (size_t i = 0; i < kinds.size(); i++) {
+        Kind k = kinds[i];
         if (static_cast<int>(i) < c.position)
             arguments.push_back(good(k));
         else if (k == Kind::filters)
@@ -237,7 +160,7 @@ TEST_P(ArgumentChecks, ReportOnlyTheFirstWrongArgument) {
         }
         arguments[c.position] = object(fields);
     }
-    Failure f = failure_of([&] { call(p, arguments); });
+    Failure f = failure_of([&] { call(c.primitive, arguments); });
     EXPECT_EQ(f.message, c.message);
     EXPECT_EQ(f.line, c.line);
     EXPECT_EQ(platform_calls(), std::vector<std::string>());
