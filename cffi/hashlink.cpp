@@ -430,25 +430,16 @@ __attribute__((constructor)) static void bind_as_loaded() {
     }
     __atomic_store_n(&cffi_bound, bound, __ATOMIC_RELEASE);
 }
-
-static void bound() {}
-#else
-// Binds, when no primitive has yet: the box needs hl's types.
-static void bound() {
-    if (__atomic_load_n(&cffi_bound, __ATOMIC_ACQUIRE) != &operations)
-        val_is_null(nullptr);
-}
 #endif
 
+// The hdll is bound before any native runs: hl's types are known.
 value box_int(Dynamic &room, int i) {
-    bound();
     room.type = hl.i32;
     room.value.i = i;
     return reinterpret_cast<value>(&room);
 }
 
 value box_bool(Dynamic &room, bool b) {
-    bound();
     room.type = hl.boolean;
     room.value.b = b;
     return reinterpret_cast<value>(&room);
@@ -461,7 +452,6 @@ value box_bool(Dynamic &room, bool b) {
 // the type tests keep the first class of each they see. The Haxe side calls it once, before
 // other primitives.
 static value hashlink_init(value string, value array) {
-    val_int(nullptr); // binds, where binding waits for the first call (outside the hdll)
     val_is_string(string);
     val_is_array(array);
     return alloc_null();

@@ -6,7 +6,8 @@ package vantorel;
     forms. `<name>` takes and gives Dynamic values, so that the library tests its arguments as it
     does on the other hosts: `Native.load` hands these out. `<name>_typed` takes and gives the
     types the service classes call it with, so that no Int or Bool is boxed on the way: their
-    `Primitive`s load these. Programs use the service classes.
+    `Primitive`s load these. Programs use the service classes. `HashLinkLibrary` makes the
+    lookup of a native by its name and arity from these declarations.
 **/
 @:keep
 @:build(vantorel.HashLinkLibrary.build())
@@ -26,53 +27,12 @@ class HashLink {
         hashlink_init("", [""]);
     }
 
-    /** Primitive `name` of `arity` arguments, as a function; raises when there is none. **/
-    public static function find(name:String, arity:Int):Dynamic {
-        var primitive:Dynamic = switch [name, arity] {
-            case ["vantorel_init", 0]: vantorel_init;
-            case ["dialogs_message_box", 3]: dialogs_message_box;
-            case ["dialogs_dialog_box", 3]: dialogs_dialog_box;
-            case ["dialogs_save_file", 4]: dialogs_save_file;
-            case ["dialogs_open_file", 3]: dialogs_open_file;
-            case ["dialogs_folder", 2]: dialogs_folder;
-            case ["clipboard_set_text", 1]: clipboard_set_text;
-            case ["clipboard_get_text", 0]: clipboard_get_text;
-            case ["clipboard_clear", 0]: clipboard_clear;
-            case ["misc_get_key_state", 1]: misc_get_key_state;
-            case ["browser_launch", 1]: browser_launch;
-            case ["fileutils_get_temp_folder", 0]: fileutils_get_temp_folder;
-            case ["display_get_screen_size", 0]: display_get_screen_size;
-            case ["registry_set_value", 4]: registry_set_value;
-            case ["registry_get_value", 3]: registry_get_value;
-            case ["registry_delete_key", 2]: registry_delete_key;
-            case _: null;
-        }
-        if (primitive == null)
-            throw 'vantorel: primitive $name/$arity not found in $LIBRARY.hdll';
-        return primitive;
-    }
-
-    /** The typed form of primitive `name` of `arity` arguments; raises when there is none. **/
-    public static function findTyped(name:String, arity:Int):Dynamic {
-        var primitive:Dynamic = switch [name, arity] {
-            case ["vantorel_init", 0]: vantorel_init_typed;
-            case ["dialogs_message_box", 3]: dialogs_message_box_typed;
-            case ["dialogs_dialog_box", 3]: dialogs_dialog_box_typed;
-            case ["dialogs_save_file", 4]: dialogs_save_file_typed;
-            case ["dialogs_open_file", 3]: dialogs_open_file_typed;
-            case ["dialogs_folder", 2]: dialogs_folder_typed;
-            case ["clipboard_set_text", 1]: clipboard_set_text_typed;
-            case ["clipboard_get_text", 0]: clipboard_get_text_typed;
-            case ["clipboard_clear", 0]: clipboard_clear_typed;
-            case ["misc_get_key_state", 1]: misc_get_key_state_typed;
-            case ["browser_launch", 1]: browser_launch_typed;
-            case ["fileutils_get_temp_folder", 0]: fileutils_get_temp_folder_typed;
-            case ["display_get_screen_size", 0]: display_get_screen_size_typed;
-            case ["registry_set_value", 4]: registry_set_value_typed;
-            case ["registry_get_value", 3]: registry_get_value_typed;
-            case ["registry_delete_key", 2]: registry_delete_key_typed;
-            case _: null;
-        }
+    /**
+        Primitive `name` of `arity` arguments, as a function, in its Dynamic form or its typed
+        one; raises when there is none.
+    **/
+    public static function find(name:String, arity:Int, typed = false):Dynamic {
+        var primitive:Dynamic = native(name, arity, typed);
         if (primitive == null)
             throw 'vantorel: primitive $name/$arity not found in $LIBRARY.hdll';
         return primitive;

@@ -99,7 +99,7 @@ class Native {
                 ready = true;
             }
             #if hl
-            var primitive = typed ? HashLink.findTyped(name, arity) : find(name, arity);
+            var primitive = HashLink.find(name, arity, typed);
             #else
             var primitive = find(name, arity);
             #end
