@@ -41,7 +41,7 @@ else()
     endif()
   endforeach()
   list(FILTER gnustep_objc_flags EXCLUDE REGEX "^-I")
-  set(compat ${CMAKE_CURRENT_LIST_DIR}/../gnustep_compat)
+  set(compat ${CMAKE_CURRENT_LIST_DIR}/gnustep_compat)
   # Headers of the Mac frameworks GNUstep has no counterpart for.
   target_include_directories(vantorel_objc INTERFACE ${compat}/headers)
   # Each source makes its repairs in a +load, run as the library loads, in this order: the

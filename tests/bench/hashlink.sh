@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # The benchmarks of the HashLink hdll: one call of each of three typed natives against the raw
-# native of bench/raw_hashlink.c doing the same work (both on the scripted platform), and what
+# native of tests/bench/raw_hashlink.c doing the same work (both on the scripted platform), and what
 # loading the GTK product's hdll costs against loading the raw hdll. First in the tests' stand-in
 # HashLink host (instructions under callgrind, the same on a busy machine, and wall time); then,
 # when an `hl` is on the PATH, on that real HashLink: the same calls through the typed API, and a
 # whole run of a program making one call, with the library against with the raw hdll (wall time
 # only: valgrind cannot decode some of the instructions hl's JIT writes).
 # Loading is the GTK product's: opening the hdll, resolving the natives, the typed API's set-up;
-# the product's modules load at the first call that needs them (bench/gtk.sh).
-#   bash bench/hashlink.sh
+# the product's modules load at the first call that needs them (tests/bench/gtk.sh).
+#   bash tests/bench/hashlink.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 bash scripts/setup.sh
 for platform in scripted gtk; do

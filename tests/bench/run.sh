@@ -6,9 +6,9 @@
 # private headless session), and last the per-call figures of the Windows builds under Wine (in a
 # private Wine session). Instructions are counted by callgrind (the same on a busy machine);
 # wall times are the fastest of a few runs.
-#   bash bench/run.sh
+#   bash tests/bench/run.sh
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 bash scripts/setup.sh
 build=$root/build/bench

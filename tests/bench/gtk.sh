@@ -6,9 +6,9 @@
 # primitives of the README's per-call table; what loading the library costs a Neko program
 # against a raw Neko library; and the settings store at 10 and 100,000 keys against a durable
 # rewrite of the same file. Prints the five tables.
-#   bash bench/gtk.sh [rounds]     (rounds per dialog, default 15)
+#   bash tests/bench/gtk.sh [rounds]     (rounds per dialog, default 15)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/../.."
 root=$PWD
 rounds=${1:-15}
 bash scripts/setup.sh
