@@ -1,13 +1,14 @@
 // Our host binding for HashLink: the operations of cffi.h written on HashLink's values and
-// runtime (hashlink.h), the hashlink_init primitive, and the entry points through which hl finds
-// each primitive of the library in vantorel.hdll.
+// runtime (hashlink.h) and the hashlink_init primitive. The entry points through which hl finds
+// each primitive in vantorel.hdll stand beside its getter in the primitive layer.
 //
-// Every primitive is declared to HashLink with Dynamic arguments and a Dynamic result, so it
-// receives HashLink's values as they are, tests their types as on the other hosts, and hands
-// back a value the program's typed code converts. A String is UTF-16, handed up as UTF-8 that the
-// primitive layer copies at once; Strings and Arrays the library makes are of the program's own
-// classes, which hashlink_init shows it. Failures are thrown as Strings with hl's throw, a
-// longjmp.
+// Every primitive is declared to HashLink in two forms. <name> takes and gives Dynamic values,
+// so it receives HashLink's values as they are and tests their types as on the other hosts.
+// <name>_typed, the one the typed API calls, takes and gives Ints and Bools unboxed, which
+// hashlink.h boxes for the same primitive, so its tests run all the same. A String is UTF-16,
+// handed up as UTF-8 that the primitive layer copies at once; Strings and Arrays the library
+// makes are of the program's own classes, which hashlink_init shows it. Failures are thrown as
+// Strings with hl's throw, a longjmp.
 #include "hashlink.h"
 #include "cffi.h"
 #include "os.h"

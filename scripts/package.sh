@@ -67,7 +67,7 @@ done
 
 cp haxelib.json README.md LICENSE.txt CHANGES.md "$stage/"
 mkdir -p "$stage/docs"
-cp docs/haxe.md docs/test-backend.md "$stage/docs/"
+cp docs/*.md "$stage/docs/"
 cp -r haxe "$stage/haxe"
 
 # Files only, in a fixed order, without the build machine's owners and permissions beyond Unix's.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds every configuration the suite needs and runs all of their tests; ends with the
-# pass/fail counts of all of them together. The README's table says what each configuration
-# tests; tests/CMakeLists.txt decides which suites it has.
+# pass/fail counts of all of them together. tests/CMakeLists.txt decides which suites each
+# configuration has.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh || exit 1

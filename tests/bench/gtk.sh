@@ -2,10 +2,10 @@
 # The benchmarks of the gtk/ backend, in a private headless GTK session (Xvfb): how long each
 # dialog takes from the call to its window being mapped, ours in-process against spawning zenity
 # for the same dialog, side by side; each other call against the same GTK work done directly on
-# the calling thread (its floor); the wall time of one call from Neko through gtk/ of the
-# primitives of the README's per-call table; what loading the library costs a Neko program
-# against a raw Neko library; and the settings store at 10 and 100,000 keys against a durable
-# rewrite of the same file. Prints the five tables.
+# the calling thread (its floor); the wall time of one call from Neko through gtk/ of the key
+# state, a short clipboard text and the screen size; what loading the library costs a Neko
+# program against a raw Neko library; and the settings store at 10 and 100,000 keys against a
+# durable rewrite of the same file. Prints the five tables.
 #   bash tests/bench/gtk.sh [rounds]     (rounds per dialog, default 15)
 set -euo pipefail
 cd "$(dirname "$0")/../.."

@@ -1,8 +1,9 @@
-/* The benchmark of a Windows build, run by run.sh under Wine: one call of each bridged primitive
-   of the README's table against the raw Neko primitive doing the same work (raw_neko.c, built
-   for Windows on Neko's own header), both in a Neko process whose VM is the stand-in neko.dll of
-   tests/windows and both against the scripted platform. Calls are made as the VM makes them,
-   through the address a getter gave. Wall time only: nothing counts instructions under Wine.
+/* The benchmark of a Windows build, run by run.sh under Wine: one call of the key state, a short
+   clipboard text and the screen size, each bridged against the raw Neko primitive doing the same
+   work (raw_neko.c, built for Windows on Neko's own header), both in a Neko process whose VM is
+   the stand-in neko.dll of tests/windows and both against the scripted platform. Calls are made
+   as the VM makes them, through the address a getter gave. Wall time only: nothing counts
+   instructions under Wine.
 
    Usage: windows_bench <vantorel-debug.ndll> <rawneko.ndll> <calls> <repeats>
    Prints "time <case> <calls> <seconds>" for each case, the fastest of the repeats. */

@@ -10,7 +10,7 @@ source "$(dirname "$0")/user.sh"
 
 expect "the zip is named after the version" "$(basename "$zip")" "vantorel-$version.zip"
 
-texts=(haxelib.json README.md LICENSE.txt CHANGES.md docs/haxe.md docs/test-backend.md)
+texts=(haxelib.json README.md LICENSE.txt CHANGES.md $(cd "$checkout" && ls docs/*.md))
 # <folder in the zip>/<bin> | objdump's name for its format
 libraries='ndll/Linux64 elf64-x86-64
 ndll/Windows64 pei-x86-64
