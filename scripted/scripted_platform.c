@@ -44,6 +44,7 @@
 #include "misc.h"
 #include "registry.h"
 #include "main_thread.h"
+#include "primitives.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -159,22 +160,35 @@ static void report(const char *function, const char *problem) {
     hook(function, problem);
 }
 
-/* How many functions of each group with a lock (clipboard, registry, browser) are running now:
-   never more than one. */
-static int running[3];
+/* How many functions of each group with a lock are running now: never more than one. */
+static int running_clipboard, running_registry, running_browser;
 
-/* The count of the group of the function name, or null for a group without a lock. Of the seam's
-   groups these three alone begin with their letters. */
-static int *running_of(const char *name) {
-    switch (name[0]) {
-    case 'c':
-        return &running[0];
-    case 'r':
-        return &running[1];
-    case 'b':
-        return &running[2];
-    }
-    return NULL;
+/* What the table of primitives says of each platform function, by the name it is logged under
+   (its primitive's): the count of its lock group, or null for a group without a lock, and
+   whether it is a dialog (which the table gives a line for its thread test). */
+#define RUNNING_none NULL
+#define RUNNING_main_thread NULL
+#define RUNNING_clipboard &running_clipboard
+#define RUNNING_registry &running_registry
+#define RUNNING_browser &running_browser
+static const struct call_kind {
+    const char *name;
+    int *running;
+    int dialog;
+} call_kinds[] = {
+#define CALL_KIND(name, arity, lock, region, thread_line, result)                                  \
+    {#name, RUNNING_##lock, thread_line != 0},
+    VANTOREL_PRIMITIVES(CALL_KIND)
+#undef CALL_KIND
+};
+
+/* The kind of the function name; the set-up hook (misc_initialize, of the primitive
+   vantorel_init) is of no group and no dialog. */
+static struct call_kind kind_of(const char *name) {
+    for (size_t i = 0; i < sizeof call_kinds / sizeof *call_kinds; i++)
+        if (strcmp(call_kinds[i].name, name) == 0)
+            return call_kinds[i];
+    return (struct call_kind){name, NULL, 0};
 }
 
 /* One call: its log line, built only when there is a log to write it to. */
@@ -186,11 +200,12 @@ struct log_line {
 
 /* Starts a call and its log line with the function's name. */
 static struct log_line log_begin(const char *name) {
-    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, running_of(name)};
+    struct call_kind kind = kind_of(name);
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, kind.running};
     const char *problem = NULL;
     if (line.running && __atomic_fetch_add(line.running, 1, __ATOMIC_SEQ_CST) != 0)
         problem = "ran while another platform call of its group did";
-    else if (memcmp(name, "dialogs_", 8) == 0 && !vantorel_on_main_thread())
+    else if (kind.dialog && !vantorel_on_main_thread())
         problem = "a dialog off the main thread";
     report(name, problem);
     if (line.path && !*line.path)
