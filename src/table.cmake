@@ -139,14 +139,18 @@ endforeach()
 
 # --- The backend's waits: each name is a primitive the table says returns at once, whose
 # platform call may wait on this backend; it runs in the blocking region there.
+set(vantorel_waits_list "VANTOREL_PLATFORM_WAITS")
+if(VANTOREL_PLATFORM)
+  set(vantorel_waits_list "VANTOREL_PLATFORM_WAITS of ${VANTOREL_PLATFORM}/platform.cmake")
+endif()
 foreach(name ${VANTOREL_PLATFORM_WAITS})
   if(NOT name IN_LIST VANTOREL_PRIMITIVE_NAMES)
-    message(FATAL_ERROR "VANTOREL_PLATFORM_WAITS (${VANTOREL_PLATFORM}/platform.cmake) names "
-      "${name}, which is no primitive of src/primitives.cmake")
+    message(FATAL_ERROR "${vantorel_waits_list} names ${name}, which is no primitive of "
+      "src/primitives.cmake")
   endif()
   if(NOT vantorel_${name}_region STREQUAL "at_once")
-    message(FATAL_ERROR "VANTOREL_PLATFORM_WAITS (${VANTOREL_PLATFORM}/platform.cmake) names "
-      "${name}, which the table already runs in the blocking region on every backend")
+    message(FATAL_ERROR "${vantorel_waits_list} names ${name}, which the table already runs in "
+      "the blocking region on every backend")
   endif()
   set(vantorel_${name}_region blocking)
 endforeach()
