@@ -112,10 +112,11 @@ VANTOREL_CFFI_OPERATIONS(VANTOREL_CFFI_CALL)
 #else
 #define VANTOREL_HASHLINK_EXPORT
 #endif
-VANTOREL_HIDDEN const char *hashlink_signature(int arity);
-#define VANTOREL_HASHLINK_ENTRY(name, arity, address)                                              \
+// spelt is that type, a literal: "P", each argument's type, "_", the result's ("PDD_D": two
+// Dynamics, a Dynamic).
+#define VANTOREL_HASHLINK_ENTRY(name, spelt, address)                                              \
     extern "C" VANTOREL_HASHLINK_EXPORT void *hlp_##name(const char **signature) {                 \
-        *signature = hashlink_signature(arity);                                                    \
+        *signature = spelt;                                                                        \
         return reinterpret_cast<void *>(address);                                                  \
     }
 

@@ -2,13 +2,13 @@
 // runtime (hashlink.h) and the hashlink_init primitive. The entry points through which hl finds
 // each primitive in vantorel.hdll stand beside its getter in the primitive layer.
 //
-// Every primitive is declared to HashLink in two forms. <name> takes and gives Dynamic values,
-// so it receives HashLink's values as they are and tests their types as on the other hosts.
-// <name>_typed, the one the typed API calls, takes and gives Ints and Bools unboxed, which
-// hashlink.h boxes for the same primitive, so its tests run all the same. A String is UTF-16,
-// handed up as UTF-8 that the primitive layer copies at once; Strings and Arrays the library
-// makes are of the program's own classes, which hashlink_init shows it. Failures are thrown as
-// Strings with hl's throw, a longjmp.
+// Each primitive is found by HashLink in two forms (api.cpp): <name>, of Dynamic arguments and
+// answer, which receives HashLink's values as they are, tests their types as on the other hosts
+// and hands back a value the program's typed code converts; and <name>_typed, which takes Ints
+// and Bools unboxed, boxes them in its frame for the same primitive, and hands back an Int, a
+// Bool or nothing unboxed. A String is UTF-16, handed up as UTF-8 that the primitive layer copies
+// at once; Strings and Arrays the library makes are of the program's own classes, which
+// hashlink_init shows it. Failures are thrown as Strings with hl's throw, a longjmp.
 #include "hashlink.h"
 #include "cffi.h"
 #include "os.h"
@@ -458,11 +458,4 @@ static value hashlink_init(value string, value array) {
     return alloc_null();
 }
 
-// A primitive's type as hl spells it: "P", each argument's type, "_", the result's (D is Dynamic).
-const char *hashlink_signature(int arity) {
-    static const char *const signatures[] = {"P_D", "PD_D", "PDD_D", "PDDD_D", "PDDDD_D"};
-    return arity >= 0 && arity < int(sizeof signatures / sizeof *signatures) ? signatures[arity]
-                                                                             : nullptr;
-}
-
-VANTOREL_HASHLINK_ENTRY(hashlink_init, 2, hashlink_init)
+VANTOREL_HASHLINK_ENTRY(hashlink_init, "PDD_D", hashlink_init)

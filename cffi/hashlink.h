@@ -10,8 +10,6 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include <utility>
-
 namespace hashlink {
 
 // The kinds of HashLink's types, as its runtime numbers them.
@@ -105,112 +103,52 @@ VANTOREL_HIDDEN const cffi_operations *bind();
 
 // The typed natives. A program's typed code hands a native declared with Int and Bool arguments
 // their values unboxed, and takes an Int, a Bool or nothing back unboxed: no box is allocated for
-// either, which on HashLink costs more than the platform call of a key state. A typed entry boxes
-// each Int and Bool argument in its own frame for the primitive, which keeps no value beyond its
-// call, and unboxes the primitive's answer. Strings come as the program's String objects and
-// everything else as Dynamic, both passed as they are.
-enum class Shape { text, integer, boolean, dynamic }; // an argument
-enum class Answer { none, boolean, integer, text, dynamic };
+// either, which on HashLink costs more than the platform call of a key state. A typed native
+// boxes each Int and Bool argument in its own frame for the primitive, which keeps no value
+// beyond its call, and unboxes the primitive's answer. Strings come as the program's String
+// objects and everything else as Dynamic, both passed as they are.
 
-struct Shapes {
-    Shape at[4];
-};
+// A String or a Dynamic, as the primitive takes it.
+inline value pass(String *s) {
+    return reinterpret_cast<value>(s);
+}
+inline value pass(Dynamic *d) {
+    return reinterpret_cast<value>(d);
+}
 
 // A boxed Int or Bool in room, the frame's own memory, typed as hl types its boxes.
 VANTOREL_HIDDEN value box_int(Dynamic &room, int i);
 VANTOREL_HIDDEN value box_bool(Dynamic &room, bool b);
 
-template <Shape> struct Parameter;
-template <> struct Parameter<Shape::text> {
-    using type = String *;
-    static constexpr const char *sign = "OBi_"; // an object of the fields bytes and length
-    static value pass(type v, Dynamic &) { return reinterpret_cast<value>(v); }
-};
-template <> struct Parameter<Shape::integer> {
-    using type = int;
-    static constexpr const char *sign = "i";
-    static value pass(type v, Dynamic &room) { return box_int(room, v); }
-};
-template <> struct Parameter<Shape::boolean> {
-    using type = bool;
-    static constexpr const char *sign = "b";
-    static value pass(type v, Dynamic &room) { return box_bool(room, v); }
-};
-template <> struct Parameter<Shape::dynamic> {
-    using type = Dynamic *;
-    static constexpr const char *sign = "D";
-    static value pass(type v, Dynamic &) { return reinterpret_cast<value>(v); }
-};
-
-template <Answer> struct Result;
-template <> struct Result<Answer::none> {
-    using type = void;
-    static constexpr const char *sign = "v";
-    static void take(value) {}
-};
-template <> struct Result<Answer::boolean> {
-    using type = bool;
-    static constexpr const char *sign = "b";
-    // The primitive's answer is its own box: read as it is.
-    static bool take(value v) { return reinterpret_cast<Dynamic *>(v)->value.b; }
-};
-template <> struct Result<Answer::integer> {
-    using type = int;
-    static constexpr const char *sign = "i";
-    static int take(value v) { return reinterpret_cast<Dynamic *>(v)->value.i; }
-};
-template <> struct Result<Answer::text> {
-    using type = String *;
-    static constexpr const char *sign = "OBi_";
-    static String *take(value v) { return reinterpret_cast<String *>(v); }
-};
-template <> struct Result<Answer::dynamic> {
-    using type = Dynamic *;
-    static constexpr const char *sign = "D";
-    static Dynamic *take(value v) { return reinterpret_cast<Dynamic *>(v); }
-};
-
-struct SignatureText {
-    char text[64];
-};
-
-template <Answer answer, const Shapes &shapes, typename Indexes> struct Typed;
-
-// The typed native of a primitive of sizeof...(I) arguments, and its type as hl spells it.
-template <Answer answer, const Shapes &shapes, size_t... I>
-struct Typed<answer, shapes, std::index_sequence<I...>> {
-    template <auto primitive>
-    static typename Result<answer>::type
-    native(typename Parameter<shapes.at[I]>::type... arguments) {
-        [[maybe_unused]] Dynamic rooms[sizeof...(I) + 1];
-        return Result<answer>::take(
-            primitive(Parameter<shapes.at[I]>::pass(arguments, rooms[I])...));
-    }
-
-    static constexpr SignatureText signature() {
-        SignatureText s{};
-        size_t n = 0;
-        auto put = [&](const char *part) {
-            while (*part)
-                s.text[n++] = *part++;
-        };
-        put("P");
-        (put(Parameter<shapes.at[I]>::sign), ...);
-        put("_");
-        put(Result<answer>::sign);
-        return s;
-    }
-    static constexpr SignatureText sign = signature();
-};
+// The primitive's answer as the typed native gives it, by the table's result column: a Bool or an
+// Int read from the primitive's own box, a String or a Dynamic as it is.
+inline void answer_none(value) {}
+inline bool answer_bool(value v) {
+    return reinterpret_cast<Dynamic *>(v)->value.b;
+}
+inline int answer_int(value v) {
+    return reinterpret_cast<Dynamic *>(v)->value.i;
+}
+inline String *answer_string(value v) {
+    return reinterpret_cast<String *>(v);
+}
+inline Dynamic *answer_value(value v) {
+    return reinterpret_cast<Dynamic *>(v);
+}
 
 } // namespace hashlink
 
-// The typed native of primitive name: found by hl as <name>_typed through hlp_<name>_typed.
-#define VANTOREL_HASHLINK_TYPED_ENTRY(name, arity, answer, shapes)                                 \
-    extern "C" VANTOREL_HASHLINK_EXPORT void *hlp_##name##_typed(const char **signature) {         \
-        using entry = hashlink::Typed<answer, shapes, std::make_index_sequence<arity>>;            \
-        *signature = entry::sign.text;                                                             \
-        return reinterpret_cast<void *>(&entry::template native<name>);                            \
-    }
+// The two natives of primitive name, as HashLink's own libraries define theirs, from its row of
+// VANTOREL_HASHLINK_NATIVES (primitives.h): name with its signature, and name_typed with
+// typed_signature, which returns type, takes parameters and calls the primitive with arguments,
+// made of them and of its frame's rooms for boxes.
+#define VANTOREL_HASHLINK_NATIVES_OF(name, signature, typed_signature, type, result, parameters,   \
+                                     arguments)                                                    \
+    VANTOREL_HASHLINK_ENTRY(name, signature, name)                                                 \
+    static type name##_typed parameters {                                                          \
+        [[maybe_unused]] hashlink::Dynamic rooms[4];                                               \
+        return hashlink::answer_##result(name arguments);                                          \
+    }                                                                                              \
+    VANTOREL_HASHLINK_ENTRY(name##_typed, typed_signature, name##_typed)
 
 #endif

@@ -22,8 +22,8 @@
    time). Those without a lock keep their shared state safe themselves (gtk/ with locks of its
    own, or by handing the work to its GTK thread).
 
-   Waiting. A platform call that may wait (the table of primitives, src/primitives.h, says which:
-   the dialogs, the clipboard, the settings, the browser) is made inside the host's blocking
+   Waiting. A platform call that may wait (the table of primitives, src/primitives.cmake, says
+   which: the dialogs, the clipboard, the settings, the browser) is made inside the host's blocking
    region, after every text it gets has become the library's own (or, on a host that neither
    moves nor frees a string its caller holds, is that string's own bytes): it may wait as long as
    it must (a modal dialog, another process, the disk) without stopping the host's other threads.

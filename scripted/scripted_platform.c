@@ -44,6 +44,7 @@
 #include "misc.h"
 #include "registry.h"
 #include "main_thread.h"
+#include "primitives.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -159,23 +160,32 @@ static void report(const char *function, const char *problem) {
     hook(function, problem);
 }
 
-/* How many functions of each group with a lock (clipboard, registry, browser) are running now:
-   never more than one. */
-static int running[3];
+/* How many functions of each group with a lock are running now: never more than one. */
+static int running_clipboard, running_registry, running_browser;
 
-/* The count of the group of the function name, or null for a group without a lock. Of the seam's
-   groups these three alone begin with their letters. */
-static int *running_of(const char *name) {
-    switch (name[0]) {
-    case 'c':
-        return &running[0];
-    case 'r':
-        return &running[1];
-    case 'b':
-        return &running[2];
-    }
-    return NULL;
-}
+/* Each platform function, by its primitive's row of the table of primitives, and what the row
+   says of it: the count of its lock group, or null for a group without a lock, and whether it
+   is a dialog (which the table gives a line for its thread test). */
+enum call {
+#define CALL(name, arity, lock, region, thread_line, result) call_##name,
+    VANTOREL_PRIMITIVES(CALL)
+#undef CALL
+};
+#define RUNNING_none NULL
+#define RUNNING_main_thread NULL
+#define RUNNING_clipboard &running_clipboard
+#define RUNNING_registry &running_registry
+#define RUNNING_browser &running_browser
+static const struct call_kind {
+    const char *name;
+    int *running;
+    int dialog;
+} call_kinds[] = {
+#define CALL_KIND(name, arity, lock, region, thread_line, result)                                  \
+    {#name, RUNNING_##lock, thread_line != 0},
+    VANTOREL_PRIMITIVES(CALL_KIND)
+#undef CALL_KIND
+};
 
 /* One call: its log line, built only when there is a log to write it to. */
 struct log_line {
@@ -184,13 +194,16 @@ struct log_line {
     int *running; /* the count of its group's calls, or null */
 };
 
-/* Starts a call and its log line with the function's name. */
-static struct log_line log_begin(const char *name) {
-    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, running_of(name)};
+/* Starts a call and its log line with the function's name: its primitive's, but the set-up
+   hook's, misc_initialize (of the primitive vantorel_init). */
+static struct log_line log_begin(enum call which) {
+    struct call_kind kind = call_kinds[which];
+    const char *name = which == call_vantorel_init ? "misc_initialize" : kind.name;
+    struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, kind.running};
     const char *problem = NULL;
     if (line.running && __atomic_fetch_add(line.running, 1, __ATOMIC_SEQ_CST) != 0)
         problem = "ran while another platform call of its group did";
-    else if (memcmp(name, "dialogs_", 8) == 0 && !vantorel_on_main_thread())
+    else if (kind.dialog && !vantorel_on_main_thread())
         problem = "a dialog off the main thread";
     report(name, problem);
     if (line.path && !*line.path)
@@ -372,50 +385,50 @@ static int int_answer(const char *name) {
 }
 
 void vantorel_misc_initialize(void) {
-    struct log_line line = log_begin("misc_initialize");
+    struct log_line line = log_begin(call_vantorel_init);
     log_end(&line);
 }
 
 int vantorel_misc_get_key_state(int key_code) {
-    struct log_line line = log_begin("misc_get_key_state");
+    struct log_line line = log_begin(call_misc_get_key_state);
     log_arg_int(&line, key_code);
     log_end(&line);
     return int_answer_or("misc_get_key_state", key_code);
 }
 
 int vantorel_browser_launch(const char *url) {
-    struct log_line line = log_begin("browser_launch");
+    struct log_line line = log_begin(call_browser_launch);
     log_arg_text(&line, url);
     log_end(&line);
     return int_answer_or("browser_launch", (int)(strlen(url) & 1));
 }
 
 int vantorel_clipboard_set_text(const char *text) {
-    struct log_line line = log_begin("clipboard_set_text");
+    struct log_line line = log_begin(call_clipboard_set_text);
     log_arg_text(&line, text);
     log_end(&line);
     return int_answer_or("clipboard_set_text", (int)strlen(text));
 }
 
 char *vantorel_clipboard_get_text(void) {
-    struct log_line line = log_begin("clipboard_get_text");
+    struct log_line line = log_begin(call_clipboard_get_text);
     log_end(&line);
     return text_answer("clipboard_get_text");
 }
 
 void vantorel_clipboard_clear(void) {
-    struct log_line line = log_begin("clipboard_clear");
+    struct log_line line = log_begin(call_clipboard_clear);
     log_end(&line);
 }
 
 char *vantorel_fileutils_get_temp_folder(void) {
-    struct log_line line = log_begin("fileutils_get_temp_folder");
+    struct log_line line = log_begin(call_fileutils_get_temp_folder);
     log_end(&line);
     return text_answer("fileutils_get_temp_folder");
 }
 
 void vantorel_display_get_screen_size(struct screen_size *size) {
-    struct log_line line = log_begin("display_get_screen_size");
+    struct log_line line = log_begin(call_display_get_screen_size);
     log_end(&line);
     char *answer = answer_for("display_get_screen_size");
     size->width = 0;
@@ -428,7 +441,7 @@ void vantorel_display_get_screen_size(struct screen_size *size) {
 }
 
 void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
-    struct log_line line = log_begin("dialogs_message_box");
+    struct log_line line = log_begin(call_dialogs_message_box);
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_int(&line, flag);
@@ -436,7 +449,7 @@ void vantorel_dialogs_message_box(const char *title, const char *message, int fl
 }
 
 int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
-    struct log_line line = log_begin("dialogs_dialog_box");
+    struct log_line line = log_begin(call_dialogs_dialog_box);
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_int(&line, flag);
@@ -446,7 +459,7 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
 
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
                                  const struct dialog_filters *filters) {
-    struct log_line line = log_begin("dialogs_save_file");
+    struct log_line line = log_begin(call_dialogs_save_file);
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_text(&line, initial_folder);
@@ -457,7 +470,7 @@ char *vantorel_dialogs_save_file(const char *title, const char *message, const c
 
 void vantorel_dialogs_open_file(const char *title, const char *message,
                                 const struct dialog_filters *filters, struct dialog_paths *chosen) {
-    struct log_line line = log_begin("dialogs_open_file");
+    struct log_line line = log_begin(call_dialogs_open_file);
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_arg_filters(&line, filters);
@@ -491,7 +504,7 @@ void vantorel_dialogs_open_file(const char *title, const char *message,
 }
 
 char *vantorel_dialogs_folder(const char *title, const char *message) {
-    struct log_line line = log_begin("dialogs_folder");
+    struct log_line line = log_begin(call_dialogs_folder);
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_end(&line);
@@ -500,7 +513,7 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
 
 int vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
                                 const char *data) {
-    struct log_line line = log_begin("registry_set_value");
+    struct log_line line = log_begin(call_registry_set_value);
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_arg_text(&line, value_name);
@@ -514,7 +527,7 @@ int vantorel_registry_set_value(int root_key, const char *sub_key, const char *v
 }
 
 char *vantorel_registry_get_value(int root_key, const char *sub_key, const char *value_name) {
-    struct log_line line = log_begin("registry_get_value");
+    struct log_line line = log_begin(call_registry_get_value);
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_arg_text(&line, value_name);
@@ -537,7 +550,7 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
 }
 
 int vantorel_registry_delete_key(int root_key, const char *sub_key) {
-    struct log_line line = log_begin("registry_delete_key");
+    struct log_line line = log_begin(call_registry_delete_key);
     log_arg_int(&line, root_key);
     log_arg_text(&line, sub_key);
     log_end(&line);

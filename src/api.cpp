@@ -70,9 +70,8 @@ VANTOREL_ARGUMENTS(ARGUMENT_TEST, FILTER_LINES)
 #undef FILTER_LINES
 
 // How each primitive's platform call runs, <primitive>_rule, from its row: under no lock, or its
-// group's; in the host's blocking region when it may wait, which it may on this backend even
-// where the table says at_once when the backend lists it (VANTOREL_PLATFORM_WAITS, the names
-// separated by spaces, from its platform.cmake).
+// group's; in the host's blocking region when it may wait on this backend (the table gives the
+// region this backend has, primitives.h).
 enum class Lock { main_thread, none, clipboard, registry, browser };
 enum class Region { blocking, at_once };
 struct CallRule {
@@ -81,50 +80,8 @@ struct CallRule {
     int thread_line;
 };
 
-#ifndef VANTOREL_PLATFORM_WAITS
-#define VANTOREL_PLATFORM_WAITS ""
-#endif
-// Whether name is one of the words of list.
-constexpr bool listed(const char *list, const char *name) {
-    for (const char *word = list; *word;) {
-        while (*word == ' ')
-            word++;
-        const char *a = word, *b = name;
-        while (*a && *a != ' ' && *a == *b)
-            a++, b++;
-        if ((!*a || *a == ' ') && !*b)
-            return true;
-        while (*word && *word != ' ')
-            word++;
-    }
-    return false;
-}
-constexpr Region region_on_this_backend(Region region, const char *name) {
-    return listed(VANTOREL_PLATFORM_WAITS, name) ? Region::blocking : region;
-}
-// Whether every word of list is one of the words of names.
-constexpr bool all_listed(const char *list, const char *names) {
-    for (const char *word = list; *word;) {
-        while (*word == ' ')
-            word++;
-        char one[64] = {};
-        for (int i = 0; i < 63 && word[i] && word[i] != ' '; i++)
-            one[i] = word[i];
-        if (*one && !listed(names, one))
-            return false;
-        while (*word && *word != ' ')
-            word++;
-    }
-    return true;
-}
-#define NAME_WORD(name, arity, lock, region, thread_line, result) " " #name
-static_assert(all_listed(VANTOREL_PLATFORM_WAITS, VANTOREL_PRIMITIVES(NAME_WORD)),
-              "VANTOREL_PLATFORM_WAITS names a primitive the table does not have");
-#undef NAME_WORD
-
 #define CALL_RULE(name, arity, lock, region, thread_line, result)                                  \
-    constexpr CallRule name##_rule = {Lock::lock, region_on_this_backend(Region::region, #name),   \
-                                      thread_line};
+    constexpr CallRule name##_rule = {Lock::lock, Region::region, thread_line};
 VANTOREL_PRIMITIVES(CALL_RULE)
 #undef CALL_RULE
 
@@ -266,20 +223,22 @@ template <const CallRule &rule> void leave() {
         gc_exit_blocking();
 }
 
-template <const CallRule &rule, typename Call> auto platform_call(Call call) -> decltype(call()) {
+template <const CallRule &rule, typename Result, typename... Parameters, typename... Arguments>
+Result platform_call(Result (*function)(Parameters...), Arguments... arguments) {
     enter<rule>();
-    if constexpr (std::is_void_v<decltype(call())>) {
-        call();
+    if constexpr (std::is_void_v<Result>) {
+        function(arguments...);
         leave<rule>();
     } else {
-        auto result = call();
+        Result result = function(arguments...);
         leave<rule>();
         return result;
     }
 }
 
-// Runs the platform call of primitive p as its row says.
-#define PLATFORM(p, call) platform_call<p##_rule>(call)
+// Calls the platform function with the arguments as primitive p's row says:
+// PLATFORM(p, function, arguments...).
+#define PLATFORM(p, ...) platform_call<p##_rule>(__VA_ARGS__)
 
 // The filter arrays of a filter object once their tests have passed, and how many of their
 // elements are in use; count 0 when there are no filters.
@@ -311,8 +270,7 @@ static value dialogs_message_box(value title, value message, value flag) {
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
     int flag_bit = val_bool(flag) & 1;
-    PLATFORM(dialogs_message_box,
-             [&] { vantorel_dialogs_message_box(title_text, message_text, flag_bit); });
+    PLATFORM(dialogs_message_box, vantorel_dialogs_message_box, title_text, message_text, flag_bit);
     texts.release();
     return alloc_null();
 }
@@ -327,9 +285,8 @@ static value dialogs_dialog_box(value title, value message, value flag) {
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
     int flag_bit = val_bool(flag) & 1;
-    int confirmed = PLATFORM(dialogs_dialog_box, [&] {
-        return vantorel_dialogs_dialog_box(title_text, message_text, flag_bit);
-    });
+    int confirmed = PLATFORM(dialogs_dialog_box, vantorel_dialogs_dialog_box, title_text,
+                             message_text, flag_bit);
     texts.release();
     return alloc_bool(confirmed != 0);
 }
@@ -352,10 +309,8 @@ static value dialogs_save_file(value title, value message, value initial_folder,
     const char *folder_text = texts.exact(initial_folder);
     if (!folder_text)
         folder_text = "";
-    char *path = PLATFORM(dialogs_save_file, [&] {
-        return vantorel_dialogs_save_file(title_text, message_text, folder_text,
-                                          record.count ? &record : nullptr);
-    });
+    char *path = PLATFORM(dialogs_save_file, vantorel_dialogs_save_file, title_text, message_text,
+                          folder_text, record.count ? &record : nullptr);
     texts.release();
     if (path)
         result = host_string(path);
@@ -376,10 +331,8 @@ static value dialogs_open_file(value title, value message, value filters) {
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
     dialog_paths chosen; // the platform sets count in every case, and paths when count is not 0
-    PLATFORM(dialogs_open_file, [&] {
-        vantorel_dialogs_open_file(title_text, message_text, record.count ? &record : nullptr,
-                                   &chosen);
-    });
+    PLATFORM(dialogs_open_file, vantorel_dialogs_open_file, title_text, message_text,
+             record.count ? &record : nullptr, &chosen);
     texts.release();
     if (chosen.count > 0) {
         result = alloc_array(chosen.count);
@@ -401,8 +354,7 @@ static value dialogs_folder(value title, value message) {
     Texts texts;
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
-    char *path =
-        PLATFORM(dialogs_folder, [&] { return vantorel_dialogs_folder(title_text, message_text); });
+    char *path = PLATFORM(dialogs_folder, vantorel_dialogs_folder, title_text, message_text);
     texts.release();
     return path ? host_string(path) : alloc_null();
 }
@@ -413,9 +365,7 @@ static value clipboard_set_text(value text) {
     CHECK(clipboard_set_text, text);
     Texts texts;
     const char *bytes = texts.exact(text);
-    int status =
-        bytes ? PLATFORM(clipboard_set_text, [&] { return vantorel_clipboard_set_text(bytes); })
-              : -1;
+    int status = bytes ? PLATFORM(clipboard_set_text, vantorel_clipboard_set_text, bytes) : -1;
     texts.release();
     return alloc_int(status);
 }
@@ -439,7 +389,7 @@ static value clipboard_clear() {
 static value misc_get_key_state(value key_code) {
     CHECK(misc_get_key_state, key_code);
     int code = val_int(key_code);
-    int state = PLATFORM(misc_get_key_state, [&] { return vantorel_misc_get_key_state(code); });
+    int state = PLATFORM(misc_get_key_state, vantorel_misc_get_key_state, code);
     return alloc_int(state);
 }
 
@@ -449,8 +399,7 @@ static value browser_launch(value url) {
     CHECK(browser_launch, url);
     Texts texts;
     const char *url_text = texts.exact(url);
-    int launched =
-        url_text ? PLATFORM(browser_launch, [&] { return vantorel_url_open(url_text); }) : 0;
+    int launched = url_text ? PLATFORM(browser_launch, vantorel_url_open, url_text) : 0;
     texts.release();
     return alloc_bool(launched != 0);
 }
@@ -468,7 +417,7 @@ static value fileutils_get_temp_folder() {
 static value display_get_screen_size() {
     value result = alloc_empty_object();
     screen_size size;
-    PLATFORM(display_get_screen_size, [&] { vantorel_display_get_screen_size(&size); });
+    PLATFORM(display_get_screen_size, vantorel_display_get_screen_size, &size);
     value width = alloc_int(size.width);
     value height = alloc_int(size.height);
     alloc_field(result, val_id("w"), width);
@@ -492,9 +441,9 @@ static value registry_set_value(value root_key, value sub_key, value value_name,
     const char *sub_key_text = texts.exact(sub_key);
     const char *name_text = texts.exact(value_name);
     const char *data_text = texts.exact(data);
-    int stored = sub_key_text && name_text && data_text && PLATFORM(registry_set_value, [&] {
-                     return vantorel_registry_set_value(root, sub_key_text, name_text, data_text);
-                 });
+    int stored = sub_key_text && name_text && data_text &&
+                 PLATFORM(registry_set_value, vantorel_registry_set_value, root, sub_key_text,
+                          name_text, data_text);
     texts.release();
     if (!stored)
         RAISE(not_stored);
@@ -513,8 +462,8 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
     const char *name_text = texts.exact(value_name);
     char *data = nullptr;
     if (sub_key_text && name_text)
-        data = PLATFORM(registry_get_value,
-                        [&] { return vantorel_registry_get_value(root, sub_key_text, name_text); });
+        data = PLATFORM(registry_get_value, vantorel_registry_get_value, root, sub_key_text,
+                        name_text);
     texts.release();
     if (data)
         result = host_string(data);
@@ -528,9 +477,8 @@ static value registry_delete_key(value root_key, value sub_key) {
     int root = val_int(root_key);
     Texts texts;
     const char *sub_key_text = texts.exact(sub_key);
-    int deleted = !sub_key_text || PLATFORM(registry_delete_key, [&] {
-        return vantorel_registry_delete_key(root, sub_key_text);
-    });
+    int deleted = !sub_key_text ||
+                  PLATFORM(registry_delete_key, vantorel_registry_delete_key, root, sub_key_text);
     texts.release();
     if (!deleted)
         RAISE(not_deleted);
@@ -617,59 +565,10 @@ void read_filters(dialog_filters *record, const FilterArrays &arrays, Texts &tex
 VANTOREL_PRIMITIVES(GETTER)
 #undef GETTER
 
-// The entries through which HashLink finds a primitive: hlp_<name>, of Dynamic arguments and
-// answer (cffi.h), and hlp_<name>_typed, of the types its rows give (hashlink.h).
-namespace {
-
-#define HASHLINK_SHAPE_string hashlink::Shape::text
-#define HASHLINK_SHAPE_int hashlink::Shape::integer
-#define HASHLINK_SHAPE_bool hashlink::Shape::boolean
-#define HASHLINK_SHAPE(type) HASHLINK_SHAPE_OF(type)
-#define HASHLINK_SHAPE_OF(type) HASHLINK_SHAPE_##type
-struct ArgumentShape {
-    const char *primitive;
-    int position;
-    hashlink::Shape shape;
-};
-#define ARGUMENT_SHAPE(primitive, position, name, kind, line)                                      \
-    {#primitive, position, HASHLINK_SHAPE(VANTOREL_HOST_TYPE_##kind)},
-#define FILTER_SHAPE(primitive, position, name, count_line, descriptions_line, extensions_line)    \
-    {#primitive, position, hashlink::Shape::dynamic},
-constexpr ArgumentShape argument_shapes[] = {VANTOREL_ARGUMENTS(ARGUMENT_SHAPE, FILTER_SHAPE)};
-#undef ARGUMENT_SHAPE
-#undef FILTER_SHAPE
-
-constexpr bool same_text(const char *a, const char *b) {
-    while (*a && *a == *b)
-        a++, b++;
-    return *a == *b;
-}
-constexpr hashlink::Shapes shapes_of(const char *primitive) {
-    hashlink::Shapes shapes{};
-    for (const ArgumentShape &row : argument_shapes)
-        if (same_text(row.primitive, primitive))
-            shapes.at[row.position] = row.shape;
-    return shapes;
-}
-
-#define HASHLINK_ANSWER_none hashlink::Answer::none
-#define HASHLINK_ANSWER_bool hashlink::Answer::boolean
-#define HASHLINK_ANSWER_int hashlink::Answer::integer
-#define HASHLINK_ANSWER_string hashlink::Answer::text
-#define HASHLINK_ANSWER_value hashlink::Answer::dynamic
-#define HASHLINK_SHAPES(name, arity, lock, region, thread_line, result)                            \
-    constexpr hashlink::Shapes name##_shapes = shapes_of(#name);
-VANTOREL_PRIMITIVES(HASHLINK_SHAPES)
-#undef HASHLINK_SHAPES
-
-} // namespace
-
-#define HASHLINK_ENTRIES(name, arity, lock, region, thread_line, result)                           \
-    VANTOREL_HASHLINK_ENTRY(name, arity, name)                                                     \
-    VANTOREL_HASHLINK_TYPED_ENTRY(name, arity, HASHLINK_ANSWER_##result, name##_shapes)
-VANTOREL_PRIMITIVES(HASHLINK_ENTRIES)
-#undef HASHLINK_ENTRIES
-
+// The natives through which HashLink finds each primitive (hashlink.h): <name>, of Dynamic
+// arguments and answer, and <name>_typed, of the types its rows give, each with its signature as
+// the table spells it (primitives.h).
+VANTOREL_HASHLINK_NATIVES(VANTOREL_HASHLINK_NATIVES_OF)
 // The library's main function, which the host calls right after loading it: its one CFFI call
 // binds the CFFI layer to the host now rather than at the first primitive.
 extern "C" VANTOREL_HIDDEN void vantorel_main() {

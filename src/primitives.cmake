@@ -1,113 +1,95 @@
-# Reads the table of primitives (primitives.h) as text for what CMake makes of it: the export
-# lists the linker enforces, and the Haxe list the Neko tests load. Included once by the top
-# CMakeLists.txt; a change of the table configures again.
-set(vantorel_table ${CMAKE_CURRENT_LIST_DIR}/primitives.h)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-  ${vantorel_table})
+# The primitives, each written once: its row, then a row for each of its arguments. Everything
+# that lists them is made from this table by src/table.cmake, which runs it: the generated
+# header primitives.h (the getters and HashLink natives of api.cpp, the names, arities and
+# failure lines the tests and the fuzzer expect), the export lists and the Haxe list the Neko
+# tests load. Adding a primitive is a row here, its arguments' rows, and its code in api.cpp.
+#
+# vantorel_primitive(<name> <arity> <lock> <region> <thread line> <result>)
+#   name         what a host loads (the getter is name__arity)
+#   arity        its number of arguments
+#   lock         what it runs under: main_thread (a dialog: the main thread only, no lock), or the
+#                lock of its service group (clipboard, registry, browser), or none
+#   region       blocking: its platform call may wait (a person, another process, the disk), so
+#                it runs in the host's blocking region; at_once: it returns at once, unless the
+#                backend names it in VANTOREL_PLATFORM_WAITS (include/seam.h)
+#   thread line  a dialog's line for "dialogs run on the main thread"; 0 for the others
+#   result       what it answers when its checks pass: none (host null), bool, int, string (a
+#                string or host null) or value (an object, an array or host null); HashLink's
+#                typed natives hand the first three back unboxed
+#
+# vantorel_argument(<primitive> <position> <name> <kind> <line>): one argument, named as in
+#   api.cpp, in argument order. kind: shown (a string shown to the user, cut at a NUL and
+#   repaired), folder (a string that must be exact, else no folder), exact (a string that must
+#   be exact, else refused), int or bool; line: where "type not <host type>" is reported.
+# vantorel_filters(<primitive> <position> <name> <count line> <descriptions line>
+#   <extensions line>): a filter object, and the lines of its three fields' tests: "type not
+#   int" for the count and "type not array" (or "type not string" for an element in use) for the
+#   arrays.
+#
+# vantorel_failure(<name> <message> <line>): a failure any primitive may raise.
+#
+# Hosts show the source "./src/api" and these lines to the user, and tools match on them: they
+# stay the same however api.cpp is laid out.
 
-# VANTOREL_PRIMITIVE_ROWS: "name;arity;lock;region;thread_line;result" for each P row, with ";" as
-# "|".
-# VANTOREL_ARGUMENT_ROWS: "primitive|position|name|kind|line" for each A row, and
-# "primitive|position|name|filters|count_line|descriptions_line|extensions_line" for each F row.
-file(READ ${vantorel_table} vantorel_table_text)
-string(REPLACE "\\" "" vantorel_table_text "${vantorel_table_text}") # the macros' line ends
-string(REGEX MATCHALL " P\\([a-z_]+, [0-9][^)]*\\)" vantorel_p_lines "${vantorel_table_text}")
-string(REGEX MATCHALL " [AF]\\([a-z_]+, [0-9][^)]*\\)" vantorel_a_lines "${vantorel_table_text}")
-set(VANTOREL_PRIMITIVE_ROWS)
-foreach(row ${vantorel_p_lines})
-  if(NOT row MATCHES "^ P\\(([a-z_]+), ([0-9]+), ([a-z_]+), ([a-z_]+), ([0-9]+), ([a-z]+)\\)")
-    message(FATAL_ERROR "primitives.h: a row not of the table's form: ${row}")
-  endif()
-  list(APPEND VANTOREL_PRIMITIVE_ROWS
-    "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}|${CMAKE_MATCH_5}|${CMAKE_MATCH_6}")
-endforeach()
-set(VANTOREL_ARGUMENT_ROWS)
-foreach(row ${vantorel_a_lines})
-  if(row MATCHES "^ A\\(([a-z_]+), ([0-9]+), ([a-z_]+), ([a-z_]+), ([0-9]+)\\)")
-    list(APPEND VANTOREL_ARGUMENT_ROWS
-      "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|${CMAKE_MATCH_4}|${CMAKE_MATCH_5}")
-  elseif(row MATCHES
-         "^ F\\(([a-z_]+), ([0-9]+), ([a-z_]+), ([0-9]+), ([0-9]+), ([0-9]+)\\)")
-    list(APPEND VANTOREL_ARGUMENT_ROWS
-      "${CMAKE_MATCH_1}|${CMAKE_MATCH_2}|${CMAKE_MATCH_3}|filters|${CMAKE_MATCH_4}|${CMAKE_MATCH_5}|${CMAKE_MATCH_6}")
-  else()
-    message(FATAL_ERROR "primitives.h: a row not of the table's form: ${row}")
-  endif()
-endforeach()
+vantorel_primitive(vantorel_init 0 none at_once 0 none)
 
-# The exported names: the host's entry point, the Neko set-up primitive (cffi/) and each getter.
-set(VANTOREL_EXPORTS __neko_entry_point neko_init__5)
-foreach(row ${VANTOREL_PRIMITIVE_ROWS})
-  string(REPLACE "|" ";" fields "${row}")
-  list(GET fields 0 name)
-  list(GET fields 1 arity)
-  list(APPEND VANTOREL_EXPORTS ${name}__${arity})
-endforeach()
+vantorel_primitive(dialogs_message_box 3 main_thread blocking 56 none)
+vantorel_argument(dialogs_message_box 0 title shown 57)
+vantorel_argument(dialogs_message_box 1 message shown 58)
+vantorel_argument(dialogs_message_box 2 flag bool 59)
 
-# Writes path with text, touching it only when the text changed, so nothing relinks for nothing.
-function(vantorel_write path text)
-  file(WRITE ${path}.new "${text}")
-  configure_file(${path}.new ${path} COPYONLY)
-  file(REMOVE ${path}.new)
-endfunction()
+vantorel_primitive(dialogs_dialog_box 3 main_thread blocking 67 bool)
+vantorel_argument(dialogs_dialog_box 0 title shown 68)
+vantorel_argument(dialogs_dialog_box 1 message shown 69)
+vantorel_argument(dialogs_dialog_box 2 flag bool 70)
 
-# The three export lists, in ${CMAKE_BINARY_DIR}/exports/: a GNU version script (exports.map), a
-# Windows module-definition file (exports.def) and the Mac linker's list (exports.mac, where
-# every name takes the leading underscore of Mach-O symbols).
-set(VANTOREL_EXPORTS_DIR ${CMAKE_BINARY_DIR}/exports)
-set(map "# Made from src/primitives.h.\n{\n  global:\n")
-set(def "; Made from src/primitives.h.\nEXPORTS\n")
-set(mac "")
-foreach(name ${VANTOREL_EXPORTS})
-  string(APPEND map "    ${name};\n")
-  string(APPEND def "    ${name}\n")
-  string(APPEND mac "_${name}\n")
-endforeach()
-string(APPEND map "  local:\n    *;\n};\n")
-vantorel_write(${VANTOREL_EXPORTS_DIR}/exports.map "${map}")
-vantorel_write(${VANTOREL_EXPORTS_DIR}/exports.def "${def}")
-vantorel_write(${VANTOREL_EXPORTS_DIR}/exports.mac "${mac}")
+vantorel_primitive(dialogs_save_file 4 main_thread blocking 80 string)
+vantorel_argument(dialogs_save_file 0 title shown 81)
+vantorel_argument(dialogs_save_file 1 message shown 82)
+vantorel_argument(dialogs_save_file 2 initial_folder folder 83)
+vantorel_filters(dialogs_save_file 3 filters 90 91 92)
 
-# vantorel_haxe_table(<path>): the table as a Haxe class, Primitives, for the Neko tests:
-#   Primitives.all        [{name, arity, dialog}] in the table's order
-#   Primitives.arguments  [{prim, pos, name, kind, line}], a filter object's three fields as
-#                         three rows of kind "count", "descriptions" or "extensions"
-function(vantorel_haxe_table path)
-  set(hx "// Made from src/primitives.h by src/primitives.cmake.\nclass Primitives {\n")
-  string(APPEND hx "\tpublic static var all:Array<{name:String, arity:Int, dialog:Bool}> = [\n")
-  foreach(row ${VANTOREL_PRIMITIVE_ROWS})
-    string(REPLACE "|" ";" f "${row}")
-    list(GET f 0 name)
-    list(GET f 1 arity)
-    list(GET f 2 lock)
-    set(dialog false)
-    if(lock STREQUAL "main_thread")
-      set(dialog true)
-    endif()
-    string(APPEND hx "\t\t{name: \"${name}\", arity: ${arity}, dialog: ${dialog}},\n")
-  endforeach()
-  string(APPEND hx "\t];\n\n")
-  string(APPEND hx "\tpublic static var arguments:Array<{prim:String, pos:Int, name:String, kind:String, line:Int}> = [\n")
-  foreach(row ${VANTOREL_ARGUMENT_ROWS})
-    string(REPLACE "|" ";" f "${row}")
-    list(GET f 0 prim)
-    list(GET f 1 pos)
-    list(GET f 2 name)
-    list(GET f 3 kind)
-    if(kind STREQUAL "filters")
-      list(GET f 4 count)
-      list(GET f 5 descriptions)
-      list(GET f 6 extensions)
-      foreach(field count descriptions extensions)
-        string(APPEND hx
-          "\t\t{prim: \"${prim}\", pos: ${pos}, name: \"${name}\", kind: \"${field}\", line: ${${field}}},\n")
-      endforeach()
-    else()
-      list(GET f 4 line)
-      string(APPEND hx
-        "\t\t{prim: \"${prim}\", pos: ${pos}, name: \"${name}\", kind: \"${kind}\", line: ${line}},\n")
-    endif()
-  endforeach()
-  string(APPEND hx "\t];\n}\n")
-  vantorel_write(${path} "${hx}")
-endfunction()
+vantorel_primitive(dialogs_open_file 3 main_thread blocking 129 value)
+vantorel_argument(dialogs_open_file 0 title shown 130)
+vantorel_argument(dialogs_open_file 1 message shown 131)
+vantorel_filters(dialogs_open_file 2 filters 138 139 140)
+
+vantorel_primitive(dialogs_folder 2 main_thread blocking 178 string)
+vantorel_argument(dialogs_folder 0 title shown 179)
+vantorel_argument(dialogs_folder 1 message shown 180)
+
+vantorel_primitive(clipboard_set_text 1 clipboard blocking 0 int)
+vantorel_argument(clipboard_set_text 0 text exact 197)
+
+vantorel_primitive(clipboard_get_text 0 clipboard blocking 0 string)
+
+vantorel_primitive(clipboard_clear 0 clipboard blocking 0 none)
+
+vantorel_primitive(misc_get_key_state 1 none at_once 0 int)
+vantorel_argument(misc_get_key_state 0 key_code int 227)
+
+vantorel_primitive(browser_launch 1 browser blocking 0 bool)
+vantorel_argument(browser_launch 0 url exact 238)
+
+vantorel_primitive(fileutils_get_temp_folder 0 none at_once 0 string)
+
+vantorel_primitive(display_get_screen_size 0 none at_once 0 value)
+
+vantorel_primitive(registry_set_value 4 registry blocking 0 none)
+vantorel_argument(registry_set_value 0 root_key int 289)
+vantorel_argument(registry_set_value 1 sub_key exact 290)
+vantorel_argument(registry_set_value 2 value_name exact 291)
+vantorel_argument(registry_set_value 3 data exact 292)
+
+vantorel_primitive(registry_get_value 3 registry blocking 0 string)
+vantorel_argument(registry_get_value 0 root_key int 301)
+vantorel_argument(registry_get_value 1 sub_key exact 302)
+vantorel_argument(registry_get_value 2 value_name exact 303)
+
+vantorel_primitive(registry_delete_key 2 registry blocking 0 none)
+vantorel_argument(registry_delete_key 0 root_key int 315)
+vantorel_argument(registry_delete_key 1 sub_key exact 316)
+
+vantorel_failure(not_stored "setting not stored" 293)
+vantorel_failure(not_deleted "setting not stored" 317)
+vantorel_failure(out_of_memory "out of memory" 330)

@@ -1,19 +1,13 @@
 #!/usr/bin/env bash
-# Checks that the built library exports exactly the names of the export list, nothing more. The
-# list is the version script the build made (exports.map), or the table of primitives itself
-# (src/primitives.h: the entry point, neko_init__5 and each row's getter). A Windows library (PE)
-# is read from its export table, where a name may also be exported by ordinal alone or forwarded
-# elsewhere: neither may happen. It must also need no DLL but those every Windows has (the mingw
-# runtime is linked in).
+# Checks that the built library exports exactly the names of the export list, nothing more: the
+# version script made from the table of primitives (exports.map: the entry point, neko_init__5
+# and each row's getter). A Windows library (PE) is read from its export table, where a name may
+# also be exported by ordinal alone or forwarded elsewhere: neither may happen. It must also need
+# no DLL but those every Windows has (the mingw runtime is linked in).
 set -euo pipefail
 library=$1 list=$2
-if [ "${list##*.}" = h ]; then
-    expected=$( (printf '%s\n' __neko_entry_point neko_init__5
-        sed -n 's/^ *P(\([a-z_]*\), \([0-9]*\),.*/\1__\2/p' "$list") | sort)
-else
-    expected=$(awk '/global:/{g=1;next} /local:/{g=0} g{gsub(/[ ;]/,""); if($0!="") print}' "$list" |
-        sort)
-fi
+expected=$(awk '/global:/{g=1;next} /local:/{g=0} g{gsub(/[ ;]/,""); if($0!="") print}' "$list" |
+    sort)
 
 if [ "$(head -c 2 "$library")" = MZ ]; then
     table=$(objdump -p "$library")

@@ -7,9 +7,10 @@ import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# The primitives in the table's order, which is the fuzzer's (src/primitives.h).
-with open(os.path.join(HERE, "..", "src", "primitives.h")) as table:
-    PRIMITIVES = re.findall(r" P\(([a-z_]+), [0-9]", table.read())
+# The primitives in the table's order, which is the fuzzer's: the table's rows are CMake calls,
+# one a line (src/primitives.cmake).
+with open(os.path.join(HERE, "..", "..", "src", "primitives.cmake")) as table:
+    PRIMITIVES = re.findall(r"^vantorel_primitive\(([a-z_]+) ", table.read(), re.MULTILINE)
 
 
 def word(i):

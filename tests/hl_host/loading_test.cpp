@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 
@@ -67,6 +68,53 @@ TEST_F(ScriptedTest, EveryNativeHasAnEntryWithItsDeclaredSignature) {
         EXPECT_NE(library().entry(n.name, &signature), nullptr);
         EXPECT_EQ(signature, required);
         EXPECT_NO_THROW(library().native(n.name, required));
+    }
+}
+
+// The signatures the table writes for each primitive's two natives (primitives.h) are its
+// argument kinds and result as hl spells them, and are what the hdll's entries write.
+TEST_F(ScriptedTest, SignaturesSpellTheTablesKinds) {
+    // The Haxe type of each kind of argument and of each result.
+    const std::map<std::string, std::string> argument_types = {
+        {"shown", "String"}, {"folder", "String"}, {"exact", "String"},
+        {"int", "Int"},      {"bool", "Bool"},     {"filters", "Dynamic"}};
+    const std::map<std::string, std::string> result_types = {{"none", "Void"},
+                                                             {"bool", "Bool"},
+                                                             {"int", "Int"},
+                                                             {"string", "String"},
+                                                             {"value", "Dynamic"}};
+    std::map<std::string, std::vector<std::string>> parameters;
+    std::map<std::string, std::string> results;
+#define ARGUMENT(primitive, position, name, kind, line)                                            \
+    parameters[#primitive].push_back(argument_types.at(#kind));
+#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
+    parameters[#primitive].push_back(argument_types.at("filters"));
+#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
+    results[#name] = result_types.at(#result);
+    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
+    VANTOREL_PRIMITIVES(PRIMITIVE)
+#undef ARGUMENT
+#undef FILTERS
+#undef PRIMITIVE
+    struct Natives {
+        std::string name, signature, typed_signature;
+    };
+    std::vector<Natives> natives;
+#define NATIVES(name, signature, typed_signature, type, result, parameter_list, arguments)         \
+    natives.push_back({#name, signature, typed_signature});
+    VANTOREL_HASHLINK_NATIVES(NATIVES)
+#undef NATIVES
+    EXPECT_EQ(natives.size(), results.size());
+    for (auto &n : natives) {
+        SCOPED_TRACE(n.name);
+        auto &types = parameters[n.name];
+        EXPECT_EQ(n.signature, dynamic_signature(static_cast<int>(types.size())));
+        EXPECT_EQ(n.typed_signature, declared_signature(types, results.at(n.name)));
+        std::string written;
+        EXPECT_NE(library().entry(n.name, &written), nullptr);
+        EXPECT_EQ(written, n.signature);
+        EXPECT_NE(library().entry(n.name + "_typed", &written), nullptr);
+        EXPECT_EQ(written, n.typed_signature);
     }
 }
 

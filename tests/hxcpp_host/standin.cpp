@@ -96,6 +96,17 @@ HandedOut &handed_out() {
 // value.
 thread_local bool blocking = false;
 
+// A stop of the world for a collection, as hxcpp makes one: the threads that run Haxe code
+// outside a blocking region, which a collection waits for; whether the world is stopped, which a
+// thread leaving its blocking region waits out (at most world_stop_seconds, a safety limit); and
+// whether this thread runs Haxe code.
+std::mutex world_mutex;
+std::condition_variable world_changed;
+int threads_running_haxe = 0;
+bool world_stopped = false;
+constexpr int world_stop_seconds = 60;
+thread_local bool runs_haxe_code = false;
+
 // Called first by every API function but gc_exit_blocking: a call inside a blocking region is
 // misuse.
 void touch(const char *function) {
@@ -170,11 +181,23 @@ void api_gc_enter_blocking() {
         misuse("gc_enter_blocking inside a blocking region");
     blocking = true;
     handed_out().collect();
+    if (runs_haxe_code) {
+        std::lock_guard<std::mutex> lock(world_mutex);
+        threads_running_haxe--;
+        world_changed.notify_all();
+    }
 }
 
 void api_gc_exit_blocking() {
     if (!blocking)
         misuse("gc_exit_blocking outside a blocking region");
+    if (runs_haxe_code) {
+        std::unique_lock<std::mutex> lock(world_mutex);
+        if (!world_changed.wait_for(lock, std::chrono::seconds(world_stop_seconds),
+                                    [] { return !world_stopped; }))
+            misuse("gc_exit_blocking waited for a collection that never ended");
+        threads_running_haxe++;
+    }
     blocking = false;
 }
 
@@ -431,6 +454,36 @@ bool collecting() {
 
 bool in_blocking_region() {
     return blocking;
+}
+
+void enter_haxe_code() {
+    std::lock_guard<std::mutex> lock(world_mutex);
+    runs_haxe_code = true;
+    threads_running_haxe++;
+}
+
+void leave_haxe_code() {
+    std::lock_guard<std::mutex> lock(world_mutex);
+    runs_haxe_code = false;
+    threads_running_haxe--;
+    world_changed.notify_all();
+}
+
+void stop_world() {
+    std::lock_guard<std::mutex> lock(world_mutex);
+    world_stopped = true;
+}
+
+bool wait_world_still(int timeout_seconds) {
+    std::unique_lock<std::mutex> lock(world_mutex);
+    return world_changed.wait_for(lock, std::chrono::seconds(timeout_seconds),
+                                  [] { return threads_running_haxe == 0; });
+}
+
+void restart_world() {
+    std::lock_guard<std::mutex> lock(world_mutex);
+    world_stopped = false;
+    world_changed.notify_all();
 }
 
 std::string platform_function(const std::string &primitive) {

@@ -85,6 +85,16 @@ bool collecting();
 // Whether the calling thread is inside a blocking region (gc_enter_blocking .. gc_exit_blocking).
 bool in_blocking_region();
 
+// A collection as hxcpp makes one, which stops the world: it waits until every thread that runs
+// Haxe code (from enter_haxe_code() to leave_haxe_code()) is inside a blocking region or out of
+// Haxe code, and from stop_world() to restart_world() a thread leaving its blocking region waits.
+// wait_world_still() is false when the threads were not still within timeout_seconds.
+void enter_haxe_code();
+void leave_haxe_code();
+void stop_world();
+bool wait_world_still(int timeout_seconds);
+void restart_world();
+
 // The platform function a primitive of the table calls, as the scripted platform names it (the
 // primitive's own name, but misc_initialize for vantorel_init).
 std::string platform_function(const std::string &primitive);

@@ -2,7 +2,7 @@
 # The typed API (haxe/vantorel/) loads exactly the primitives of the table, each under its arity:
 # every name and arity it loads (a string literal and an int, as in new Primitive("name", 1)) is
 # a row of the table or the Neko set-up primitive, and every row is loaded by it.
-# Arguments: the table as Haxe (Primitives.hx, made from src/primitives.h), the API's folder.
+# Arguments: the table as Haxe (Primitives.hx, made from src/primitives.cmake), the API's folder.
 set -euo pipefail
 table=$1 api=$2
 expected=$( (sed -n 's/.*{name: "\([a-z_]*\)", arity: \([0-9]*\),.*/\1 \2/p' "$table"

@@ -5,7 +5,8 @@
 # (a Windows one: needing only Windows' own DLLs); and nothing, library or text, that names a
 # path of the machine that made it.
 # Usage: contents.sh <zip> <checkout> <loader for 64-bit x86 Linux> <loader for 32-bit x86 Linux>
-zip=$1 checkout=$2 load64=$3 load32=$4
+#                    <export list made from the table> <number of primitives in the table>
+zip=$1 checkout=$2 load64=$3 load32=$4 export_list=$5 primitives=$6
 source "$(dirname "$0")/user.sh"
 
 expect "the zip is named after the version" "$(basename "$zip")" "vantorel-$version.zip"
@@ -44,7 +45,7 @@ while read -r folder format; do
     library=$pkg/$folder/vantorel-debug.ndll
     [ -f "$library" ] || continue
     expect "$folder: built for its system" "$(objdump -f "$library" | sed -n 's/.*file format //p')" "$format"
-    exports=$(bash "$checkout/tests/exports.sh" "$library" "$checkout/src/primitives.h" 2>&1) || true
+    exports=$(bash "$checkout/tests/exports.sh" "$library" "$export_list" 2>&1) || true
     expect "$folder: its exports" "$(tail -n 1 <<<"$exports")" "exports: the 18 expected names, nothing else"
     # A Windows library is not loaded here (the Windows configurations load theirs under Wine);
     # the export check has read its imports: Windows' own DLLs only.
@@ -56,7 +57,7 @@ done <<<"$libraries"
 
 # The HashLink libraries: 64-bit Linux and Windows, exporting the natives the typed API declares
 # and nothing else: both forms of each primitive of the table, and hashlink_init.
-natives_count=$(($(grep -c '^ *P([a-z_]*, [0-9]' "$checkout/src/primitives.h") * 2 + 1))
+natives_count=$((primitives * 2 + 1))
 for entry in "ndll/Linux64 elf64-x86-64" "ndll/Windows64 pei-x86-64" \
     "test-backend/Linux64 elf64-x86-64" "test-backend/Windows64 pei-x86-64"; do
     read -r folder format <<<"$entry"
