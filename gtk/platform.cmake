@@ -4,9 +4,12 @@
 # vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against GTK, GDK's X11 side
 # and XCB (module.h). A machine without GTK 3 loads the library and its GLib module all the same.
 #
+# The settings store (registry.c) is made of the plain C of common/keyfile/ (the interface target
+# vantorel_keyfile), which needs neither GLib nor GTK; the GLib module holds it all the same.
+#
 # Sets VANTOREL_PLATFORM_SOURCES (every source of both modules, which the GTK test programs link
 # as their own functions), VANTOREL_PLATFORM_LIBRARIES (the interface target vantorel_gtk, which
-# carries GTK's flags), VANTOREL_LIBRARY_PLATFORM_SOURCES and _LIBRARIES (the library's own) and
+# carries GTK's flags and the key file's sources), VANTOREL_LIBRARY_PLATFORM_SOURCES and _LIBRARIES (the library's own) and
 # VANTOREL_PLATFORM_MODULES (the module targets, built beside the library).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb)
