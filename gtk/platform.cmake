@@ -9,8 +9,9 @@
 #
 # Sets VANTOREL_PLATFORM_SOURCES (every source of both modules, which the GTK test programs link
 # as their own functions), VANTOREL_PLATFORM_LIBRARIES (the interface target vantorel_gtk, which
-# carries GTK's flags and the key file's sources), VANTOREL_LIBRARY_PLATFORM_SOURCES and _LIBRARIES (the library's own) and
-# VANTOREL_PLATFORM_MODULES (the module targets, built beside the library).
+# carries GTK's flags and the key file's sources), VANTOREL_LIBRARY_PLATFORM_SOURCES and
+# _LIBRARIES (the library's own) and VANTOREL_PLATFORM_MODULES (the module targets, built beside
+# the library).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb)
 pkg_check_modules(VANTOREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
