@@ -82,73 +82,24 @@ static const struct vantorel_gtk_module *gtk(void) {
    them, and one that never shows a window never loads GTK. */
 void vantorel_misc_initialize(void) {}
 
-int vantorel_browser_launch(const char *url) {
-    return glib() != NULL ? glib()->browser_launch(url) : 0;
-}
+/* The library's platform functions, made from the modules' lists (module.h): each hands its call
+   to its module's function, or gives its empty answer when the module cannot be loaded. */
+#define FORWARD_ANSWER(module, result, name, params, args, empty)                                  \
+    result vantorel_##name params {                                                                \
+        const struct vantorel_##module##_module *calls = module();                                 \
+        return calls != NULL ? calls->name args : (empty);                                         \
+    }
+#define FORWARD_ACT(module, name, params, args, empty)                                             \
+    void vantorel_##name params {                                                                  \
+        const struct vantorel_##module##_module *calls = module();                                 \
+        empty;                                                                                     \
+        if (calls != NULL)                                                                         \
+            calls->name args;                                                                      \
+    }
+#define GLIB_ANSWER(...) FORWARD_ANSWER(glib, __VA_ARGS__)
+#define GLIB_ACT(...) FORWARD_ACT(glib, __VA_ARGS__)
+#define GTK_ANSWER(...) FORWARD_ANSWER(gtk, __VA_ARGS__)
+#define GTK_ACT(...) FORWARD_ACT(gtk, __VA_ARGS__)
 
-char *vantorel_fileutils_get_temp_folder(void) {
-    return glib() != NULL ? glib()->fileutils_get_temp_folder() : NULL;
-}
-
-int vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
-                                const char *data) {
-    return glib() != NULL ? glib()->registry_set_value(root_key, sub_key, value_name, data) : 0;
-}
-
-char *vantorel_registry_get_value(int root_key, const char *sub_key, const char *value_name) {
-    return glib() != NULL ? glib()->registry_get_value(root_key, sub_key, value_name) : NULL;
-}
-
-/* Without GLib there is no store: nothing could be stored, and a deletion is not made. */
-int vantorel_registry_delete_key(int root_key, const char *sub_key) {
-    return glib() != NULL ? glib()->registry_delete_key(root_key, sub_key) : 0;
-}
-
-int vantorel_clipboard_set_text(const char *text) {
-    return gtk() != NULL ? gtk()->clipboard_set_text(text) : -1;
-}
-
-char *vantorel_clipboard_get_text(void) {
-    return gtk() != NULL ? gtk()->clipboard_get_text() : NULL;
-}
-
-void vantorel_clipboard_clear(void) {
-    if (gtk() != NULL)
-        gtk()->clipboard_clear();
-}
-
-void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
-    if (gtk() != NULL)
-        gtk()->dialogs_message_box(title, message, flag);
-}
-
-int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
-    return gtk() != NULL ? gtk()->dialogs_dialog_box(title, message, flag) : 0;
-}
-
-char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
-                                 const struct dialog_filters *filters) {
-    return gtk() != NULL ? gtk()->dialogs_save_file(title, message, initial_folder, filters) : NULL;
-}
-
-void vantorel_dialogs_open_file(const char *title, const char *message,
-                                const struct dialog_filters *filters, struct dialog_paths *chosen) {
-    chosen->count = 0;
-    if (gtk() != NULL)
-        gtk()->dialogs_open_file(title, message, filters, chosen);
-}
-
-char *vantorel_dialogs_folder(const char *title, const char *message) {
-    return gtk() != NULL ? gtk()->dialogs_folder(title, message) : NULL;
-}
-
-void vantorel_display_get_screen_size(struct screen_size *size) {
-    size->width = 0;
-    size->height = 0;
-    if (gtk() != NULL)
-        gtk()->display_get_screen_size(size);
-}
-
-int vantorel_misc_get_key_state(int key_code) {
-    return gtk() != NULL ? gtk()->misc_get_key_state(key_code) : 0;
-}
+VANTOREL_GLIB_CALLS(GLIB_ANSWER, GLIB_ACT)
+VANTOREL_GTK_CALLS(GTK_ANSWER, GTK_ACT)

@@ -15,28 +15,64 @@
 #define VANTOREL_GLIB_ENTRY "vantorel_glib_module"
 #define VANTOREL_GTK_ENTRY "vantorel_gtk_module"
 
+/* The platform functions of each module, each once: its table's slots (below), the table filled
+   by name (module.c) and the library's functions that hand each call to its module (loader.c)
+   are made from these lists. A row names the seam's function vantorel_<name>.
+
+   ANSWER(result, name, params, args, empty)  a function that gives its answer: empty is that
+       answer when the module cannot be loaded.
+   ACT(name, params, args, empty)  a function that gives no answer, or gives it in what it is
+       handed: empty, a statement, writes the empty answer before the module's function runs,
+       so it stands when the module cannot be loaded.
+
+   Without GLib there is no store: nothing could be stored, and a deletion is not made. */
+// clang-format off
+#define VANTOREL_GLIB_CALLS(ANSWER, ACT)                                                           \
+    ANSWER(int, browser_launch, (const char *url), (url), 0)                                       \
+    ANSWER(char *, fileutils_get_temp_folder, (void), (), NULL)                                    \
+    ANSWER(int, registry_set_value,                                                                \
+           (int root_key, const char *sub_key, const char *value_name, const char *data),          \
+           (root_key, sub_key, value_name, data), 0)                                               \
+    ANSWER(char *, registry_get_value,                                                             \
+           (int root_key, const char *sub_key, const char *value_name),                            \
+           (root_key, sub_key, value_name), NULL)                                                  \
+    ANSWER(int, registry_delete_key, (int root_key, const char *sub_key), (root_key, sub_key), 0)
+
+#define VANTOREL_GTK_CALLS(ANSWER, ACT)                                                            \
+    ANSWER(int, clipboard_set_text, (const char *text), (text), -1)                                \
+    ANSWER(char *, clipboard_get_text, (void), (), NULL)                                           \
+    ACT(clipboard_clear, (void), (), (void)0)                                                      \
+    ACT(dialogs_message_box, (const char *title, const char *message, int flag),                   \
+        (title, message, flag), (void)0)                                                           \
+    ANSWER(int, dialogs_dialog_box, (const char *title, const char *message, int flag),            \
+           (title, message, flag), 0)                                                              \
+    ANSWER(char *, dialogs_save_file,                                                              \
+           (const char *title, const char *message, const char *initial_folder,                    \
+            const struct dialog_filters *filters),                                                 \
+           (title, message, initial_folder, filters), NULL)                                        \
+    ACT(dialogs_open_file,                                                                         \
+        (const char *title, const char *message, const struct dialog_filters *filters,             \
+         struct dialog_paths *chosen),                                                             \
+        (title, message, filters, chosen), chosen->count = 0)                                      \
+    ANSWER(char *, dialogs_folder, (const char *title, const char *message), (title, message),     \
+           NULL)                                                                                   \
+    ACT(display_get_screen_size, (struct screen_size *size), (size),                               \
+        size->width = size->height = 0)                                                            \
+    ANSWER(int, misc_get_key_state, (int key_code), (key_code), 0)
+// clang-format on
+
+#define VANTOREL_MODULE_ANSWER_SLOT(result, name, params, args, empty) result(*name) params;
+#define VANTOREL_MODULE_ACT_SLOT(name, params, args, empty) void(*name) params;
+
 struct vantorel_glib_module {
-    int (*browser_launch)(const char *url);
-    char *(*fileutils_get_temp_folder)(void);
-    int (*registry_set_value)(int root_key, const char *sub_key, const char *value_name,
-                              const char *data);
-    char *(*registry_get_value)(int root_key, const char *sub_key, const char *value_name);
-    int (*registry_delete_key)(int root_key, const char *sub_key);
+    VANTOREL_GLIB_CALLS(VANTOREL_MODULE_ANSWER_SLOT, VANTOREL_MODULE_ACT_SLOT)
 };
 
 struct vantorel_gtk_module {
-    int (*clipboard_set_text)(const char *text);
-    char *(*clipboard_get_text)(void);
-    void (*clipboard_clear)(void);
-    void (*dialogs_message_box)(const char *title, const char *message, int flag);
-    int (*dialogs_dialog_box)(const char *title, const char *message, int flag);
-    char *(*dialogs_save_file)(const char *title, const char *message, const char *initial_folder,
-                               const struct dialog_filters *filters);
-    void (*dialogs_open_file)(const char *title, const char *message,
-                              const struct dialog_filters *filters, struct dialog_paths *chosen);
-    char *(*dialogs_folder)(const char *title, const char *message);
-    void (*display_get_screen_size)(struct screen_size *size);
-    int (*misc_get_key_state)(int key_code);
+    VANTOREL_GTK_CALLS(VANTOREL_MODULE_ANSWER_SLOT, VANTOREL_MODULE_ACT_SLOT)
 };
+
+#undef VANTOREL_MODULE_ANSWER_SLOT
+#undef VANTOREL_MODULE_ACT_SLOT
 
 #endif

@@ -4,14 +4,19 @@
 # vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against GTK, GDK's X11 side
 # and XCB (module.h). A machine without GTK 3 loads the library and its GLib module all the same.
 #
+# The settings store (registry.c) is made of the plain C of common/keyfile/ (the interface target
+# vantorel_keyfile), which needs neither GLib nor GTK; the GLib module holds it all the same.
+#
 # Sets VANTOREL_PLATFORM_SOURCES (every source of both modules, which the GTK test programs link
 # as their own functions), VANTOREL_PLATFORM_LIBRARIES (the interface target vantorel_gtk, which
-# carries GTK's flags), VANTOREL_LIBRARY_PLATFORM_SOURCES and _LIBRARIES (the library's own) and
-# VANTOREL_PLATFORM_MODULES (the module targets, built beside the library).
+# carries GTK's flags and the key file's sources), VANTOREL_LIBRARY_PLATFORM_SOURCES and
+# _LIBRARIES (the library's own) and VANTOREL_PLATFORM_MODULES (the module targets, built beside
+# the library).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb)
 pkg_check_modules(VANTOREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(Threads REQUIRED)
+include(${PROJECT_SOURCE_DIR}/common/keyfile/keyfile.cmake)
 
 set(vantorel_glib_sources)
 foreach(group browser fileutils registry module)
@@ -25,7 +30,8 @@ endforeach()
 
 add_library(vantorel_gtk INTERFACE)
 target_include_directories(vantorel_gtk INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
-target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam)
+target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam
+  vantorel_keyfile)
 
 # vantorel_module(<target> <file name> <sources> <libraries...>)
 function(vantorel_module target file sources)
@@ -40,7 +46,8 @@ function(vantorel_module target file sources)
 endfunction()
 
 # The GLib module's sources see GTK's headers (gtk/common.h) but link nothing of GTK's.
-vantorel_module(vantorel_glib_module vantorel-glib vantorel_glib_sources PkgConfig::VANTOREL_GIO)
+vantorel_module(vantorel_glib_module vantorel-glib vantorel_glib_sources PkgConfig::VANTOREL_GIO
+  vantorel_keyfile)
 target_include_directories(vantorel_glib_module PRIVATE ${VANTOREL_GTK_INCLUDE_DIRS})
 target_compile_options(vantorel_glib_module PRIVATE ${VANTOREL_GTK_CFLAGS_OTHER})
 target_compile_definitions(vantorel_glib_module PRIVATE VANTOREL_GLIB_MODULE_ONLY)

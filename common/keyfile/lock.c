@@ -1,0 +1,121 @@
+/* The writers' lock, awaited with a bound: a writer holds it for one rewrite of the file; a
+   suspended one holds it for good. */
+#include "keyfile/lock.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#if defined(__linux__)
+#include <sys/inotify.h>
+#endif
+
+static long long now_ms(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+/* A watch that wakes when a holder of the lock file closes it, or -1 without one. */
+static int watch_closes(const char *lock_path) {
+#if defined(__linux__)
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch >= 0 && inotify_add_watch(watch, lock_path, IN_CLOSE) < 0) {
+        close(watch);
+        watch = -1;
+    }
+    return watch;
+#else
+    (void)lock_path;
+    return -1;
+#endif
+}
+
+/* Waits until the lock at fd is free, for wait_ms at most; 1 when it is taken. A holder lets the
+   lock go by closing the file, which the watch tells. */
+static int take_lock(int fd, const char *lock_path, int wait_ms) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 1;
+    int watch = watch_closes(lock_path);
+    long long deadline = now_ms() + wait_ms;
+    int taken = 0;
+    for (;;) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            taken = 1;
+            break;
+        }
+        long long left = deadline - now_ms();
+        if ((errno != EWOULDBLOCK && errno != EINTR) || left <= 0)
+            break;
+        if (watch >= 0) {
+            struct pollfd ready = {.fd = watch, .events = POLLIN};
+            if (poll(&ready, 1, (int)left) > 0) {
+                char events[4096];
+                while (read(watch, events, sizeof events) > 0) {
+                }
+            }
+        } else {
+            /* Without a watch: look again now and then. */
+            struct timespec pause = {0, 10 * 1000 * 1000};
+            nanosleep(&pause, NULL);
+        }
+    }
+    if (watch >= 0)
+        close(watch);
+    return taken;
+}
+
+/* Makes folder and the folders above it that are missing; 0 when one cannot be made or is no
+   folder. folder is changed during the call and restored. */
+static int make_folders(char *folder, mode_t mode) {
+    struct stat st;
+    if (stat(folder, &st) == 0 && S_ISDIR(st.st_mode))
+        return 1;
+    for (char *at = folder + 1;; at++) {
+        int end = *at == '\0';
+        if (!end && *at != '/')
+            continue;
+        *at = '\0';
+        int made = stat(folder, &st) == 0 || mkdir(folder, mode) == 0 || errno == EEXIST;
+        int is_folder = made && stat(folder, &st) == 0 && S_ISDIR(st.st_mode);
+        if (!end)
+            *at = '/';
+        if (!is_folder)
+            return 0;
+        if (end)
+            return 1;
+        while (at[1] == '/')
+            at++;
+    }
+}
+
+int vantorel_lock_file(const char *path, int wait_ms) {
+    size_t length = strlen(path);
+    char *lock_path = malloc(length + sizeof ".lock");
+    if (lock_path == NULL)
+        return -1;
+    memcpy(lock_path, path, length + 1);
+    char *slash = strrchr(lock_path, '/');
+    int folder_made = 1;
+    if (slash != NULL && slash != lock_path) {
+        *slash = '\0';
+        folder_made = make_folders(lock_path, 0700);
+        *slash = '/';
+    }
+    int fd = -1;
+    if (folder_made) {
+        memcpy(lock_path + length, ".lock", sizeof ".lock");
+        fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0 && !take_lock(fd, lock_path, wait_ms)) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    free(lock_path);
+    return fd;
+}
