@@ -7,6 +7,7 @@
 
 #include "primitives.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
@@ -45,20 +46,36 @@ inline bool may_wait(const std::string &function) {
 // and on some the call waits.
 class Call {
   public:
-    Call() : outer_(current()) { current() = this; }
-    ~Call() { current() = outer_; }
+    Call() : outer_(open()) {
+        open() = this;
+        open_count()++;
+    }
+    ~Call() {
+        open_count()--;
+        open() = outer_;
+    }
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
 
     // The call open on this thread, or null outside any primitive.
-    static Call *&current() {
-        thread_local Call *open = nullptr;
-        return open;
+    static Call *current() {
+        if (open_count().load(std::memory_order_relaxed) == 0)
+            return nullptr; // no thread has one: spares the thread's own lookup
+        return open();
     }
 
     std::vector<const void *> made;
 
   private:
+    static Call *&open() {
+        thread_local Call *call = nullptr;
+        return call;
+    }
+    static std::atomic<int> &open_count() {
+        static std::atomic<int> count{0};
+        return count;
+    }
+
     Call *outer_;
 };
 
@@ -95,16 +112,21 @@ class Rules {
             return;
         std::lock_guard<std::mutex> lock(mutex_);
         gone_.insert(call->made.begin(), call->made.end());
+        any_gone_.store(!gone_.empty(), std::memory_order_release);
     }
+    // Whether any value is gone. Most uses of values find none: the host's functions then cost
+    // about what a real host's do (the benchmarks measure calls through them).
+    bool any_gone() { return any_gone_.load(std::memory_order_acquire); }
     bool gone(const void *v) {
+        if (!v || !any_gone())
+            return false;
         std::lock_guard<std::mutex> lock(mutex_);
-        return v && gone_.count(v);
+        return gone_.count(v) != 0;
     }
     // A use of v by the host's function: misuse when v is gone.
     void check_alive(const void *v, const char *function) {
         if (gone(v))
-            misuse(std::string(function) + " of a value made before a " + region_ +
-                   " (the collector may have freed it)");
+            used_gone(function);
     }
     // The values a primitive's result reaches: misuse when any is gone.
     void check_result(const std::set<const void *> &reached, const std::string &primitive) {
@@ -144,15 +166,22 @@ class Rules {
         misuses_ = 0;
         log_.str("");
         gone_.clear();
+        any_gone_.store(false, std::memory_order_release);
         last_in_region_.clear();
     }
 
   private:
+    void used_gone(const char *function) {
+        misuse(std::string(function) + " of a value made before a " + region_ +
+               " (the collector may have freed it)");
+    }
+
     const char *region_;
     std::mutex mutex_;
     int misuses_ = 0;
     std::ostringstream log_;
     std::set<const void *> gone_;
+    std::atomic<bool> any_gone_{false};
     std::map<std::string, bool> last_in_region_;
 };
 

@@ -76,9 +76,17 @@ inline std::u16string utf16_of(const std::string &bytes) {
     return units;
 }
 
-// The Haxe length of a string of these bytes: bytes for ASCII, else UTF-16 code units.
+// The Haxe length of a string of these bytes: bytes for ASCII, else UTF-16 code units, as
+// utf16_of counts them.
 inline size_t haxe_length(const std::string &bytes) {
-    return utf16_of(bytes).size();
+    size_t units = 0;
+    for (size_t i = 0; i < bytes.size(); units++) {
+        size_t length = sequence(bytes, i);
+        if (length == 4)
+            units++; // a surrogate pair
+        i += length ? length : 1;
+    }
+    return units;
 }
 
 inline void append(std::string &out, uint32_t code) {

@@ -57,7 +57,8 @@ struct Block {
 };
 std::vector<Block> blocks;
 std::set<const void *> freed;
-std::map<int, std::string> names; // field names by id
+std::atomic<bool> any_freed{false}; // spares check_alive the lock while nothing is freed
+std::map<int, std::string> names;   // field names by id
 std::recursive_mutex state_mutex;
 // The library's misuse, its platform calls and the values it may no longer use.
 host_rules::Rules rules("blocking section");
@@ -111,10 +112,10 @@ void touch(const char *function) {
 // A value handed to the runtime that the collector freed, or may have: one the native made before
 // its blocking section.
 void check_alive(const void *v, const char *function) {
-    bool was_freed;
-    {
+    bool was_freed = false;
+    if (v && any_freed.load(std::memory_order_acquire)) {
         std::lock_guard<std::recursive_mutex> lock(state_mutex);
-        was_freed = v && freed.count(v);
+        was_freed = freed.count(v) != 0;
     }
     if (was_freed)
         misuse(std::string(function) + " of a value the collector freed");
@@ -512,6 +513,7 @@ void collect() {
     }
     blocks.clear();
     freed.clear();
+    any_freed.store(false, std::memory_order_release);
     rules.clear();
 }
 
@@ -609,6 +611,7 @@ void collect_after(const std::vector<const void *> &made, const void *result) {
         }
         freed.insert(b.address);
     }
+    any_freed.store(!freed.empty(), std::memory_order_release);
 }
 
 typedef Value *(*N0)();

@@ -106,8 +106,10 @@ void touch(const char *function) {
 // The same for a function given host values: each must not be one the collector may have freed.
 void touch(const char *function, value v, value other = nullptr) {
     touch(function);
-    rules.check_alive(v, function);
-    rules.check_alive(other, function);
+    if (rules.any_gone()) {
+        rules.check_alive(v, function);
+        rules.check_alive(other, function);
+    }
 }
 
 // A host allocation: where hxcpp may collect the texts it handed out.
