@@ -38,12 +38,13 @@ inline bool may_wait(const std::string &function) {
 // values the host made for it.
 //
 // A host may collect while a primitive is inside its blocking region: its collector, on another
-// thread, sees the primitive's values only where it looks for them (hxcpp and hl scan the stack
-// from where the region began, and the registers as they were then), and frees a value it does
-// not see. So a value the primitive made before the region may be gone after it. Arguments are
-// the caller's, held in its frame, and stay. Every platform call counts as such a point, whether
-// or not this build runs it inside the region: the primitive layer is the same on every backend,
-// and on some the call waits.
+// thread, sees the primitive's values only where it looks for them (hxcpp and hl scan the
+// thread's stack above the point where the region began, and its registers as they were there),
+// and frees a value it does not see, as one the primitive keeps in a register that a call below
+// that point saved and then overwrote. So a value the primitive made before the region may be
+// gone after it. Arguments are the caller's, held in its frame, and stay. Every platform call
+// counts as such a point, whether or not this build runs it inside the region: the primitive
+// layer is the same on every backend, and on some the call waits.
 class Call {
   public:
     Call() : outer_(open()) {
