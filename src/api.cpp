@@ -296,7 +296,6 @@ static value dialogs_dialog_box(value title, value message, value flag) {
 // exactly what the caller gave is no folder: the dialog starts where it would by itself.
 static value dialogs_save_file(value title, value message, value initial_folder, value filters) {
     dialog_filters record = {};
-    value result = alloc_null();
     CHECK(dialogs_save_file, title);
     CHECK(dialogs_save_file, message);
     CHECK(dialogs_save_file, initial_folder);
@@ -312,15 +311,12 @@ static value dialogs_save_file(value title, value message, value initial_folder,
     char *path = PLATFORM(dialogs_save_file, vantorel_dialogs_save_file, title_text, message_text,
                           folder_text, record.count ? &record : nullptr);
     texts.release();
-    if (path)
-        result = host_string(path);
-    return result;
+    return path ? host_string(path) : alloc_null();
 }
 
 // Asks for files to open: a host array of the chosen paths, element i from the platform's entry
 // i, or host null when nothing was chosen (never an empty array).
 static value dialogs_open_file(value title, value message, value filters) {
-    value result = alloc_null();
     dialog_filters record = {};
     CHECK(dialogs_open_file, title);
     CHECK(dialogs_open_file, message);
@@ -334,6 +330,7 @@ static value dialogs_open_file(value title, value message, value filters) {
     PLATFORM(dialogs_open_file, vantorel_dialogs_open_file, title_text, message_text,
              record.count ? &record : nullptr, &chosen);
     texts.release();
+    value result = alloc_null();
     if (chosen.count > 0) {
         result = alloc_array(chosen.count);
         for (int i = chosen.count - 1; i >= 0; i--) {
@@ -372,11 +369,8 @@ static value clipboard_set_text(value text) {
 
 // The clipboard's text, or host null when it holds none (an empty text stays an empty string).
 static value clipboard_get_text() {
-    value result = alloc_null();
     char *text = PLATFORM(clipboard_get_text, vantorel_clipboard_get_text);
-    if (text)
-        result = host_string(text);
-    return result;
+    return text ? host_string(text) : alloc_null();
 }
 
 // Empties the clipboard.
@@ -406,18 +400,17 @@ static value browser_launch(value url) {
 
 // The folder for temporary files, or host null.
 static value fileutils_get_temp_folder() {
-    value result = alloc_null();
     char *folder = PLATFORM(fileutils_get_temp_folder, vantorel_fileutils_get_temp_folder);
-    if (folder)
-        result = host_string(folder);
-    return result;
+    return folder ? host_string(folder) : alloc_null();
 }
 
 // The main screen's size as an object with the int fields w then h.
 static value display_get_screen_size() {
-    value result = alloc_empty_object();
     screen_size size;
     PLATFORM(display_get_screen_size, vantorel_display_get_screen_size, &size);
+    // Made after the platform call, as every host value: the call may wait in the host's
+    // blocking region, where the host collects what it does not see on this thread's stack.
+    value result = alloc_empty_object();
     value width = alloc_int(size.width);
     value height = alloc_int(size.height);
     alloc_field(result, val_id("w"), width);
@@ -455,7 +448,6 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
     CHECK(registry_get_value, root_key);
     CHECK(registry_get_value, sub_key);
     CHECK(registry_get_value, value_name);
-    value result = alloc_null();
     int root = val_int(root_key);
     Texts texts;
     const char *sub_key_text = texts.exact(sub_key);
@@ -465,9 +457,7 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
         data = PLATFORM(registry_get_value, vantorel_registry_get_value, root, sub_key_text,
                         name_text);
     texts.release();
-    if (data)
-        result = host_string(data);
-    return result;
+    return data ? host_string(data) : alloc_null();
 }
 
 // Deletes a key; a deletion that did not happen raises "setting not stored", as a failed store.

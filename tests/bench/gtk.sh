@@ -12,10 +12,9 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 rounds=${1:-15}
 bash scripts/setup.sh
+. tests/bench/build.sh
 build=$root/build/bench-gtk
-cmake -S . -B "$build" -DVANTOREL_PLATFORM=gtk -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$build/ndll" >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+bench_build "$build" -DVANTOREL_PLATFORM=gtk
 std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
 work=$(mktemp -d)
 session=$work/session

@@ -13,11 +13,9 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 bash scripts/setup.sh
+. tests/bench/build.sh
 for platform in scripted gtk; do
-  build=$root/build/bench-hl-$platform
-  cmake -S . -B "$build" -DVANTOREL_PLATFORM=$platform -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$build/ndll" >/dev/null
-  cmake --build "$build" -j"$(nproc)" >/dev/null
+  bench_build "$root/build/bench-hl-$platform" -DVANTOREL_PLATFORM=$platform
 done
 scripted=$root/build/bench-hl-scripted gtk=$root/build/bench-hl-gtk
 work=$(mktemp -d)

@@ -11,14 +11,11 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
 bash scripts/setup.sh
+. tests/bench/build.sh
 build=$root/build/bench
-cmake -S . -B "$build" -DVANTOREL_PLATFORM=scripted -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$build/ndll" >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+bench_build "$build" -DVANTOREL_PLATFORM=scripted
 mac_build=$root/build/bench-mac
-cmake -S . -B "$mac_build" -DVANTOREL_PLATFORM=mac -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$mac_build/ndll" >/dev/null
-cmake --build "$mac_build" -j"$(nproc)" >/dev/null
+bench_build "$mac_build" -DVANTOREL_PLATFORM=mac
 std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
 work=$(mktemp -d)
 session=$work/session
@@ -29,10 +26,8 @@ trap 'bash scripts/headless/session.sh gnustep stop "$session" >/dev/null 2>&1 |
 for bits in 32 64; do
   arch=i686
   [ "$bits" = 64 ] && arch=x86_64
-  cmake -S . -B "$root/build/bench-win$bits" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
-    -DVANTOREL_PLATFORM=scripted -DVANTOREL_BENCH=ON -DBUILD_TESTING=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_NDLL_DIR="$root/build/bench-win$bits/ndll" >/dev/null
-  cmake --build "$root/build/bench-win$bits" -j"$(nproc)" >/dev/null
+  bench_build "$root/build/bench-win$bits" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" \
+    -DVANTOREL_PLATFORM=scripted
 done
 
 # The scripted platform looks its variables up on every call: a small fixed environment keeps

@@ -248,61 +248,13 @@ static value raw_get_temp_folder(void) {
 
 /* ---- the harness */
 
-typedef value (*prim0)(void);
-typedef value (*prim1)(value);
+#include "windows_harness.h"
 
-static HMODULE load(const char *path) {
-    HMODULE library = LoadLibraryA(path);
-    if (library == NULL) {
-        fprintf(stderr, "could not load %s\n", path);
-        exit(1);
-    }
-    void *(*entry)(void) =
-        (void *(*)(void))(void (*)(void))GetProcAddress(library, "__neko_entry_point");
-    if (entry) {
-        void (*main_function)(void) = (void (*)(void))entry();
-        if (main_function)
-            main_function();
-    }
-    return library;
-}
+/* What the cases keep for good, at the start of the arena. */
+static size_t kept;
 
-static void *primitive(HMODULE library, const char *getter) {
-    void *(*get)(void) = (void *(*)(void))(void (*)(void))GetProcAddress(library, getter);
-    if (get == NULL) {
-        fprintf(stderr, "no getter %s\n", getter);
-        exit(1);
-    }
-    return get();
-}
-
-struct bench_case {
-    const char *name;
-    void *function;
-    int arity;
-};
-
-/* Seconds for calls calls of c, made in batches between which the arena is emptied (outside the
-   time); the argument of a one-argument call lives in the arena's first record. */
-static double run(const struct bench_case *c, int calls, value argument, size_t kept) {
-    LARGE_INTEGER frequency, start, end;
-    QueryPerformanceFrequency(&frequency);
-    LONGLONG ticks = 0;
-    const int batch = 10000;
-    for (int done = 0; done < calls; done += batch) {
-        int n = calls - done < batch ? calls - done : batch;
-        QueryPerformanceCounter(&start);
-        if (c->arity == 0)
-            for (int i = 0; i < n; i++)
-                ((prim0)c->function)();
-        else
-            for (int i = 0; i < n; i++)
-                ((prim1)c->function)(argument);
-        QueryPerformanceCounter(&end);
-        ticks += end.QuadPart - start.QuadPart;
-        arena_used = kept;
-    }
-    return (double)ticks / (double)frequency.QuadPart;
+static void empty_arena(void) {
+    arena_used = kept;
 }
 
 int main(int argc, char **argv) {
@@ -316,30 +268,18 @@ int main(int argc, char **argv) {
     HMODULE bridged = load(argv[1]);
     int calls = atoi(argv[2]), repeats = atoi(argv[3]);
     value key = api_alloc_int(65);
-    size_t kept = arena_used;
+    kept = arena_used;
 
-    /* Bridged and raw alternate, so that both see the same state of the machine. */
     struct bench_case cases[] = {
-        {"empty_raw", (void *)raw_nothing, 0},
-        {"region_raw", (void *)raw_region, 0},
-        {"key_state_bridged", primitive(bridged, "misc_get_key_state__1"), 1},
-        {"key_state_raw", (void *)raw_get_key_state, 1},
-        {"screen_size_bridged", primitive(bridged, "display_get_screen_size__0"), 0},
-        {"screen_size_raw", (void *)raw_get_screen_size, 0},
-        {"temp_folder_bridged", primitive(bridged, "fileutils_get_temp_folder__0"), 0},
-        {"temp_folder_raw", (void *)raw_get_temp_folder, 0},
+        {"empty_raw", (void *)raw_nothing, 0, NULL},
+        {"region_raw", (void *)raw_region, 0, NULL},
+        {"key_state_bridged", primitive(bridged, "misc_get_key_state__1"), 1, key},
+        {"key_state_raw", (void *)raw_get_key_state, 1, key},
+        {"screen_size_bridged", primitive(bridged, "display_get_screen_size__0"), 0, NULL},
+        {"screen_size_raw", (void *)raw_get_screen_size, 0, NULL},
+        {"temp_folder_bridged", primitive(bridged, "fileutils_get_temp_folder__0"), 0, NULL},
+        {"temp_folder_raw", (void *)raw_get_temp_folder, 0, NULL},
     };
-    const int count = sizeof cases / sizeof cases[0];
-    double best[sizeof cases / sizeof cases[0]];
-    for (int i = 0; i < count; i++)
-        best[i] = 1e300;
-    for (int r = 0; r < repeats; r++)
-        for (int i = 0; i < count; i++) {
-            double seconds = run(&cases[i], calls, key, kept);
-            if (seconds < best[i])
-                best[i] = seconds;
-        }
-    for (int i = 0; i < count; i++)
-        printf("time %s %d %.9f\n", cases[i].name, calls, best[i]);
+    print_fastest(cases, sizeof cases / sizeof cases[0], calls, repeats, empty_arena);
     return 0;
 }

@@ -25,84 +25,64 @@ mkdir "$fixture/reports" "$fixture/pictures" "$fixture/exports"
 touch "$fixture/reports/draft.txt"
 export NEKOPATH="$ndll_dir:$neko_std_dir"
 
+# What differs between the toolkits: the files of the pictures folder, the name typed in the save
+# chooser, and how the open chooser is answered and what it gives.
 case $kind in
 gtk)
     # The first filter shows the pictures only: selecting all that is shown picks the two of them.
     touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" \
         "$fixture/pictures/zebra.jpg"
-    case $case in
-    message) dialog=(message) answer=(ok) expected=null ;;
-    question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
-    question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
-    # Texts far too long for the screen: the window stays within it, Cancel where a hand can
-    # click.
-    question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
-    # Only a name is typed: the chooser starts in the initial folder.
-    save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes.txt")
-        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
-    save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report")
-        expected=null ;;
-    # The current document as the folder: the chooser starts in its folder, its name suggested
-    # and replaced by the one typed. A folder that does not exist: the nearest one above it.
-    save-document) dialog=(save "$fixture/reports/draft.txt")
-        answer=(save "Save the report" "q3 notes.txt")
-        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
-    save-missing) dialog=(save "$fixture/reports/gone/deeper")
-        answer=(save "Save the report" "q3 notes.txt")
-        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
-    open) dialog=(open) answer=(open-all "Open pictures" "$fixture/pictures")
-        expected="Array [String \"$fixture/pictures/report2.png\", String \"$fixture/pictures/zebra.jpg\"]" ;;
-    folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
-        expected="String \"$fixture/exports\"" ;;
-    settings)
-        result=$(cd "$fixture" && timeout -s KILL 30 neko "$program" settings)
-        file=$XDG_CONFIG_HOME/vantorel/$(basename "$program" .n).ini
-        if [ "$result" != 'String "hello ✓"' ] || ! grep -qx 'greeting=hello ✓' "$file"; then
-            echo "e2e settings: got $result; $file holds:"
-            cat "$file" || true
-            exit 1
-        fi
-        echo "e2e settings: $result, stored in $file"
-        exit 0
-        ;;
-    *) echo "e2e: unknown case $case" >&2; exit 2 ;;
-    esac
+    typed="q3 notes.txt"
+    open_answer=(open-all "Open pictures" "$fixture/pictures")
+    opened="Array [String \"$fixture/pictures/report2.png\", String \"$fixture/pictures/zebra.jpg\"]"
     ;;
 gnustep)
     # With the filter, the first file offered that starts with "report" is report2.png; without
     # it, it would be report.txt.
     touch "$fixture/pictures/report.txt" "$fixture/pictures/report2.png" \
         "$fixture/pictures/zebra.png"
-    case $case in
-    message) dialog=(message) answer=(ok) expected=null ;;
-    question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
-    question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
-    # Texts far too long for the screen: the window stays within it, Cancel where a hand can
-    # click.
-    question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
-    question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok)
-        expected="Bool true" ;;
     # The filter's type is appended to the typed name.
-    save) dialog=(save "$fixture/reports") answer=(save "Save the report" "q3 notes")
-        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
-    save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report")
-        expected=null ;;
-    # The current document as the folder: the panel starts in its folder, its name suggested
-    # and replaced by the one typed. A folder that does not exist: the nearest one above it.
-    save-document) dialog=(save "$fixture/reports/draft.txt")
-        answer=(save "Save the report" "q3 notes")
-        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
-    save-missing) dialog=(save "$fixture/reports/gone/deeper")
-        answer=(save "Save the report" "q3 notes")
-        expected="String \"$fixture/reports/q3 notes.txt\"" ;;
-    open) dialog=(open) answer=(open "Open a picture" "$fixture/pictures" report)
-        expected="Array [String \"$fixture/pictures/report2.png\"]" ;;
-    folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
-        expected="String \"$fixture/exports\"" ;;
-    *) echo "e2e: unknown case $case" >&2; exit 2 ;;
-    esac
+    typed="q3 notes"
+    open_answer=(open "Open a picture" "$fixture/pictures" report)
+    opened="Array [String \"$fixture/pictures/report2.png\"]"
     ;;
 *) echo "e2e: unknown kind $kind" >&2; exit 2 ;;
+esac
+saved="String \"$fixture/reports/q3 notes.txt\""
+
+case $kind:$case in
+*:message) dialog=(message) answer=(ok) expected=null ;;
+*:question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
+*:question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+# Texts far too long for the screen: the window stays within it, Cancel where a hand can click.
+*:question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
+gnustep:question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok)
+    expected="Bool true" ;;
+# Only a name is typed: the chooser starts in the initial folder.
+*:save) dialog=(save "$fixture/reports") answer=(save "Save the report" "$typed")
+    expected=$saved ;;
+*:save-cancel) dialog=(save "$fixture/reports") answer=(escape "Save the report") expected=null ;;
+# The current document as the folder: the chooser starts in its folder, its name suggested and
+# replaced by the one typed. A folder that does not exist: the nearest one above it.
+*:save-document) dialog=(save "$fixture/reports/draft.txt")
+    answer=(save "Save the report" "$typed") expected=$saved ;;
+*:save-missing) dialog=(save "$fixture/reports/gone/deeper")
+    answer=(save "Save the report" "$typed") expected=$saved ;;
+*:open) dialog=(open) answer=("${open_answer[@]}") expected=$opened ;;
+*:folder) dialog=(folder) answer=(folder "Choose a folder" "$fixture/exports")
+    expected="String \"$fixture/exports\"" ;;
+gtk:settings)
+    result=$(cd "$fixture" && timeout -s KILL 30 neko "$program" settings)
+    file=$XDG_CONFIG_HOME/vantorel/$(basename "$program" .n).ini
+    if [ "$result" != 'String "hello ✓"' ] || ! grep -qx 'greeting=hello ✓' "$file"; then
+        echo "e2e settings: got $result; $file holds:"
+        cat "$file" || true
+        exit 1
+    fi
+    echo "e2e settings: $result, stored in $file"
+    exit 0
+    ;;
+*) echo "e2e: unknown case $case" >&2; exit 2 ;;
 esac
 
 # The choosers start in the current folder (GTK's, as the session's desktop settings say).

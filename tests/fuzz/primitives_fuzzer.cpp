@@ -224,7 +224,7 @@ std::string shown_text(const std::string &bytes) {
 
 // A text that must be all the caller gave: null when it holds a NUL or is not valid UTF-8.
 Text exact_text(const std::string &bytes) {
-    if (bytes.find('\0') != std::string::npos || !standin::valid_utf8(bytes))
+    if (bytes.find('\0') != std::string::npos || !utf::valid(bytes))
         return std::nullopt;
     return bytes;
 }

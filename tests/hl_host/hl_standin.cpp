@@ -1,17 +1,17 @@
 #include "hl_standin.h"
 
-#include "../hxcpp_host/host_os.h"
-#include "primitives.h"
+#include "../common/host_os.h"
+#include "../common/host_rules.h"
+#include "../common/utf.h"
 
 #include <atomic>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
-#include <stdexcept>
 
 namespace hl_standin {
 
@@ -57,33 +57,31 @@ struct Block {
 };
 std::vector<Block> blocks;
 std::set<const void *> freed;
-std::map<int, std::string> names; // field names by id
-int misuses = 0;
-std::ostringstream misuse_text;
+std::atomic<bool> any_freed{false}; // spares check_alive the lock while nothing is freed
+std::map<int, std::string> names;   // field names by id
 std::recursive_mutex state_mutex;
+// The library's misuse, its platform calls and the values it may no longer use.
+host_rules::Rules rules("blocking section");
 
 std::atomic<bool> collecting{[] {
     const char *mode = getenv("STANDIN_COLLECTING");
     return mode && *mode && strcmp(mode, "0") != 0;
 }()};
 
-// The blocks made on this thread since its native call began, for the collector.
-thread_local std::vector<const void *> *made_in_call = nullptr;
 thread_local int blocking = 0;
 thread_local jmp_buf *trap = nullptr;
 thread_local Value *thrown = nullptr;
 
 void misuse(const std::string &what) {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex);
-    misuses++;
-    misuse_text << what << "\n";
+    rules.misuse(what);
 }
 
 void *remember(void *address, size_t size, bool object) {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex);
-    blocks.push_back({address, size, object});
-    if (made_in_call)
-        made_in_call->push_back(address);
+    {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex);
+        blocks.push_back({address, size, object});
+    }
+    host_rules::made(address);
     return address;
 }
 
@@ -111,11 +109,17 @@ void touch(const char *function) {
         misuse(std::string(function) + " inside a blocking section");
 }
 
-// A value handed to the runtime that the collector freed.
+// A value handed to the runtime that the collector freed, or may have: one the native made before
+// its blocking section.
 void check_alive(const void *v, const char *function) {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex);
-    if (v && freed.count(v))
+    bool was_freed = false;
+    if (v && any_freed.load(std::memory_order_acquire)) {
+        std::lock_guard<std::recursive_mutex> lock(state_mutex);
+        was_freed = freed.count(v) != 0;
+    }
+    if (was_freed)
         misuse(std::string(function) + " of a value the collector freed");
+    rules.check_alive(v, function);
 }
 
 [[noreturn]] void throw_value(Value *v) {
@@ -309,6 +313,9 @@ HL_STANDIN_EXPORT int hl_dyn_geti(Value *d, int id, Type *t) {
 
 HL_STANDIN_EXPORT void hl_dyn_setp(Value *d, int id, Type *t, void *p) {
     touch("hl_dyn_setp");
+    check_alive(d, "hl_dyn_setp");
+    if (t && is_pointer_kind(t->kind))
+        check_alive(p, "hl_dyn_setp");
     if (!d || !has_fields(d)) {
         misuse("hl_dyn_setp on a value without fields");
         return;
@@ -329,6 +336,7 @@ HL_STANDIN_EXPORT void hl_dyn_setp(Value *d, int id, Type *t, void *p) {
 
 HL_STANDIN_EXPORT void hl_dyn_seti(Value *d, int id, Type *t, int i) {
     touch("hl_dyn_seti");
+    check_alive(d, "hl_dyn_seti");
     if (!d || !has_fields(d) || t->kind != kind_i32) {
         misuse("hl_dyn_seti on a value without fields, or not as an Int");
         return;
@@ -352,10 +360,12 @@ HL_STANDIN_EXPORT void hl_throw(Value *v) {
     throw_value(v);
 }
 
-// As hl's: sections nest; leaving one never entered is hl's error "Unblocked thread".
+// As hl's: sections nest; leaving one never entered is hl's error "Unblocked thread". Inside
+// one, the collector may run on another thread and free what the native made before it.
 HL_STANDIN_EXPORT void hl_blocking(bool b) {
     if (b) {
-        blocking++;
+        if (blocking++ == 0)
+            rules.collection_point();
     } else if (blocking == 0) {
         misuse("hl_blocking(false) outside a blocking section");
         error("Unblocked thread");
@@ -399,22 +409,7 @@ Value *string(const std::u16string &units) {
 }
 
 Value *text(const std::string &utf8) {
-    std::u16string units;
-    for (size_t i = 0; i < utf8.size();) {
-        unsigned char c = static_cast<unsigned char>(utf8[i]);
-        int extra = c < 0x80 ? 0 : c < 0xe0 ? 1 : c < 0xf0 ? 2 : 3;
-        unsigned code = extra ? c & (0x3f >> extra) : c;
-        for (int k = 1; k <= extra && i + k < utf8.size(); k++)
-            code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3f);
-        i += extra + 1;
-        if (code >= 0x10000) {
-            units += static_cast<char16_t>(0xd800 + ((code - 0x10000) >> 10));
-            units += static_cast<char16_t>(0xdc00 + ((code - 0x10000) & 0x3ff));
-        } else {
-            units += static_cast<char16_t>(code);
-        }
-    }
-    return string(units);
+    return string(utf::utf16_of(utf8));
 }
 
 Value *native_array(const std::vector<Value *> &elements) {
@@ -477,29 +472,7 @@ std::string utf8_of(Value *v) {
         return "<null>";
     if (v->type != &string_class)
         return "<not a string>";
-    std::u16string u = units_of(v);
-    std::string out;
-    for (size_t i = 0; i < u.size(); i++) {
-        unsigned code = u[i];
-        if (code >= 0xd800 && code < 0xdc00 && i + 1 < u.size())
-            code = 0x10000 + ((code - 0xd800) << 10) + (u[++i] - 0xdc00);
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xc0 | code >> 6);
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xe0 | code >> 12);
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        } else {
-            out += static_cast<char>(0xf0 | code >> 18);
-            out += static_cast<char>(0x80 | (code >> 12 & 0x3f));
-            out += static_cast<char>(0x80 | (code >> 6 & 0x3f));
-            out += static_cast<char>(0x80 | (code & 0x3f));
-        }
-    }
-    return out;
+    return utf::utf8_of(units_of(v));
 }
 
 Value *field(Value *v, const std::string &name) {
@@ -540,17 +513,18 @@ void collect() {
     }
     blocks.clear();
     freed.clear();
-    misuses = 0;
-    misuse_text.str("");
+    any_freed.store(false, std::memory_order_release);
+    rules.clear();
 }
 
 int misuse_count() {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex);
-    return misuses;
+    return rules.misuse_count();
 }
 std::string misuse_log() {
-    std::lock_guard<std::recursive_mutex> lock(state_mutex);
-    return misuse_text.str();
+    return rules.misuse_log();
+}
+bool last_call_in_region(const std::string &function) {
+    return rules.last_call_in_region(function);
 }
 bool in_blocking_section() {
     return blocking != 0;
@@ -637,6 +611,7 @@ void collect_after(const std::vector<const void *> &made, const void *result) {
         }
         freed.insert(b.address);
     }
+    any_freed.store(!freed.empty(), std::memory_order_release);
 }
 
 typedef Value *(*N0)();
@@ -647,21 +622,11 @@ typedef Value *(*N4)(Value *, Value *, Value *, Value *);
 
 } // namespace
 
-Library::Library(const std::string &path) {
-    // hl opens a library with a bare dlopen (LoadLibrary) of its name and looks up each native
-    // in it.
-    handle_ = host_os::open_library(path, false, nullptr);
-    if (!handle_)
-        throw std::runtime_error("Failed to load library " + path);
-}
-
-Library::~Library() {
-    host_os::close_library(handle_);
-}
+// hl opens a library with a bare dlopen (LoadLibrary) of its name and looks up each native in it.
+Library::Library(const std::string &path) : loaded_(path, false, "Failed to load library ") {}
 
 void *Library::entry(const std::string &name, std::string *signature) const {
-    auto getter =
-        reinterpret_cast<void *(*)(const char **)>(host_os::library_symbol(handle_, "hlp_" + name));
+    auto getter = reinterpret_cast<void *(*)(const char **)>(loaded_.symbol("hlp_" + name));
     signature->clear();
     if (!getter)
         return nullptr;
@@ -746,46 +711,27 @@ Value *Library::run(Value *(*native)()) {
 
 Value *called(const std::string &name, void *f, const std::vector<Value *> &a,
               Value *(*typed)(void *)) {
-    std::vector<const void *> made;
+    host_rules::Call call;
     jmp_buf *outer = trap;
-    std::vector<const void *> *outer_made = made_in_call;
-    made_in_call = &made;
     Value *result = nullptr;
     bool threw = trapped(f, a, typed, &result);
     trap = outer;
-    made_in_call = outer_made;
     if (blocking) {
         misuse("native " + name + " came back inside a blocking section");
         blocking = 0;
     }
     if (threw)
         throw Thrown{thrown_text(thrown)};
+    std::set<const void *> reached;
+    mark(result, reached);
+    rules.check_result(reached, "native " + name);
     if (collecting)
-        collect_after(made, result);
+        collect_after(call.made, result);
     return result;
 }
 
 } // namespace hl_standin
 
-namespace {
-
-// Whether the table says the platform function may wait: such a call belongs in a blocking
-// section; one that returns at once spares it.
-bool may_wait(const std::string &function) {
-#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
-    if (function == (std::string(#name) == "vantorel_init" ? "misc_initialize" : #name))           \
-        return std::string(#region) == "blocking";
-    VANTOREL_PRIMITIVES(PRIMITIVE)
-#undef PRIMITIVE
-    return true;
-}
-
-} // namespace
-
 void hl_standin::platform_call(const char *function, const char *problem) {
-    if (!hl_standin::blocking && may_wait(function))
-        hl_standin::misuse(std::string("platform call ") + function +
-                           " outside a blocking section");
-    if (problem)
-        hl_standin::misuse(std::string("platform call ") + function + ": " + problem);
+    hl_standin::rules.platform_call(function, problem, hl_standin::blocking != 0);
 }

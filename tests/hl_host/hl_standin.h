@@ -6,6 +6,8 @@
 #ifndef VANTOREL_HL_STANDIN_H
 #define VANTOREL_HL_STANDIN_H
 
+#include "../common/host_os.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,10 +139,16 @@ void collect();
 
 // Counts calls against hl's rules: any runtime function but hl_blocking inside a blocking
 // section, leaving one not entered, returning inside one, a platform call outside one, a field
-// read as a type it does not have, a value the collector freed handed back to the runtime, ...
+// read as a type it does not have, a value the collector freed handed back to the runtime, a
+// value the native made before its blocking section or platform call used or returned after it
+// (host_rules.h), ...
 int misuse_count();
 std::string misuse_log();
 bool in_blocking_section();
+
+// Whether the last call of a platform function came inside a blocking section; false when it has
+// not been called since the last collect().
+bool last_call_in_region(const std::string &function);
 
 // The collecting mode (also STANDIN_COLLECTING=1): when a native returns, every value it made
 // that its result does not reach is poisoned and freed, as hl's collector may free it at the
@@ -152,9 +160,6 @@ void set_collecting(bool on);
 class Library {
   public:
     explicit Library(const std::string &path);
-    ~Library();
-    Library(const Library &) = delete;
-    Library &operator=(const Library &) = delete;
 
     // hlp_<name>'s address and the signature it wrote, or null when there is no such entry.
     void *entry(const std::string &name, std::string *signature) const;
@@ -179,7 +184,7 @@ class Library {
     static Value *run(Value *(*native)());
 
   private:
-    void *handle_;
+    host_os::LoadedLibrary loaded_;
 };
 
 // The signature hl requires of a native taking arity Dynamics and giving a Dynamic.

@@ -12,38 +12,99 @@ using namespace hl_standin;
 
 extern "C" void hl_blocking(bool);
 extern "C" Value *hl_alloc_dynamic(Type *);
+extern "C" Value *hl_alloc_dynobj();
+extern "C" void hl_dyn_seti(Value *, int, Type *, int);
+extern "C" void hl_dyn_setp(Value *, int, Type *, void *);
 
 namespace {
 
 // A native of the test's own, run in the stand-in's trap as hl runs one.
-std::function<void()> steps;
+std::function<Value *()> steps;
 Value *run_steps() {
-    steps();
-    return nullptr;
+    return steps();
 }
 
 TEST(StandinRules, TheBlockingSectionIsKeptAsHlKeepsIt) {
+    // A value of the caller's, as an argument is.
+    static Value *argument;
     struct Case {
         const char *label;
-        std::function<void()> steps;
+        std::function<Value *()> steps;
         int misuses;
         const char *thrown;
     } cases[] = {
-        {"entered and left", [] { hl_blocking(true), hl_blocking(false); }, 0, nullptr},
-        {"nested",
-         [] { hl_blocking(true), hl_blocking(true), hl_blocking(false), hl_blocking(false); }, 0,
+        {"entered and left", [] { return hl_blocking(true), hl_blocking(false), nullptr; }, 0,
          nullptr},
+        {"nested",
+         [] {
+             return hl_blocking(true), hl_blocking(true), hl_blocking(false), hl_blocking(false),
+                    nullptr;
+         },
+         0, nullptr},
         {"a platform call inside",
-         [] { hl_blocking(true), platform_call("f", nullptr), hl_blocking(false); }, 0, nullptr},
-        {"a platform call outside", [] { platform_call("f", nullptr); }, 1, nullptr},
+         [] { return hl_blocking(true), platform_call("f", nullptr), hl_blocking(false), nullptr; },
+         0, nullptr},
+        {"a platform call outside", [] { return platform_call("f", nullptr), nullptr; }, 1,
+         nullptr},
         {"a value made inside",
-         [] { hl_blocking(true), hl_alloc_dynamic(&hlt_i32), hl_blocking(false); }, 1, nullptr},
-        {"left without entering", [] { hl_blocking(false); }, 1, "<bytes> Unblocked thread"},
-        {"come back inside", [] { hl_blocking(true); }, 1, nullptr},
+         [] { return hl_blocking(true), hl_alloc_dynamic(&hlt_i32), hl_blocking(false), nullptr; },
+         1, nullptr},
+        {"left without entering", [] { return hl_blocking(false), nullptr; }, 1,
+         "<bytes> Unblocked thread"},
+        {"come back inside", [] { return hl_blocking(true), nullptr; }, 1, nullptr},
+        {"a value made before, used after",
+         [] {
+             Value *object = hl_alloc_dynobj();
+             hl_blocking(true), hl_blocking(false);
+             hl_dyn_seti(object, 1, &hlt_i32, 2);
+             return nullptr;
+         },
+         1, nullptr},
+        {"a value made before, returned after",
+         [] {
+             Value *object = hl_alloc_dynobj();
+             hl_blocking(true), hl_blocking(false);
+             return object;
+         },
+         1, nullptr},
+        {"a value made before, put in the result",
+         [] {
+             Value *box = hl_alloc_dynamic(&hlt_i32);
+             hl_blocking(true), hl_blocking(false);
+             Value *object = hl_alloc_dynobj();
+             hl_dyn_setp(object, 1, &hlt_dyn, box);
+             return object;
+         },
+         2, nullptr},
+        {"a value made before a call that returns at once, used after",
+         [] {
+             Value *object = hl_alloc_dynobj();
+             platform_call("misc_get_key_state", nullptr);
+             hl_dyn_setp(object, 1, &hlt_dyn, argument);
+             return nullptr;
+         },
+         1, nullptr},
+        {"values made after",
+         [] {
+             hl_blocking(true), hl_blocking(false);
+             Value *object = hl_alloc_dynobj();
+             hl_dyn_setp(object, 1, &hlt_dyn, hl_alloc_dynamic(&hlt_i32));
+             return object;
+         },
+         0, nullptr},
+        {"an argument used after",
+         [] {
+             hl_blocking(true), hl_blocking(false);
+             Value *object = hl_alloc_dynobj();
+             hl_dyn_setp(object, 1, &hlt_dyn, argument);
+             return object;
+         },
+         0, nullptr},
     };
     for (auto &c : cases) {
         SCOPED_TRACE(c.label);
         collect();
+        argument = object({{"x", integer(1)}});
         steps = c.steps;
         std::string thrown = "nothing";
         try {

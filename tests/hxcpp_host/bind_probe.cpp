@@ -1,7 +1,7 @@
 // Loads the library into a host that cannot serve it, to show how binding fails: either with no
 // host at all (this program exports no resolver and has no Neko VM), or, when linked with the
 // stand-in host, with one API name withheld from its resolver.
-#include "host_os.h"
+#include "../common/host_os.h"
 
 #include <stdio.h>
 

@@ -1,9 +1,6 @@
 // What each primitive hands the platform and what it makes of the answer: host types, values,
 // null versus empty, and the order of the chosen paths.
 #include "fixture.h"
-#include "primitives.h"
-
-#include <map>
 
 #include <climits>
 #include <cstdio>
@@ -149,60 +146,6 @@ TEST_F(Results, OpenFileGivesThePathsInTheirOrder) {
     ASSERT_EQ(chosen->elements.size(), 1000u);
     for (int i = 0; i < 1000; i++)
         ASSERT_EQ(text_of(chosen->elements[i]), "/scripted/" + std::to_string(i));
-}
-
-// A platform call that may wait runs inside the host's blocking region; one that returns at once
-// (the table's at_once) spares the region's cost and runs outside it.
-TEST_F(ScriptedTest, OnlyCallsThatMayWaitEnterTheBlockingRegion) {
-    struct Row {
-        const char *name;
-        int arity;
-        bool waits;
-        bool dialog;
-    };
-#define ROW(name, arity, lock, region, thread_line, result)                                        \
-    {#name, arity, std::string(#region) == "blocking", thread_line != 0},
-    const Row rows[] = {VANTOREL_PRIMITIVES(ROW)};
-#undef ROW
-    // Arguments that pass every test, by kind, in each primitive's order.
-    std::map<std::string, std::vector<value>> arguments;
-#define ARGUMENT(primitive, position, name, kind, line)                                            \
-    arguments[#primitive].push_back(std::string(#kind) == "int"    ? integer(1)                    \
-                                    : std::string(#kind) == "bool" ? boolean(true)                 \
-                                                                   : string("x"));
-#define FILTERS(primitive, position, name, count_line, descriptions_line, extensions_line)         \
-    arguments[#primitive].push_back(null());
-    VANTOREL_ARGUMENTS(ARGUMENT, FILTERS)
-#undef ARGUMENT
-#undef FILTERS
-    int at_once = 0;
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        const std::vector<value> &a = arguments[row.name];
-        ASSERT_EQ(a.size(), static_cast<size_t>(row.arity));
-        const Library &l = library();
-        switch (row.arity) {
-        case 0:
-            l.call(row.name);
-            break;
-        case 1:
-            l.call(row.name, a[0]);
-            break;
-        case 2:
-            l.call(row.name, a[0], a[1]);
-            break;
-        case 3:
-            l.call(row.name, a[0], a[1], a[2]);
-            break;
-        case 4:
-            l.call(row.name, a[0], a[1], a[2], a[3]);
-            break;
-        }
-        EXPECT_EQ(last_call_in_region(platform_function(row.name)), row.waits);
-        at_once += !row.waits;
-    }
-    // Key state, the screen, the temp folder and the set-up hook return at once.
-    EXPECT_EQ(at_once, 4);
 }
 
 } // namespace

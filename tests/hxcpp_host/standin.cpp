@@ -1,20 +1,18 @@
 #include "standin.h"
 
-#include "primitives.h"
+#include "../common/host_rules.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
-#include <stdexcept>
 
 namespace standin {
 
@@ -24,13 +22,12 @@ std::vector<std::unique_ptr<HxValue>> pool;
 std::map<std::string, int> field_ids;
 std::vector<std::string> field_id_names;
 std::set<std::string> withheld;
-int misuses = 0;
 std::vector<std::pair<value, int>> reads;
-std::ostringstream misuse_text;
-std::map<std::string, bool> last_region; // of each platform function's last call
 // Guards the host's own state above, as a real host's allocator and tables are safe to use from
 // several threads at once.
 std::mutex state_mutex;
+// The library's misuse, its platform calls and the values it may no longer use.
+host_rules::Rules rules("blocking region");
 
 // The platform function held by hold(), and whether a call of it is held now.
 std::mutex hold_mutex;
@@ -41,16 +38,19 @@ bool held = false;
 bool released = false;
 
 value make(Type type) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    pool.push_back(std::make_unique<HxValue>());
-    pool.back()->type = type;
-    return pool.back().get();
+    value v;
+    {
+        std::lock_guard<std::mutex> lock(state_mutex);
+        pool.push_back(std::make_unique<HxValue>());
+        v = pool.back().get();
+    }
+    v->type = type;
+    host_rules::made(v);
+    return v;
 }
 
 void misuse(const std::string &what) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    misuses++;
-    misuse_text << what << "\n";
+    rules.misuse(what);
 }
 
 bool is_objectlike(value v) {
@@ -114,10 +114,26 @@ void touch(const char *function) {
         misuse(std::string(function) + " inside a blocking region");
 }
 
-// A host allocation: where hxcpp may collect.
+// The same for a function given host values: each must not be one the collector may have freed.
+void touch(const char *function, value v, value other = nullptr) {
+    touch(function);
+    if (rules.any_gone()) {
+        rules.check_alive(v, function);
+        rules.check_alive(other, function);
+    }
+}
+
+// A host allocation: where hxcpp may collect the texts it handed out.
 void allocation(const char *function) {
     touch(function);
     handed_out().collect();
+}
+
+// Where hxcpp may collect anything the running primitive made: inside its blocking region, which
+// a platform call stands for in any case (host_rules.h).
+void collection_point() {
+    handed_out().collect();
+    rules.collection_point();
 }
 
 int intern(const char *name) {
@@ -134,7 +150,7 @@ int intern(const char *name) {
 // The API as the resolver hands it out: plain functions with hxcpp's signatures.
 
 int api_val_type(value v) {
-    touch("val_type");
+    touch("val_type", v);
     return v ? v->type : type_null;
 }
 
@@ -150,6 +166,7 @@ void api_hx_fail(const char *message, const char *source, int line) {
 
 const char *api_val_string(value v) {
     allocation("val_string");
+    rules.check_alive(v, "val_string");
     if (!v)
         return ""; // hxcpp answers "" for null
     if (v->type != type_string) {
@@ -168,19 +185,19 @@ const char *api_val_string(value v) {
 
 // The Haxe length of a string: its bytes when they are all ASCII, else its UTF-16 code units.
 int api_val_strlen(value v) {
-    touch("val_strlen");
+    touch("val_strlen", v);
     if (!v || v->type != type_string) {
         misuse("val_strlen of a non-string");
         return 0;
     }
-    return static_cast<int>(haxe_length(v->bytes));
+    return static_cast<int>(utf::haxe_length(v->bytes));
 }
 
 void api_gc_enter_blocking() {
     if (blocking)
         misuse("gc_enter_blocking inside a blocking region");
     blocking = true;
-    handed_out().collect();
+    collection_point();
     if (runs_haxe_code) {
         std::lock_guard<std::mutex> lock(world_mutex);
         threads_running_haxe--;
@@ -206,7 +223,7 @@ void api_gc_safe_point() {
 }
 
 int api_val_int(value v) {
-    touch("val_int");
+    touch("val_int", v);
     if (!v)
         return 0;
     if (v->type == type_int)
@@ -216,7 +233,7 @@ int api_val_int(value v) {
 }
 
 bool api_val_bool(value v) {
-    touch("val_bool");
+    touch("val_bool", v);
     if (v && v->type == type_bool)
         return v->bool_value;
     misuse("val_bool of a non-bool");
@@ -229,7 +246,7 @@ int api_val_id(const char *name) {
 }
 
 value api_val_field(value object, int id) {
-    touch("val_field");
+    touch("val_field", object);
     if (!is_objectlike(object)) {
         misuse("val_field of a non-object");
         return nullptr;
@@ -241,7 +258,7 @@ value api_val_field(value object, int id) {
 }
 
 int api_val_array_size(value array) {
-    touch("val_array_size");
+    touch("val_array_size", array);
     if (!array || array->type != type_array) {
         misuse("val_array_size of a non-array");
         return 0;
@@ -250,7 +267,7 @@ int api_val_array_size(value array) {
 }
 
 value api_val_array_i(value array, int index) {
-    touch("val_array_i");
+    touch("val_array_i", array);
     {
         std::lock_guard<std::mutex> lock(state_mutex);
         reads.emplace_back(array, index);
@@ -300,7 +317,7 @@ value api_alloc_array(int length) {
 }
 
 void api_val_array_set_i(value array, int index, value element) {
-    touch("val_array_set_i");
+    touch("val_array_set_i", array, element);
     if (!array || array->type != type_array || index < 0 ||
         index >= static_cast<int>(array->elements.size())) {
         misuse("val_array_set_i out of range or on a non-array");
@@ -315,7 +332,7 @@ value api_alloc_empty_object() {
 }
 
 void api_alloc_field(value object, int id, value element) {
-    touch("alloc_field");
+    touch("alloc_field", object, element);
     if (!is_objectlike(object)) {
         misuse("alloc_field on a non-object");
         return;
@@ -356,93 +373,6 @@ const std::map<std::string, void *> &api() {
 }
 
 } // namespace
-
-size_t utf8_sequence(const std::string &bytes, size_t at) {
-    unsigned char lead = static_cast<unsigned char>(bytes[at]);
-    size_t length;
-    uint32_t code;
-    if (lead < 0x80)
-        return 1;
-    if ((lead & 0xe0) == 0xc0) {
-        length = 2;
-        code = lead & 0x1f;
-    } else if ((lead & 0xf0) == 0xe0) {
-        length = 3;
-        code = lead & 0x0f;
-    } else if ((lead & 0xf8) == 0xf0) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (size_t k = 1; k < length; k++) {
-        unsigned char c = static_cast<unsigned char>(bytes[at + k]);
-        if ((c & 0xc0) != 0x80)
-            return 0;
-        code = code << 6 | (c & 0x3f);
-    }
-    static const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000}; // below: an overlong form
-    if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
-        return 0;
-    return length;
-}
-
-bool valid_utf8(const std::string &bytes) {
-    for (size_t i = 0; i < bytes.size();) {
-        size_t length = utf8_sequence(bytes, i);
-        if (!length)
-            return false;
-        i += length;
-    }
-    return true;
-}
-
-size_t haxe_length(const std::string &bytes) {
-    size_t units = 0;
-    for (size_t i = 0; i < bytes.size(); units++) {
-        size_t length = utf8_sequence(bytes, i);
-        if (length == 4)
-            units++; // a surrogate pair
-        i += length ? length : 1;
-    }
-    return units;
-}
-
-std::string latin1_repaired(const std::string &bytes) {
-    std::string out;
-    for (size_t i = 0; i < bytes.size();) {
-        size_t length = utf8_sequence(bytes, i);
-        if (length) {
-            out.append(bytes, i, length);
-            i += length;
-        } else {
-            unsigned char c = static_cast<unsigned char>(bytes[i++]);
-            out += static_cast<char>(0xc0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
-    return out;
-}
-
-std::string logged(const std::string &bytes) {
-    static const char hex[] = "0123456789abcdef";
-    std::string out = "\"";
-    for (unsigned char c : bytes) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c >= 0x20 && c < 0x7f) {
-            out += static_cast<char>(c);
-        } else {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out + "\"";
-}
 
 void set_collecting(bool on) {
     collecting_texts = on;
@@ -487,13 +417,11 @@ void restart_world() {
 }
 
 std::string platform_function(const std::string &primitive) {
-    return primitive == "vantorel_init" ? "misc_initialize" : primitive;
+    return host_rules::platform_function(primitive);
 }
 
 bool last_call_in_region(const std::string &function) {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    auto found = last_region.find(function);
-    return found != last_region.end() && found->second;
+    return rules.last_call_in_region(function);
 }
 
 void hold(const std::string &function, int timeout_seconds) {
@@ -525,16 +453,6 @@ void hold_if_named(const char *function) {
     if (!hold_changed.wait_for(lock, std::chrono::seconds(hold_seconds), [] { return released; }))
         misuse(std::string("platform call ") + function + " held past its bound: never released");
     held = false;
-}
-
-// Whether the table says the platform function may wait: such a call belongs in a blocking region.
-bool may_wait(const char *function) {
-#define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
-    if (platform_function(#name) == function)                                                      \
-        return std::string(#region) == "blocking";
-    VANTOREL_PRIMITIVES(PRIMITIVE)
-#undef PRIMITIVE
-    return true;
 }
 
 value null() {
@@ -611,12 +529,10 @@ std::vector<std::string> field_names(value object) {
 
 void collect() {
     handed_out().collect();
+    rules.clear();
     std::lock_guard<std::mutex> lock(state_mutex);
     pool.clear();
-    misuses = 0;
-    misuse_text.str("");
     reads.clear();
-    last_region.clear();
 }
 
 void withhold(const std::string &name) {
@@ -625,35 +541,25 @@ void withhold(const std::string &name) {
 }
 
 int misuse_count() {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    return misuses;
+    return rules.misuse_count();
 }
 std::string misuse_log() {
-    std::lock_guard<std::mutex> lock(state_mutex);
-    return misuse_text.str();
+    return rules.misuse_log();
 }
 std::vector<std::pair<value, int>> array_reads() {
     std::lock_guard<std::mutex> lock(state_mutex);
     return reads;
 }
 
-Library::Library(const std::string &path) {
-    std::string error;
-    handle_ = host_os::open_library(path, true, &error);
-    if (!handle_)
-        throw std::runtime_error("Could not load module " + error);
+Library::Library(const std::string &path) : loaded_(path, true, "Could not load module ") {
     // hxcpp calls the entry point, then the function it returned when that is not null.
     if (auto entry = reinterpret_cast<void *(*)()>(symbol("__neko_entry_point")))
         if (auto main = reinterpret_cast<void (*)()>(entry()))
             main();
 }
 
-Library::~Library() {
-    host_os::close_library(handle_);
-}
-
 void *Library::symbol(const std::string &name) const {
-    return host_os::library_symbol(handle_, name);
+    return loaded_.symbol(name);
 }
 
 void *Library::primitive(const std::string &name, int arity) const {
@@ -671,9 +577,20 @@ void *Library::required(const std::string &name, int arity) const {
 
 namespace {
 
-// Calls a primitive as the host does: a primitive that comes back, by its result or by a
-// failure, still inside a blocking region has misused the host, and the thread leaves it.
-template <typename Call> value leaving_no_region(Call call) {
+// Everything v reaches, v included.
+void reach(value v, std::set<const void *> &reached) {
+    if (!v || !reached.insert(v).second)
+        return;
+    for (value element : v->elements)
+        reach(element, reached);
+    for (auto &f : v->fields)
+        reach(f.second, reached);
+}
+
+// Calls a primitive as the host does, recording what it makes: a primitive that comes back, by
+// its result or by a failure, still inside a blocking region has misused the host, and the thread
+// leaves it; so has one whose result reaches a value the collector may have freed.
+value called(const std::string &name, const std::function<value()> &primitive) {
     struct Check {
         ~Check() {
             if (blocking) {
@@ -682,51 +599,53 @@ template <typename Call> value leaving_no_region(Call call) {
             }
         }
     } check;
-    return call();
+    host_rules::Call record;
+    value result = primitive();
+    std::set<const void *> reached;
+    reach(result, reached);
+    rules.check_result(reached, name);
+    return result;
 }
 
 } // namespace
 
+value Library::run(const std::function<value()> &primitive) {
+    return called("the test's primitive", primitive);
+}
+
 value Library::call(const std::string &name) const {
     auto f = reinterpret_cast<value (*)()>(required(name, 0));
-    return leaving_no_region([&] { return f(); });
+    return called(name, [&] { return f(); });
 }
 value Library::call(const std::string &name, value a) const {
     auto f = reinterpret_cast<value (*)(value)>(required(name, 1));
-    return leaving_no_region([&] { return f(a); });
+    return called(name, [&] { return f(a); });
 }
 value Library::call(const std::string &name, value a, value b) const {
     auto f = reinterpret_cast<value (*)(value, value)>(required(name, 2));
-    return leaving_no_region([&] { return f(a, b); });
+    return called(name, [&] { return f(a, b); });
 }
 value Library::call(const std::string &name, value a, value b, value c) const {
     auto f = reinterpret_cast<value (*)(value, value, value)>(required(name, 3));
-    return leaving_no_region([&] { return f(a, b, c); });
+    return called(name, [&] { return f(a, b, c); });
 }
 value Library::call(const std::string &name, value a, value b, value c, value d) const {
     auto f = reinterpret_cast<value (*)(value, value, value, value)>(required(name, 4));
-    return leaving_no_region([&] { return f(a, b, c, d); });
+    return called(name, [&] { return f(a, b, c, d); });
 }
 value Library::call(const std::string &name, value a, value b, value c, value d, value e) const {
     auto f = reinterpret_cast<value (*)(value, value, value, value, value)>(required(name, 5));
-    return leaving_no_region([&] { return f(a, b, c, d, e); });
+    return called(name, [&] { return f(a, b, c, d, e); });
 }
 
 } // namespace standin
 
 // What a platform under test reports of each of its calls (the scripted platform finds it in the
-// executable): a platform call that may wait made outside a blocking region is misuse, and so is
-// any problem the platform saw itself (two calls at once that must not overlap, a dialog off the
-// main thread). A call hold() named is held here, inside the platform call.
+// executable), checked by the host's rules (host_rules.h): the call is also where hxcpp may
+// collect. A call hold() named is held here, inside the platform call.
 extern "C" STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem) {
-    {
-        std::lock_guard<std::mutex> lock(standin::state_mutex);
-        standin::last_region[function] = standin::blocking;
-    }
-    if (!standin::blocking && standin::may_wait(function))
-        standin::misuse(std::string("platform call ") + function + " outside a blocking region");
-    if (problem)
-        standin::misuse(std::string("platform call ") + function + ": " + problem);
+    standin::handed_out().collect();
+    standin::rules.platform_call(function, problem, standin::blocking);
     standin::hold_if_named(function);
 }
 

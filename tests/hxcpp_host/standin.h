@@ -4,9 +4,10 @@
 #ifndef VANTOREL_STANDIN_H
 #define VANTOREL_STANDIN_H
 
-#include "host_os.h"
+#include "../common/host_os.h"
+#include "../common/utf.h"
 
-#include <cstddef>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,7 +72,8 @@ void withhold(const std::string &name);
 // Counts calls the library made against the host's rules (an index out of range, a negative
 // array length, a field written on a non-object, a string read from a non-string, any host value
 // touched inside a blocking region, entering one twice or leaving one never entered, a primitive
-// returning inside one, a platform call that may wait made outside one, ...).
+// returning inside one, a platform call that may wait made outside one, a value the primitive
+// made before its blocking region or platform call used or returned after it, ...).
 int misuse_count();
 std::string misuse_log();
 
@@ -111,18 +113,8 @@ void hold(const std::string &function, int timeout_seconds);
 bool wait_until_held();
 void release();
 
-// UTF-8 as the host decodes it: the length of the valid sequence at bytes[at] (0 when none starts
-// there), whether all of bytes is valid, the Haxe length of a string of these bytes (bytes for
-// ASCII, else UTF-16 code units, a byte outside valid UTF-8 counting as one), and the bytes with
-// each byte outside valid UTF-8 replaced by the Latin-1 character of that byte.
-size_t utf8_sequence(const std::string &bytes, size_t at);
-bool valid_utf8(const std::string &bytes);
-size_t haxe_length(const std::string &bytes);
-std::string latin1_repaired(const std::string &bytes);
-
-// Bytes quoted as the scripted platform's log quotes them: printable ASCII as it is, '"' and '\'
-// escaped, every other byte as \xHH.
-std::string logged(const std::string &bytes);
+using utf::latin1_repaired;
+using utf::logged;
 
 // Every val_array_i the library made since collect(): which array, which index.
 std::vector<std::pair<value, int>> array_reads();
@@ -131,9 +123,6 @@ std::vector<std::pair<value, int>> array_reads();
 class Library {
   public:
     explicit Library(const std::string &path);
-    ~Library();
-    Library(const Library &) = delete;
-    Library &operator=(const Library &) = delete;
 
     // The primitive's address from its getter name__arity, or null when there is none.
     void *primitive(const std::string &name, int arity) const;
@@ -146,9 +135,12 @@ class Library {
     value call(const std::string &name, value a, value b, value c, value d) const;
     value call(const std::string &name, value a, value b, value c, value d, value e) const;
 
+    // Runs a primitive of the test's own as call runs one.
+    static value run(const std::function<value()> &primitive);
+
   private:
     void *required(const std::string &name, int arity) const;
-    void *handle_;
+    host_os::LoadedLibrary loaded_;
 };
 
 } // namespace standin

@@ -1,11 +1,12 @@
-// What the stand-in host and its tests ask of the operating system, for POSIX and for Windows in
-// one place: loading a library as hxcpp does, a fresh folder for a test's files, and the
+// What the stand-in hosts and their tests ask of the operating system, for POSIX and for Windows
+// in one place: loading a library as a host does, a fresh folder for a test's files, and the
 // environment the scripted platform reads. Header only, so that a program can use it without
-// the stand-in host (a host that binds nothing must not have its resolver).
+// a stand-in host (a host that binds nothing must not have its resolver).
 #ifndef VANTOREL_HOST_OS_H
 #define VANTOREL_HOST_OS_H
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 
 #if defined(_WIN32)
@@ -31,8 +32,8 @@
 
 namespace host_os {
 
-// Loads the library as hxcpp does (on POSIX, with its symbols for later libraries when global);
-// null with the system's reason in error when it cannot.
+// Loads the library as a host does (on POSIX, with its symbols for later libraries when global, as
+// hxcpp loads one); null with the system's reason in error when it cannot.
 inline void *open_library(const std::string &path, bool global, std::string *error) {
 #if defined(_WIN32)
     (void)global;
@@ -63,6 +64,26 @@ inline void close_library(void *library) {
     dlclose(library);
 #endif
 }
+
+// A library a host has loaded, closed when it goes; the loading failure is thrown as the host's
+// message followed by the system's reason.
+class LoadedLibrary {
+  public:
+    LoadedLibrary(const std::string &path, bool global, const std::string &failure) {
+        std::string error;
+        handle_ = open_library(path, global, &error);
+        if (!handle_)
+            throw std::runtime_error(failure + error);
+    }
+    ~LoadedLibrary() { close_library(handle_); }
+    LoadedLibrary(const LoadedLibrary &) = delete;
+    LoadedLibrary &operator=(const LoadedLibrary &) = delete;
+
+    void *symbol(const std::string &name) const { return library_symbol(handle_, name); }
+
+  private:
+    void *handle_;
+};
 
 // Makes a new, empty folder for one test's files and returns its path, or "" when it cannot.
 inline std::string make_temp_folder() {
