@@ -2,8 +2,8 @@
 # object library vantorel_mac, against the declarations of mac/apple/include/ (what they use of
 # Foundation, AppKit and Core Graphics, as Apple documents it) and the platform's own
 # Objective-C runtime, on every platform:
-#   - cross-built for a Mac (cmake/macos-*.cmake): with mac/apple/system/ for the C library and
-#     the runtime, and linked against the stubs of mac/apple/stubs/;
+#   - cross-built for a Mac (cmake/macos-*.cmake): with mac/apple/sdk for the C library and the
+#     runtime, and linked against its stubs of the frameworks;
 #   - on a Mac: with its SDK's C library and runtime, linked against its frameworks (with
 #     -DVANTOREL_MAC_SDK_HEADERS=ON against the SDK's framework headers instead of ours);
 #   - on Linux: with GNU's runtime, linked against GNUstep. The sources of gnustep_compat/, which
@@ -33,12 +33,14 @@ target_link_libraries(vantorel_objc INTERFACE vantorel_seam vantorel_objc_runtim
 if(APPLE)
   target_compile_options(vantorel_objc_runtime INTERFACE
     $<$<COMPILE_LANGUAGE:OBJC>:-fobjc-exceptions>)
-  if(VANTOREL_MAC_STUBS)
-    # The cross-build: the stubs of the system libraries that mac/ binds, by path (libSystem is
-    # the toolchain's standard library).
-    set(stubs ${apple}/stubs)
-    target_link_libraries(vantorel_objc INTERFACE ${stubs}/AppKit.tbd ${stubs}/Foundation.tbd
-      ${stubs}/ApplicationServices.tbd ${stubs}/libobjc.tbd)
+  if(VANTOREL_MAC_SDK)
+    # The cross-build: the stubs of the frameworks, by path (the linker finds libraries by name,
+    # but a framework only through the link its SDK folder has, which this one does without).
+    set(frameworks ${VANTOREL_MAC_SDK}/System/Library/Frameworks)
+    target_link_libraries(vantorel_objc INTERFACE
+      ${frameworks}/AppKit.framework/Versions/C/AppKit.tbd
+      ${frameworks}/Foundation.framework/Versions/C/Foundation.tbd
+      ${frameworks}/ApplicationServices.framework/Versions/A/ApplicationServices.tbd objc)
   else()
     target_link_libraries(vantorel_objc INTERFACE "-framework AppKit" "-framework Foundation"
       "-framework ApplicationServices" objc)
