@@ -4,7 +4,9 @@
 # library uses of Darwin's C library, POSIX threads, dynamic loader, Objective-C runtime and C++
 # library; its usr/lib and System/Library/Frameworks hold text stubs (.tbd) of the system
 # libraries the library binds, each at its install path on a Mac, naming the symbols of it that
-# the library binds. mac/ itself is compiled against mac/apple/include (mac/platform.cmake).
+# a release build of the library binds (mac/cross/ makes one; a build optimised otherwise may bind
+# other functions of the C library). mac/ itself is compiled against mac/apple/include
+# (mac/platform.cmake).
 # cmake/mac_target.cmake gives each architecture's folder under ndll/ and its deployment
 # target. No emulator is set: nothing built here runs here.
 set(CMAKE_SYSTEM_NAME Darwin)

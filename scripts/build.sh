@@ -30,7 +30,7 @@ windows)
     ;;
 mac)
     bash scripts/setup.sh mac
-    cmake -S mac/cross -B build/mac -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S mac/cross -B build/mac >/dev/null
     cmake --build build/mac -j"$(nproc)"
     ;;
 *)

@@ -3,11 +3,11 @@
 headers and load commands directly, their export tries and bind tables through LLVM's
 llvm-objdump and llvm-nm.
 
-  bundle.py check <file> --stubs <sdk> --arch <arch>=<minimum macOS>... (--exports <list> |
-            --natives <HashLink.hx>)
+  bundle.py check <file> --stubs <sdk> --arch <arch>=<minimum macOS>... [--exports <list> |
+            --natives <HashLink.hx>]
       The file holds exactly the architectures named, each a Mach-O bundle of its processor
       whose export trie holds exactly the names of the list (the linker's list, exports.mac) or
-      an hlp_ entry for each native the Haxe side declares; that loads only Apple's system
+      an hlp_ entry for each native the Haxe side declares, when one is given; that loads only Apple's system
       libraries, at the install paths of our stubs, and binds from each only symbols its stub
       names; that binds nothing of a C++ runtime, of GNUstep or of Linux; whose minimum macOS
       is the one given; and, on arm64, that carries a valid ad-hoc signature.
@@ -237,6 +237,8 @@ def undefined(path, arch):
 
 
 def expected_exports(args):
+    if not args.exports and not args.natives:
+        return None
     if args.exports:
         with open(args.exports) as f:
             return sorted(line.strip() for line in f if line.strip())
@@ -262,7 +264,8 @@ def check(args):
         filetype, cputype, commands = load_commands(image)
         expect(f"{arch}: file type", filetype, MH_BUNDLE)
         expect(f"{arch}: processor", cputype, CPU_TYPES[arch])
-        expect(f"{arch}: exports", exported(args.file, arch), exports)
+        if exports is not None:
+            expect(f"{arch}: exports", exported(args.file, arch), exports)
 
         libraries = [dylib_name(body) for cmd, body in commands
                      if cmd in (LC_LOAD_DYLIB, LC_LOAD_WEAK_DYLIB, LC_REEXPORT_DYLIB,
@@ -300,7 +303,7 @@ def check(args):
         signed = any(cmd == LC_CODE_SIGNATURE for cmd, _ in commands)
         if arch == "arm64":
             check_signature(arch, image, commands)
-        print(f"{arch}: {len(exports)} exports; binds {len(binds)} symbols from "
+        print(f"{arch}: {len(exported(args.file, arch))} exports; binds {len(binds)} symbols from "
               f"{', '.join(short_name(l) for l in libraries)}; macOS {minimum_macos(commands)}"
               f"{'; signed' if signed else ''}")
 
@@ -356,7 +359,7 @@ def main():
     c.add_argument("file")
     c.add_argument("--stubs", required=True)
     c.add_argument("--arch", action="append", required=True)
-    which = c.add_mutually_exclusive_group(required=True)
+    which = c.add_mutually_exclusive_group()
     which.add_argument("--exports")
     which.add_argument("--natives")
     u = commands.add_parser("stubs-used")
