@@ -6,6 +6,21 @@
 #include <shellapi.h>
 #include <shlwapi.h>
 
+/* Non-zero when text begins with a URL scheme ("https:", "mailto:"): a letter, then letters,
+   digits, "+", "-" or ".", then ":". One letter alone is a drive ("C:"), not a scheme. */
+static int has_scheme(const char *text) {
+    const char *c = text;
+    if (!((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z')))
+        return 0;
+    for (c++; *c != ':'; c++) {
+        int letter = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z');
+        int digit = *c >= '0' && *c <= '9';
+        if (!letter && !digit && *c != '+' && *c != '-' && *c != '.')
+            return 0;
+    }
+    return c - text >= 2;
+}
+
 /* The file or folder a file: URL names, as the shell resolves it before it opens it: made a path
    as the shell makes one of a URL (PathCreateFromUrlW: percent-decoding, "/" as "\", "localhost",
    a share's host), then made full (GetFullPathNameW: dot segments, the trailing dots and spaces
@@ -105,11 +120,14 @@ static int runs_a_program(const wchar_t *path) {
 }
 
 /* Asks the shell to open url; 1 when it took it, else 0. ShellExecuteW starts the handler
-   registered for the URL's scheme directly, never through a command interpreter. A file: URL is
-   opened as the file or folder the shell resolves it to, given to the shell as that path, so
-   that what was decided on is what opens; a URL of no file, or of one whose opening would run a
-   program, is not opened. */
+   registered for the URL's scheme directly, never through a command interpreter. Only a URL is
+   opened: text without a scheme would be taken as a path to a file or a program on this
+   machine, and is refused. A file: URL is opened as the file or folder the shell resolves it to,
+   given to the shell as that path, so that what was decided on is what opens; a URL of no file,
+   or of one whose opening would run a program, is not opened. */
 int vantorel_browser_launch(const char *url) {
+    if (!has_scheme(url))
+        return 0;
     wchar_t *wide = wide_copy(url);
     if (wide == NULL)
         return 0;

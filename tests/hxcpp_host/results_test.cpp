@@ -95,13 +95,14 @@ TEST_F(Results, NothingToReturnGivesNullAndArgumentsGoDownUnchanged) {
     library().call("misc_get_key_state", integer(-5));
     library().call("browser_launch", string("https://example.org/a url at all"));
     library().call("registry_get_value", integer(0), string(""), string("v"));
-    EXPECT_EQ(platform_calls(),
-              Calls({"misc_initialize", "dialogs_message_box \"Title \\xc3\\xa9\" \"\" 1",
-                     "dialogs_message_box \"T\" \"M\" 0", "clipboard_clear",
-                     "registry_set_value -2147483648 \"Software\\\\A\" \"name\" \"\"",
-                     "registry_delete_key 7 \"S\"", "dialogs_dialog_box \"Q\" \"?\" 1",
-                     "misc_get_key_state -5", "browser_launch \"https://example.org/a%20url%20at%20all\"",
-                     "registry_get_value 0 \"\" \"v\""}));
+    EXPECT_EQ(
+        platform_calls(),
+        Calls({"misc_initialize", "dialogs_message_box \"Title \\xc3\\xa9\" \"\" 1",
+               "dialogs_message_box \"T\" \"M\" 0", "clipboard_clear",
+               "registry_set_value -2147483648 \"Software\\\\A\" \"name\" \"\"",
+               "registry_delete_key 7 \"S\"", "dialogs_dialog_box \"Q\" \"?\" 1",
+               "misc_get_key_state -5", "browser_launch \"https://example.org/a%20url%20at%20all\"",
+               "registry_get_value 0 \"\" \"v\""}));
 }
 
 // A URL reaches the platform only when its scheme is one the library hands on, in any case: a

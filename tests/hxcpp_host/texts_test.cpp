@@ -254,8 +254,7 @@ TEST_F(Texts, EachArgumentTakesABrokenTextByItsRule) {
         for (auto &text : broken_texts) {
             SCOPED_TRACE(std::string(slot.name) + ", " + text.label);
             clear_platform_calls();
-            std::string got =
-                outcome([&] { return slot.call(string(slot.prefix + text.bytes)); });
+            std::string got = outcome([&] { return slot.call(string(slot.prefix + text.bytes)); });
             switch (slot.rule) {
             case Rule::shown:
                 EXPECT_EQ(got, slot.result);
