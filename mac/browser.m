@@ -21,33 +21,33 @@ static BOOL has_program_extension(NSString *path) {
     return NO;
 }
 
+/* Whether path, as the file system reads it (up to a NUL), has the extension of a kind that every
+   platform runs (program_files.h). */
+static BOOL has_shared_program_extension(NSString *path) {
+    const char *bytes = [path UTF8String];
+    return bytes == NULL || vantorel_program_extension(bytes);
+}
+
 /* Whether opening target would run a program: a file: URL (whatever the case of its scheme)
    that names no file or folder that is there once resolved as the system resolves it
-   (percent-decoding, dot segments, symbolic links: realpath), or one whose name, as the URL
-   gives it or once resolved, has the extension of an application or command file, or a regular
-   file that is executable or of a kind every platform runs (program_files.h). */
+   (percent-decoding, dot segments, symbolic links), or one whose name, as the URL gives it or
+   once resolved, has the extension of an application or command file, or a regular file that
+   is executable or of a kind every platform runs (program_files.h). */
 static BOOL runs_a_program(NSURL *target) {
     NSString *scheme = [target scheme];
     if (scheme == nil || [scheme caseInsensitiveCompare:@"file"] != NSOrderedSame)
         return NO;
     NSString *given = [target path];
-    if (given == nil)
+    NSString *path = [given stringByResolvingSymlinksInPath];
+    if (given == nil || path == nil)
         return YES;
-    char *resolved = realpath([given fileSystemRepresentation], NULL);
-    if (resolved == NULL)
-        return YES;
-    NSString *path =
-        [[NSFileManager defaultManager] stringWithFileSystemRepresentation:resolved
-                                                                    length:strlen(resolved)];
+    NSFileManager *files = [NSFileManager defaultManager];
     BOOL folder = NO;
-    BOOL runs = path == nil || has_program_extension(given) || has_program_extension(path) ||
-                ![[NSFileManager defaultManager] fileExistsAtPath:path isDirectory:&folder];
-    if (!runs && !folder)
-        runs = vantorel_program_extension([given fileSystemRepresentation]) ||
-               vantorel_program_extension(resolved) ||
-               [[NSFileManager defaultManager] isExecutableFileAtPath:path];
-    free(resolved);
-    return runs;
+    if (has_program_extension(given) || has_program_extension(path) ||
+        ![files fileExistsAtPath:path isDirectory:&folder])
+        return YES;
+    return !folder && (has_shared_program_extension(given) || has_shared_program_extension(path) ||
+                       [files isExecutableFileAtPath:path]);
 }
 
 /* Hands url, exactly as written, to the workspace to open; 1 when it was opened, else 0. A URL
