@@ -27,7 +27,7 @@ if [ "$(head -c 2 "$library")" = MZ ]; then
         exit 1
     fi
     # What Windows itself provides; nothing of mingw (libgcc_s_*, libstdc++-6, libwinpthread-1).
-    allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|ole32|SHELL32|msvcrt)\.dll$'
+    allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|ole32|SHELL32|SHLWAPI|msvcrt)\.dll$'
     imports=$(printf '%s\n' "$table" | sed -n 's/^\tDLL Name: //p')
     unexpected=$(printf '%s\n' "$imports" | grep -viE "$allowed" || true)
     if [ -n "$unexpected" ]; then

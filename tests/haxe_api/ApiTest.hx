@@ -258,7 +258,8 @@ class ApiTest {
     }
 
     // A URL reaches the platform as one whole URL: what a shell or a handler's command line would
-    // split it at, or quote with, is percent-encoded, and an encoded URL stays as it was.
+    // split it at, or quote with, is percent-encoded, and an encoded URL stays as it was. Only a
+    // URL of a page, mail or a file does.
     static function urlsReachThePlatformWhole() {
         var cases = [
             {url: 'https://example.com/x" --evil-flag "y', logged: 'https://example.com/x%22%20--evil-flag%20%22y'},
@@ -268,12 +269,17 @@ class ApiTest {
 end', logged: 'https://example.com/%09%0D%0A%01end'},
             {url: 'https://example.com/%C3%A9t%C3%A9?q=1&r=%22#top', logged: 'https://example.com/%C3%A9t%C3%A9?q=1&r=%22#top'},
             {url: 'https://example.com/été', logged: 'https://example.com/\\xc3\\xa9t\\xc3\\xa9'},
-            {url: '', logged: ''},
         ];
         script("browser_launch 1");
         for (c in cases) {
             check('launch ${c.url}', Browser.launch(c.url), true);
             check('${c.url} reaches the platform', lastLogLine(), 'browser_launch "${c.logged}"');
+        }
+        // A URL of a scheme the library does not hand on, or text that is no URL, never does.
+        var last = lastLogLine();
+        for (url in ["", "not a url", "ms-settings:privacy", "javascript:alert(1)"]) {
+            check('launch "$url"', Browser.launch(url), false);
+            check('"$url" does not reach the platform', lastLogLine(), last);
         }
     }
 
