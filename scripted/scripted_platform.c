@@ -56,6 +56,7 @@
 
 #include <errno.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -87,6 +88,9 @@ struct buffer {
 };
 
 static void buffer_add(struct buffer *b, const char *bytes, size_t n) {
+    /* A size the doubling below cannot reach is no size at all. */
+    if (n > SIZE_MAX / 4 - b->length)
+        abort();
     if (b->length + n + 1 > b->capacity) {
         size_t capacity = b->capacity ? b->capacity : 64;
         while (b->length + n + 1 > capacity)
