@@ -3,9 +3,9 @@ package vantorel;
 import vantorel.Native.Primitive;
 
 /**
-    Keyboard state, asked of the system by the platform's own code for a key: on Windows a
-    virtual-key code (`VK_RETURN`, or 0x41 for A), with GTK a GDK key value, which is an X keysym
-    (0xff0d for Return; a letter's small or capital keysym, 0x61 or 0x41 for A). macOS reads no
+    Keyboard state. A key is named by the platform's own code for it: on Windows a virtual-key
+    code (`VK_RETURN`, or 0x41 for A), with GTK a GDK key value, which is an X keysym (0xff0d for
+    Return; a letter's small or capital keysym, 0x61 or 0x41 for A). macOS reads no
     keys: every key answers 0 there, as with GTK on Wayland, which keeps the keyboard from
     programs.
 
