@@ -55,6 +55,8 @@ void vantorel_gtk_release(struct vantorel_gtk_request *request);
 
 /* Starts GTK if it has not started: non-zero when it is usable. */
 int vantorel_gtk_ready(void);
+/* Non-zero when GTK runs on the library's own thread, which has no window of the host's. */
+int vantorel_gtk_own_thread(void);
 
 /* Registers what runs on the GTK thread when the process ends, before GTK is left (the
    clipboard hands its text to a clipboard manager there). One hook; the last registered holds. */
