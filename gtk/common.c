@@ -111,16 +111,24 @@ static int set_up_gtk(void) {
         return 0;
     }
     gtk_disable_setlocale();
-    return gtk_init_check(NULL, NULL);
+    int ready = gtk_init_check(NULL, NULL);
+    /* GIO's socket class ignores SIGPIPE when it is first used: it is made now, while the
+       host's dispositions are being kept. */
+    g_type_class_unref(g_type_class_ref(G_TYPE_SOCKET));
+    return ready;
 }
 
-/* Sets GTK up on the library's own thread and runs its main loop for good. */
+/* Sets GTK up on the library's own thread and runs its main loop for good, every signal's
+   disposition left as the host had it. */
 static void *gtk_thread_main(void *unused) {
     (void)unused;
+    struct vantorel_signals host;
+    vantorel_signals_note(&host);
     /* The X server is asked first on the library's own connection. */
     const char *name = getenv("DISPLAY");
     xcb_connection_t *probe = name != NULL && name[0] != '\0' ? xcb_connect(NULL, NULL) : NULL;
     int ready = set_up_gtk();
+    vantorel_signals_restore(&host);
     if (ready) {
         main_loop = g_main_loop_new(NULL, FALSE);
         open_x_connection(probe);

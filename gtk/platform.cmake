@@ -14,7 +14,7 @@ pkg_check_modules(VANTOREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(Threads REQUIRED)
 
 set(vantorel_glib_sources)
-foreach(group browser fileutils registry module)
+foreach(group browser fileutils registry module signals)
   list(APPEND vantorel_glib_sources ${CMAKE_CURRENT_LIST_DIR}/${group}.c)
 endforeach()
 # The GTK module holds the GLib module's sources too: they share the heap copies of texts.

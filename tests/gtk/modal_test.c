@@ -12,6 +12,7 @@
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
+#include "dispositions.h"
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
@@ -532,7 +533,11 @@ int main(int argc, char **argv) {
         fprintf(stderr, "modal_test: no display\n");
         return 1;
     }
+    /* The host's signals as the host had them (after its own GTK set them, for host-gtk). */
+    struct dispositions host;
+    note_dispositions(&host);
     alerts();
+    check_dispositions(&host, "the first dialog");
     save();
     patterns();
     start_folders();
@@ -541,6 +546,7 @@ int main(int argc, char **argv) {
     threads(host_gtk);
     if (host_gtk)
         host_blocked();
+    check_dispositions(&host, "the dialogs");
     CHECK(alive == NULL, "the last dialog still lives");
     forget();
     return report(host_gtk ? "modal_test host-gtk" : "modal_test");
