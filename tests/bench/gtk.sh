@@ -27,7 +27,7 @@ bash scripts/headless/session.sh gtk start "$session" >/dev/null
 mkdir -p "$work/files"
 touch "$work/files/notes.txt" "$work/files/photo.png"
 
-echo "Running the GTK benchmarks (about a minute)..." >&2
+echo "Running the GTK benchmarks (about two minutes)..." >&2
 (cd "$work/files" && "$build/bench/gtk_map_time" "$rounds" "$work/files") >"$work/map"
 NEKOPATH="$build/ndll/Linux64:$build/bench/ndll:$std" \
   neko "$build/bench/Bench.n" calls 2000 5 >"$work/calls"

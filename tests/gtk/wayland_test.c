@@ -12,6 +12,7 @@
                at once, nothing printed, no crash
      native    a Wayland desktop without DISPLAY: GTK on Wayland on the library's thread
      xwayland  a Wayland desktop with DISPLAY, XWayland's: the library's GTK on X11
+     (both: the question answered at the seat, with xdotool on the Xvfb weston draws in)
      forced    the same desktop with GDK_BACKEND=wayland
      host      the program runs GTK on Wayland itself and maps a window of its own
      stopped-at-start  the compositor stopped when GTK is first needed, without DISPLAY */
@@ -25,6 +26,7 @@
 #include <glib.h>
 #include <gtk/gtk.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -170,6 +172,93 @@ static int at_the_seat(const char *action, const char *key) {
     return status;
 }
 
+/* What the seat's screen shows now (weston's window, the only one on the session's Xvfb), as
+   "<colours> <signature>"; null when it cannot be taken. */
+static gchar *seat_picture(void) {
+    gchar *display = g_strconcat("DISPLAY=", g_getenv("VANTOREL_XVFB_DISPLAY"), NULL);
+    const char *argv[] = {"env",     display, "import", "-window", "root",
+                          "-format", "%k %#", "info:",  NULL};
+    gchar *picture = NULL;
+    if (run(argv, &picture) != 0 || picture == NULL || picture[0] == '\0') {
+        g_free(picture);
+        picture = NULL;
+    }
+    g_free(display);
+    return picture;
+}
+
+/* Waits until the screen is drawn and still and shows something other than before: two
+   pictures a tenth of a second apart the same, of more than one colour. The picture; null
+   when none such came (a safety limit). */
+static gchar *screen_drawn(const char *before) {
+    gchar *last = NULL;
+    for (int i = 0; i < GIVE_UP_SECONDS * 10; i++) {
+        gchar *now = seat_picture();
+        if (now != NULL && same_text(now, last) && atoi(now) > 1 && !same_text(now, before)) {
+            g_free(last);
+            return now;
+        }
+        g_free(last);
+        last = now;
+        g_usleep(100000);
+    }
+    g_free(last);
+    return NULL;
+}
+
+/* A person at the seat, answering the question the library shows: waits for it to be up, holds
+   A down a moment (reading the key state meanwhile), then gives the answering key; a key the
+   screen does not take within five seconds was lost, and is given once more. */
+struct person {
+    const char *key;
+    gchar *before; /* the screen before the question */
+    int seen, held, answered;
+};
+
+static void *answer(void *data) {
+    struct person *person = data;
+    gchar *question = screen_drawn(person->before);
+    person->seen = question != NULL;
+    if (question != NULL) {
+        at_the_seat("keydown", "a");
+        person->held = vantorel_misc_get_key_state(0x61);
+        at_the_seat("keyup", "a");
+    }
+    for (int try = 0; try < 2 && question != NULL && !person->answered; try++) {
+        at_the_seat("key", person->key);
+        for (int i = 0; i < 50 && !person->answered; i++) {
+            gchar *now = seat_picture();
+            person->answered = now != NULL && !same_text(now, question);
+            g_free(now);
+            if (!person->answered)
+                g_usleep(100000);
+        }
+    }
+    g_free(question);
+    return NULL;
+}
+
+/* The question, answered at the seat with Return (OK) and with Escape (Cancel); a key held
+   meanwhile reads key_held. */
+static void questions(int key_held) {
+    const struct {
+        const char *key;
+        int confirmed;
+    } answers[] = {{"Return", 1}, {"Escape", 0}};
+    for (size_t i = 0; i < G_N_ELEMENTS(answers); i++) {
+        struct person person = {answers[i].key, seat_picture(), 0, -1, 0};
+        pthread_t thread;
+        pthread_create(&thread, NULL, answer, &person);
+        int confirmed = vantorel_dialogs_dialog_box("Question", "Answered at the seat", 0);
+        pthread_join(thread, NULL);
+        CHECK(person.seen && person.answered, "%s: the question was %s", answers[i].key,
+              person.seen ? "not answered" : "never seen");
+        CHECK(confirmed == answers[i].confirmed, "%s answered %d", answers[i].key, confirmed);
+        CHECK(person.held == key_held, "a key held under the question read %d", person.held);
+        g_free(person.before);
+    }
+}
+
 /* A compositor without a seat: no crash, no complaint, each call's empty answer, the dialogs
    (which nobody could answer) without waiting for anyone. */
 static void no_seat(void) {
@@ -190,15 +279,12 @@ static void no_seat(void) {
 }
 
 /* GTK on Wayland from the library's own thread: the clipboard refused at once, the screen
-   weston's output, and keys 0 (Wayland tells no program which are down), one held at the seat
-   too. */
+   weston's output, dialogs of Wayland answered at the seat, and keys 0 (Wayland tells no program
+   which are down), one held while the question has the focus too. */
 static void native(void) {
     clipboard_refused("Wayland");
     screen(1024, 768);
-    CHECK(at_the_seat("keydown", "a") == 0, "xdotool keydown a");
-    int held = vantorel_misc_get_key_state(0x61);
-    at_the_seat("keyup", "a");
-    CHECK(held == 0, "a key read %d on Wayland", held);
+    questions(0);
 }
 
 /* A host with GTK of its own on Wayland: the clipboard is its while one of its windows has the
@@ -293,6 +379,8 @@ int main(int argc, char **argv) {
         g_setenv("DISPLAY", xwayland, TRUE);
         clipboard_shared();
         screen(1024, 768);
+        /* An X11 window on XWayland, with the keys XWayland has while it has the focus. */
+        questions(1);
     } else if (strcmp(mode, "forced") == 0 && xwayland != NULL) {
         g_setenv("DISPLAY", xwayland, TRUE);
         g_setenv("GDK_BACKEND", "wayland", TRUE);
