@@ -16,8 +16,19 @@ struct alert {
     int confirmed;
 };
 
-/* The lines of a heading shown; the window title keeps it all. */
+/* The lines of a heading shown; the window title keeps more of it. */
 #define HEADING_LINES 3
+/* The characters of a one-line text kept: a window title (no title bar shows as many, and an X
+   server refuses a title of many megabytes, which ends the program) or a filter's name. */
+#define LINE_CHARACTERS 1000
+
+/* The first LINE_CHARACTERS characters of text, as a copy to g_free. */
+static char *one_line(const char *text) {
+    const char *end = text;
+    for (int i = 0; i < LINE_CHARACTERS && *end != '\0'; i++)
+        end = g_utf8_next_char(end);
+    return g_strndup(text, end - text);
+}
 
 /* What of text a label lays out: at most the given lines, a paragraph counting as the lines it
    wraps into at the label's widest (width characters to the line), cut where they are full and
@@ -123,7 +134,9 @@ static void run_alert(void *data) {
         NULL, GTK_DIALOG_MODAL, alert->question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
         GTK_BUTTONS_NONE, NULL);
     fit_to_screen(GTK_MESSAGE_DIALOG(dialog), alert->title, alert->message);
-    gtk_window_set_title(GTK_WINDOW(dialog), alert->title);
+    char *title = one_line(alert->title);
+    gtk_window_set_title(GTK_WINDOW(dialog), title);
+    g_free(title);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     if (alert->question)
         gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
@@ -209,7 +222,9 @@ static void add_filters(GtkFileChooser *chooser, const struct dialog_filters *fi
         }
         g_strfreev(parts);
         patterns_left -= patterns;
-        gtk_file_filter_set_name(filter, filters->descriptions[i]);
+        char *name = one_line(filters->descriptions[i]);
+        gtk_file_filter_set_name(filter, name);
+        g_free(name);
         g_object_ref_sink(filter);
         if (patterns > 0) {
             gtk_file_chooser_add_filter(chooser, filter);
@@ -281,8 +296,10 @@ static void copy_chosen(GtkFileChooser *chooser, struct dialog_paths *chosen) {
 
 static void run_chooser(void *data) {
     struct chooser *request = data;
+    char *title = one_line(request->title);
     GtkFileChooserNative *native =
-        gtk_file_chooser_native_new(request->title, NULL, request->action, NULL, NULL);
+        gtk_file_chooser_native_new(title, NULL, request->action, NULL, NULL);
+    g_free(title);
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     if (request->action == GTK_FILE_CHOOSER_ACTION_SAVE)

@@ -263,9 +263,15 @@ static int cut_from(const char *shown, const char *text) {
            strncmp(shown, text, kept) == 0 && kept < strlen(text);
 }
 
+/* Whether shown is the first count characters of text. */
+static int first_characters(const char *shown, const char *text, long count) {
+    return shown != NULL && g_utf8_strlen(shown, -1) == count &&
+           strncmp(shown, text, strlen(shown)) == 0;
+}
+
 /* Texts far longer than a screen shows: what is laid out is cut to about what the screen can
    show (GTK lays a label out many times over, at a cost that grows faster than its text), the
-   whole title kept as the window's; a text the screen shows whole is not cut. */
+   window's title to a thousand characters; a text the screen shows whole is not cut. */
 static void long_texts(void) {
     GString *lines = g_string_new(NULL), *run = g_string_new(NULL), *fits = g_string_new(NULL);
     for (int i = 0; lines->len < 1000000; i++)
@@ -296,7 +302,13 @@ static void long_texts(void) {
         else
             CHECK(same_text(seen.text, cases[i].title), "case %zu: heading %s", i,
                   shown(seen.text));
-        CHECK(same_text(seen.window_title, cases[i].title), "case %zu: the window title cut", i);
+        if (strlen(cases[i].title) > 4000)
+            CHECK(first_characters(seen.window_title, cases[i].title, 1000),
+                  "case %zu: a window title of %zu bytes", i,
+                  seen.window_title ? strlen(seen.window_title) : 0);
+        else
+            CHECK(same_text(seen.window_title, cases[i].title), "case %zu: the window title cut",
+                  i);
     }
     g_string_free(lines, TRUE);
     g_string_free(run, TRUE);
@@ -305,7 +317,7 @@ static void long_texts(void) {
 
 /* Far more filters, or patterns, than a chooser's list can show: GTK's chooser takes time that
    grows with the square of either, so it is given the first 256 filters, of 4,096 patterns in
-   all, in their order. */
+   all, in their order; and names longer than a line shows. */
 static void many_filters(void) {
     enum { MANY = 10000 };
     const char **descriptions = calloc(MANY, sizeof *descriptions);
@@ -335,6 +347,15 @@ static void many_filters(void) {
         patterns += *c == '|';
     CHECK(seen.filters == 1 && patterns + 1 == 4096, "one filter of %d patterns given %d", MANY,
           patterns + 1);
+
+    /* A chooser's title and a filter's name of a megabyte: their first thousand characters. */
+    one_description[0] = all->str;
+    script(GTK_RESPONSE_CANCEL, 0, NULL, NULL, NULL);
+    vantorel_dialogs_open_file(all->str, "", &one, &chosen);
+    CHECK(first_characters(seen.chooser_title, all->str, 1000), "a chooser title of %zu bytes",
+          seen.chooser_title ? strlen(seen.chooser_title) : 0);
+    CHECK(first_characters(seen.filter_names[0], all->str, 1000), "a filter name of %zu bytes",
+          seen.filter_names[0] ? strlen(seen.filter_names[0]) : 0);
     for (int i = 0; i < MANY; i++) {
         g_free((char *)descriptions[i]);
         g_free((char *)extensions[i]);

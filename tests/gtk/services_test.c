@@ -2,11 +2,11 @@
    clipboard manager for the text left behind at exit), the settings file across processes and
    after a kill mid-write, the URL handler of a private XDG environment, the temp folder and key
    state (keys pressed with xdotool), the signal dispositions the host set, kept through each
-   first call; the round trips every backend keeps are tests/contract/. Runs inside a GTK
-   session of scripts/headless/session.sh (signals also in the wayland ones).
+   first call, a dialog of huge texts; the round trips every backend keeps are tests/contract/. Runs
+   inside a GTK session of scripts/headless/session.sh (signals also in the wayland ones).
 
    Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | utilities
-                        | no-display | signals
+                        | no-display | signals | huge-dialog <gtk/answer.sh>
    and, as the child of those tests: set-and-exit <text> | read-clipboard
                         | store <root> <sub_key> <name> <data> | read <root> <sub_key> <name>
                         | writer <prefix> <count> | temp | first-call <call> defaults|handlers */
@@ -15,6 +15,7 @@
 #include "check.h"
 #include "children.h"
 #include "clipboard.h"
+#include "dialogs.h"
 #include "dispositions.h"
 #include "display.h"
 #include "fileutils.h"
@@ -693,6 +694,28 @@ static void no_display(void) {
     free(value);
 }
 
+/* A message dialog far larger than any screen, under a title of 20 MB (an X server refuses a
+   window title that long, which ended the program): it comes up within the screen, answered by
+   a person (answer, gtk/answer.sh of the sessions). */
+static void huge_dialog(const char *answer) {
+    const char *argv[] = {"bash", answer, "--within-screen", "ok", NULL};
+    GPid person;
+    CHECK(g_spawn_async(NULL, (gchar **)argv, NULL, G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD,
+                        NULL, NULL, &person, NULL),
+          "no one to answer");
+    gchar *title = g_strnfill(20000000, 'T');
+    GString *message = g_string_new(NULL);
+    for (int i = 0; message->len < 1000000; i++)
+        g_string_append_printf(message, "Line %d of a message of a megabyte\n", i);
+    vantorel_dialogs_message_box(title, message->str, 0);
+    int status = -1;
+    waitpid(person, &status, 0);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "the dialog was not answered as it should");
+    g_free(title);
+    g_string_free(message, TRUE);
+}
+
 /* The calls that may be a program's first into the library, each of which may start GTK or
    GIO. */
 static const char *const first_calls[] = {"set", "get",     "clear",    "screen",
@@ -850,6 +873,8 @@ int main(int argc, char **argv) {
         no_display();
     } else if (strcmp(test, "signals") == 0) {
         signals();
+    } else if (strcmp(test, "huge-dialog") == 0 && argc == 3) {
+        huge_dialog(argv[2]);
     } else {
         fprintf(stderr, "services_test: unknown test %s\n", test);
         return 2;
