@@ -33,8 +33,8 @@ static char *one_line(const char *text) {
 /* What of text a label lays out: at most the given lines, a paragraph counting as the lines it
    wraps into at the label's widest (width characters to the line), cut where they are full and
    ended by "…" (a heap copy, or null when the whole text fits). GTK lays a label's text out many
-   times over, each time at a cost that grows faster than the text, so that a megabyte took
-   minutes to show: what is cut no screen could have shown. *longest is set to the longest
+   times over, each time at a cost that grows faster than the text, so that a megabyte took 40 s
+   to show: what is cut no screen could have shown. *longest is set to the longest
    paragraph's length kept, in characters. */
 static char *cut_to_lines(const char *text, int lines, int width, int *longest) {
     int line = 1, column = 0, paragraph = 0;
@@ -196,8 +196,8 @@ static void add_pattern(GtkFileFilter *filter, const char *pattern) {
 }
 
 /* What a chooser is given at most: GTK's own chooser takes a time that grows with the square of
-   its filters, and each filter with the square of its patterns, so that ten thousand took
-   minutes; a list longer than this cannot be read anyway. */
+   its filters, and each filter with the square of its patterns, so that ten thousand took 40 s;
+   a list longer than this cannot be read anyway. */
 #define MOST_FILTERS 256
 #define MOST_PATTERNS 4096
 
