@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> /* xcb_poll_for_reply: a reply awaited with a bound */
 
@@ -98,12 +99,6 @@ static int ms_left(const struct timespec *deadline) {
 static int set_up_gtk(void) {
     gdk_set_allowed_backends("x11,wayland,*");
     GdkDisplay *display = gdk_display_open(NULL);
-    /* Until the display server has answered, a caller waits for it only a bounded time, while
-       GTK's own set-up after it is waited for. */
-    pthread_mutex_lock(&lock);
-    server_answered = 1;
-    pthread_cond_broadcast(&changed);
-    pthread_mutex_unlock(&lock);
     if (display == NULL)
         return 0;
     if (gdk_display_get_default_seat(display) == NULL) {
@@ -124,9 +119,22 @@ static void *gtk_thread_main(void *unused) {
     (void)unused;
     struct vantorel_signals host;
     vantorel_signals_note(&host);
-    /* The X server is asked first on the library's own connection. */
+    /* The display server is asked first, the X server on the library's own connection, or
+       without one the Wayland compositor for a round trip: until it has answered, a caller waits
+       for it only a bounded time, while GTK's own set-up after it is waited for. */
     const char *name = getenv("DISPLAY");
     xcb_connection_t *probe = name != NULL && name[0] != '\0' ? xcb_connect(NULL, NULL) : NULL;
+    if (probe == NULL || xcb_connection_has_error(probe)) {
+        struct wl_display *compositor = wl_display_connect(NULL);
+        if (compositor != NULL) {
+            wl_display_roundtrip(compositor);
+            wl_display_disconnect(compositor);
+        }
+    }
+    pthread_mutex_lock(&lock);
+    server_answered = 1;
+    pthread_cond_broadcast(&changed);
+    pthread_mutex_unlock(&lock);
     int ready = set_up_gtk();
     vantorel_signals_restore(&host);
     if (ready) {

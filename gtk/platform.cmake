@@ -1,15 +1,16 @@
 # The GTK 3 backend, from the system's packages. The library itself holds only the loader
 # (loader.c), which loads two modules from the library's folder at the first call that needs
 # each: vantorel-glib.so (settings, temp folder, URLs), linked against GLib and GIO only, and
-# vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against GTK, GDK's X11 side
-# and XCB (module.h). A machine without GTK 3 loads the library and its GLib module all the same.
+# vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against GTK, GDK's X11 side,
+# XCB and Wayland's client library (module.h). A machine without GTK 3 loads the library and its
+# GLib module all the same.
 #
 # Sets VANTOREL_PLATFORM_SOURCES (every source of both modules, which the GTK test programs link
 # as their own functions), VANTOREL_PLATFORM_LIBRARIES (the interface target vantorel_gtk, which
 # carries GTK's flags), VANTOREL_LIBRARY_PLATFORM_SOURCES and _LIBRARIES (the library's own) and
 # VANTOREL_PLATFORM_MODULES (the module targets, built beside the library).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb)
+pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb wayland-client)
 pkg_check_modules(VANTOREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(Threads REQUIRED)
 
