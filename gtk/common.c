@@ -117,8 +117,6 @@ static int set_up_gtk(void) {
    disposition left as the host had it. */
 static void *gtk_thread_main(void *unused) {
     (void)unused;
-    struct vantorel_signals host;
-    vantorel_signals_note(&host);
     /* The display server is asked first, the X server on the library's own connection, or
        without one the Wayland compositor for a round trip: until it has answered, a caller waits
        for it only a bounded time, while GTK's own set-up after it is waited for. */
@@ -135,6 +133,8 @@ static void *gtk_thread_main(void *unused) {
     server_answered = 1;
     pthread_cond_broadcast(&changed);
     pthread_mutex_unlock(&lock);
+    struct vantorel_signals host;
+    vantorel_signals_note(&host);
     int ready = set_up_gtk();
     vantorel_signals_restore(&host);
     if (ready) {
