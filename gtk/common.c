@@ -11,6 +11,7 @@
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
+#include <wayland-client.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> /* xcb_poll_for_reply: a reply awaited with a bound */
 
@@ -45,7 +46,9 @@ static GMainLoop *main_loop;
 static pthread_mutex_t lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t changed;
 static int start_result;    /* 0 while the thread starts, 1 when GTK is ready, -1 when it failed */
-static int server_answered; /* the X server has answered the library's thread, or there is none */
+static int server_answered; /* the display server has answered the library's thread, or there is
+                               none */
+static int joinable;        /* the library's thread was started and is not joined yet */
 
 static void open_x_connection(xcb_connection_t *probe);
 
@@ -86,21 +89,54 @@ static int ms_left(const struct timespec *deadline) {
     return left > 0 ? (int)left : 0;
 }
 
-/* Initialises GTK on the library's own thread and runs its main loop for good. GTK is kept from
-   setting the process's locale: that is the host's, and a changed LC_NUMERIC would change how
-   the host prints numbers. Without a display gtk_init_check fails quietly. */
+/* Opens the display and sets GTK up on it: non-zero when it is usable. X11 comes first where
+   the user's GDK_BACKEND allows it: on a Wayland desktop XWayland's clipboard is shared with
+   every program, whereas Wayland's belongs to the program with the focused window, and the
+   library has no window. A display without a seat (a headless compositor) is none: nobody could
+   answer a dialog, and GTK's clipboard would crash there; it is closed before GTK starts, which
+   would complain of it. GTK is kept from setting the process's locale: that is the host's, and a
+   changed LC_NUMERIC would change how the host prints numbers. */
+static int set_up_gtk(void) {
+    gdk_set_allowed_backends("x11,wayland,*");
+    GdkDisplay *display = gdk_display_open(NULL);
+    if (display == NULL)
+        return 0;
+    if (gdk_display_get_default_seat(display) == NULL) {
+        gdk_display_close(display);
+        return 0;
+    }
+    gtk_disable_setlocale();
+    int ready = gtk_init_check(NULL, NULL);
+    /* GIO's socket class ignores SIGPIPE when it is first used: it is made now, while the
+       host's dispositions are being kept. */
+    g_type_class_unref(g_type_class_ref(G_TYPE_SOCKET));
+    return ready;
+}
+
+/* Sets GTK up on the library's own thread and runs its main loop for good, every signal's
+   disposition left as the host had it. */
 static void *gtk_thread_main(void *unused) {
     (void)unused;
-    /* The X server is asked first on the library's own connection: until it has answered, a
-       caller waits for it only a bounded time, while GTK's own set-up after it is waited for. */
+    /* The display server is asked first, the X server on the library's own connection, or
+       without one the Wayland compositor for a round trip: until it has answered, a caller waits
+       for it only a bounded time, while GTK's own set-up after it is waited for. */
     const char *name = getenv("DISPLAY");
     xcb_connection_t *probe = name != NULL && name[0] != '\0' ? xcb_connect(NULL, NULL) : NULL;
+    if (probe == NULL || xcb_connection_has_error(probe)) {
+        struct wl_display *compositor = wl_display_connect(NULL);
+        if (compositor != NULL) {
+            wl_display_roundtrip(compositor);
+            wl_display_disconnect(compositor);
+        }
+    }
     pthread_mutex_lock(&lock);
     server_answered = 1;
     pthread_cond_broadcast(&changed);
     pthread_mutex_unlock(&lock);
-    gtk_disable_setlocale();
-    int ready = gtk_init_check(NULL, NULL);
+    struct vantorel_signals host;
+    vantorel_signals_note(&host);
+    int ready = set_up_gtk();
+    vantorel_signals_restore(&host);
     if (ready) {
         main_loop = g_main_loop_new(NULL, FALSE);
         open_x_connection(probe);
@@ -169,7 +205,13 @@ static void start_gtk(void) {
     pthread_cond_init(&changed, &attributes);
     pthread_condattr_destroy(&attributes);
 
-    if (gdk_display_get_default() != NULL) {
+    GdkDisplay *display = gdk_display_get_default();
+    if (display != NULL) {
+        /* A host's display without a seat is none, as for the library's own. */
+        if (gdk_display_get_default_seat(display) == NULL) {
+            start_result = -1;
+            return;
+        }
         open_x_connection(NULL);
         set_owner(HOST);
         atexit(at_exit);
@@ -182,6 +224,7 @@ static void start_gtk(void) {
         start_result = -1;
         return;
     }
+    joinable = 1;
     /* Registered now: the thread may come up after its starter has stopped waiting. */
     atexit(at_exit);
 }
@@ -195,7 +238,6 @@ int vantorel_gtk_ready(void) {
     if (owner() != NOBODY)
         return 1;
     struct timespec deadline = deadline_in(VANTOREL_GTK_WAIT_MS);
-    static int joined;
     pthread_mutex_lock(&lock);
     while (start_result == 0 && !server_answered &&
            pthread_cond_timedwait(&changed, &lock, &deadline) != ETIMEDOUT) {
@@ -203,13 +245,17 @@ int vantorel_gtk_ready(void) {
     while (start_result == 0 && server_answered)
         pthread_cond_wait(&changed, &lock);
     /* A thread that found no display has ended: it is joined, once. */
-    int join = start_result < 0 && !joined;
+    int join = start_result < 0 && joinable;
     if (join)
-        joined = 1;
+        joinable = 0;
     pthread_mutex_unlock(&lock);
     if (join)
         pthread_join(gtk_thread, NULL);
     return owner() != NOBODY;
+}
+
+int vantorel_gtk_own_thread(void) {
+    return owner() == LIBRARY;
 }
 
 /* Runs a job on the GTK thread, unless the display has gone meanwhile (a host that closed it). */

@@ -1,6 +1,7 @@
 /* What the gtk/ sources share: the GTK thread that every use of GTK goes through, a connection
-   of the library's own to the X server for the questions that need no GTK, and the seam's texts
-   (heap copies of texts handed up).
+   of the library's own to the X server for the questions that need no GTK, the seam's texts
+   (heap copies of texts handed up), and the host's signal dispositions, kept through GTK's and
+   GIO's set-up.
 
    GTK is single-threaded: every call into it must come from the one thread that runs its main
    loop. When the host has initialised GTK itself, that is the host's main thread. Otherwise the
@@ -17,6 +18,7 @@
 #include "texts.h"
 
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdint.h>
 
 /* How long a call that needs another program (the X server, a clipboard owner) waits for it in
@@ -55,6 +57,8 @@ void vantorel_gtk_release(struct vantorel_gtk_request *request);
 
 /* Starts GTK if it has not started: non-zero when it is usable. */
 int vantorel_gtk_ready(void);
+/* Non-zero when GTK runs on the library's own thread, which has no window of the host's. */
+int vantorel_gtk_own_thread(void);
 
 /* Registers what runs on the GTK thread when the process ends, before GTK is left (the
    clipboard hands its text to a clipboard manager there). One hook; the last registered holds. */
@@ -69,5 +73,15 @@ int vantorel_x_keys_down(uint8_t keys[32]);
 int vantorel_x_key_codes(uint32_t keysym, uint8_t *codes, int room);
 /* The window that owns the CLIPBOARD selection (0 for none) in *owner. */
 int vantorel_x_clipboard_owner(uint32_t *owner);
+
+/* Every signal's disposition, as noted (signals.c, in both modules): GTK's start and GIO's
+   first socket change some, and the library leaves each as the host had it. */
+struct vantorel_signals {
+    int known[NSIG];
+    struct sigaction actions[NSIG];
+};
+void vantorel_signals_note(struct vantorel_signals *noted);
+/* Puts back each disposition that changed since it was noted. */
+void vantorel_signals_restore(const struct vantorel_signals *noted);
 
 #endif

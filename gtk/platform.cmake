@@ -1,8 +1,9 @@
 # The GTK 3 backend, from the system's packages. The library itself holds only the loader
 # (loader.c), which loads two modules from the library's folder at the first call that needs
 # each: vantorel-glib.so (settings, temp folder, URLs), linked against GLib and GIO only, and
-# vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against GTK, GDK's X11 side
-# and XCB (module.h). A machine without GTK 3 loads the library and its GLib module all the same.
+# vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against GTK, GDK's X11 side,
+# XCB and Wayland's client library (module.h). A machine without GTK 3 loads the library and its
+# GLib module all the same.
 #
 # The settings store (registry.c) is made of the plain C of common/keyfile/ (the interface target
 # vantorel_keyfile), which needs neither GLib nor GTK; the GLib module holds it all the same.
@@ -13,13 +14,13 @@
 # _LIBRARIES (the library's own) and VANTOREL_PLATFORM_MODULES (the module targets, built beside
 # the library).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb)
+pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb wayland-client)
 pkg_check_modules(VANTOREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(Threads REQUIRED)
 include(${PROJECT_SOURCE_DIR}/common/keyfile/keyfile.cmake)
 
 set(vantorel_glib_sources)
-foreach(group browser fileutils registry module)
+foreach(group browser fileutils registry module signals)
   list(APPEND vantorel_glib_sources ${CMAKE_CURRENT_LIST_DIR}/${group}.c)
 endforeach()
 # The GTK module holds the GLib module's sources too: they share the heap copies of texts.

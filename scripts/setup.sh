@@ -22,7 +22,8 @@ declare -A groups=(
   [zip]="zip unzip"
   [test]="clang clang-format libclang-rt-14-dev googletest libgtest-dev valgrind binutils neko-dev
           gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29 libx11-dev
-          x11-utils xclip procps zenity at-spi2-core wine wine64 wine32:i386 lld"
+          x11-utils xclip procps zenity at-spi2-core wine wine64 wine32:i386 lld
+          weston xwayland wl-clipboard wayland-utils"
 )
 
 wanted=("$@")

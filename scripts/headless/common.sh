@@ -28,6 +28,14 @@ start_recorded() {
     echo $! >"$pid_file"
 }
 
+# Whether process $1 has ended: it is gone, or a zombie (a process whose starter has exited waits
+# for PID 1 to reap it, which may take seconds).
+ended() {
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 0
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
 # Stops the process whose id is in the file $1, if it still runs; KILL after two seconds.
 stop_pid_file() {
     [ -f "$1" ] || return 0
@@ -36,9 +44,9 @@ stop_pid_file() {
     rm -f "$1"
     [ -n "$pid" ] || return 0
     kill "$pid" 2>/dev/null || return 0
-    for ((i = 0; i < 20; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
+    for ((i = 0; i < 40; i++)); do
+        ended "$pid" && return 0
+        sleep 0.05
     done
     kill -KILL "$pid" 2>/dev/null || true
 }

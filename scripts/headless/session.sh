@@ -9,6 +9,9 @@
 #             draws its own window title bars
 #   wine      a fresh Wine prefix in <dir>/prefix (about 10 s and 1.3 GB) and its wineserver,
 #             with Wine's own processes running; no Mono, Gecko or debugger
+#   wayland   gtk's parts and a weston compositor on the Xvfb, with a seat and XWayland; DISPLAY
+#             unset, as on a Wayland desktop (wayland/session.sh tells what it exports)
+#   wayland-noseat  the same with weston's headless backend: no seat, no XWayland
 #
 # Usage:
 #   session.sh <kind> start <dir> [WIDTHxHEIGHT]
@@ -31,6 +34,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 kind=${1:-}
 case $kind in
 gtk | gnustep | wine) . "$here/$kind/session.sh" ;;
+wayland | wayland-noseat) . "$here/wayland/session.sh" ;;
 *) usage ;;
 esac
 shift

@@ -5,7 +5,8 @@
 # the calling thread (its floor); the wall time of one call from Neko through gtk/ of the key
 # state, a short clipboard text and the screen size; what loading the library costs a Neko
 # program against a raw Neko library; and the settings store at 10 and 100,000 keys against a
-# durable rewrite of the same file. Prints the five tables.
+# durable rewrite of the same file; and how a dialog's time grows with its message and its
+# filters, against the same dialog with a short message or one filter. Prints the six tables.
 #   bash tests/bench/gtk.sh [rounds]     (rounds per dialog, default 15)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -25,7 +26,7 @@ bash scripts/headless/session.sh gtk start "$session" >/dev/null
 mkdir -p "$work/files"
 touch "$work/files/notes.txt" "$work/files/photo.png"
 
-echo "Running the GTK benchmarks (about a minute)..." >&2
+echo "Running the GTK benchmarks (about two minutes)..." >&2
 (cd "$work/files" && "$build/bench/gtk_map_time" "$rounds" "$work/files") >"$work/map"
 NEKOPATH="$build/ndll/Linux64:$build/bench/ndll:$std" \
   neko "$build/bench/Bench.n" calls 2000 5 >"$work/calls"
@@ -56,6 +57,21 @@ awk '
   $1 == "map" {
     first = $3 < 0 ? "" : sprintf("%.1f", $3)
     printf "| %-9s | %16s | %15.1f | %14.1f | %13.3f |\n", $2, first, $4, $5, $4 / $5
+  }' "$work/map"
+
+echo
+echo "A dialog's time as its message or its filters grow: from the call to the window mapped"
+echo "(median of $rounds; ms), beside the same dialog with a 100-byte message or one filter"
+echo
+awk '
+  BEGIN {
+    printf "| %-38s | %9s | %9s | %8s |\n", "dialog", "ms", "floor ms", "/ floor"
+    print "|----------------------------------------|-----------|-----------|----------|"
+  }
+  $1 == "size" {
+    what = $2 == "filters" ? sprintf("open, %d filters", $3) : \
+      sprintf("message, %d bytes of %s", $3, $2 == "word" ? "one word" : "short lines")
+    printf "| %-38s | %9.1f | %9.1f | %8.2f |\n", what, $4, $5, $4 / $5
   }' "$work/map"
 
 echo

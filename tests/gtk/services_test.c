@@ -1,19 +1,22 @@
 /* The gtk/ services against the real ones: the X11 clipboard (checked with xclip, and a
    clipboard manager for the text left behind at exit), the settings file across processes and
    after a kill mid-write, the URL handler of a private XDG environment, the temp folder and key
-   state (keys pressed with xdotool); the round trips every backend keeps are tests/contract/.
-   Runs inside a GTK session of scripts/headless/session.sh.
+   state (keys pressed with xdotool), the signal dispositions the host set, kept through each
+   first call, a dialog of huge texts; the round trips every backend keeps are tests/contract/. Runs
+   inside a GTK session of scripts/headless/session.sh (signals also in the wayland ones).
 
    Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | utilities
-                        | no-display
+                        | no-display | signals | huge-dialog <gtk/answer.sh>
    and, as the child of those tests: set-and-exit <text> | read-clipboard
                         | store <root> <sub_key> <name> <data> | read <root> <sub_key> <name>
-                        | writer <prefix> <count> | temp */
+                        | writer <prefix> <count> | temp | first-call <call> defaults|handlers */
 #define _GNU_SOURCE
 #include "browser.h"
 #include "check.h"
 #include "children.h"
 #include "clipboard.h"
+#include "dialogs.h"
+#include "dispositions.h"
 #include "display.h"
 #include "fileutils.h"
 #include "misc.h"
@@ -780,6 +783,119 @@ static void no_display(void) {
     free(value);
 }
 
+/* A message dialog far larger than any screen, under a title of 20 MB (an X server refuses a
+   window title that long, which ended the program): it comes up within the screen, answered by
+   a person (answer, gtk/answer.sh of the sessions). */
+static void huge_dialog(const char *answer) {
+    const char *argv[] = {"bash", answer, "--within-screen", "ok", NULL};
+    GPid person;
+    CHECK(g_spawn_async(NULL, (gchar **)argv, NULL, G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD,
+                        NULL, NULL, &person, NULL),
+          "no one to answer");
+    gchar *title = g_strnfill(20000000, 'T');
+    GString *message = g_string_new(NULL);
+    for (int i = 0; message->len < 1000000; i++)
+        g_string_append_printf(message, "Line %d of a message of a megabyte\n", i);
+    vantorel_dialogs_message_box(title, message->str, 0);
+    int status = -1;
+    waitpid(person, &status, 0);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "the dialog was not answered as it should");
+    g_free(title);
+    g_string_free(message, TRUE);
+}
+
+/* The calls that may be a program's first into the library, each of which may start GTK or
+   GIO. */
+static const char *const first_calls[] = {"set", "get",     "clear",    "screen",
+                                          "key", "browser", "settings", "temp"};
+
+static void make_call(const char *call) {
+    struct screen_size size;
+    if (strcmp(call, "set") == 0)
+        vantorel_clipboard_set_text("first");
+    else if (strcmp(call, "get") == 0)
+        free(vantorel_clipboard_get_text());
+    else if (strcmp(call, "clear") == 0)
+        vantorel_clipboard_clear();
+    else if (strcmp(call, "screen") == 0)
+        vantorel_display_get_screen_size(&size);
+    else if (strcmp(call, "key") == 0)
+        vantorel_misc_get_key_state(0x61);
+    else if (strcmp(call, "browser") == 0)
+        vantorel_browser_launch("https://example.org/first");
+    else if (strcmp(call, "settings") == 0)
+        vantorel_registry_set_value(1, "First", "call", "made");
+    else
+        free(vantorel_fileutils_get_temp_folder());
+}
+
+static void host_handler(int signal) {
+    (void)signal;
+}
+
+static void host_action(int signal, siginfo_t *info, void *context) {
+    (void)signal;
+    (void)info;
+    (void)context;
+}
+
+/* A child that makes one call first, then every other, as a host whose signals are as a process
+   starts with them ("defaults") or set its own ("handlers"): handlers with flags and masks of
+   their own for SIGPIPE, SIGINT, SIGTERM, SIGHUP and SIGCHLD, SIGUSR1 ignored. No disposition
+   may change: not at the first call, which starts GTK or GIO, nor later. */
+static int first_call(const char *call, const char *host) {
+    if (strcmp(host, "handlers") == 0) {
+        const struct {
+            int signal, flags;
+        } set[] = {{SIGPIPE, 0},
+                   {SIGINT, SA_RESTART},
+                   {SIGTERM, SA_SIGINFO},
+                   {SIGHUP, SA_RESETHAND | SA_NODEFER},
+                   {SIGCHLD, SA_NOCLDSTOP | SA_RESTART}};
+        for (size_t i = 0; i < G_N_ELEMENTS(set); i++) {
+            struct sigaction action = {.sa_flags = set[i].flags};
+            if (set[i].flags & SA_SIGINFO)
+                action.sa_sigaction = host_action;
+            else
+                action.sa_handler = host_handler;
+            sigemptyset(&action.sa_mask);
+            sigaddset(&action.sa_mask, SIGUSR2);
+            sigaction(set[i].signal, &action, NULL);
+        }
+        signal(SIGUSR1, SIG_IGN);
+    }
+    /* Each change is told once, by the call that made it. */
+    struct dispositions before;
+    note_dispositions(&before);
+    char what[64];
+    snprintf(what, sizeof what, "%s as the first call", call);
+    make_call(call);
+    check_dispositions(&before, what);
+    for (size_t i = 0; i < G_N_ELEMENTS(first_calls); i++) {
+        note_dispositions(&before);
+        snprintf(what, sizeof what, "%s after %s", first_calls[i], call);
+        make_call(first_calls[i]);
+        check_dispositions(&before, what);
+    }
+    return failures ? 1 : 0;
+}
+
+/* Each call as the first of a program, in a child of its own, for both kinds of host. The
+   browser's handler is the test's own, so that GIO launches it. */
+static void signals(void) {
+    g_free(install_handler());
+    const char *hosts[] = {"defaults", "handlers"};
+    for (size_t i = 0; i < G_N_ELEMENTS(first_calls); i++) {
+        for (size_t h = 0; h < G_N_ELEMENTS(hosts); h++) {
+            const char *argv[] = {self, "first-call", first_calls[i], hosts[h], NULL};
+            int status = run(argv, NULL, NULL);
+            CHECK(status == 0, "%s first, host with %s: status %d (-1: a signal ended it)",
+                  first_calls[i], hosts[h], status);
+        }
+    }
+}
+
 /* The child programs of the tests above. */
 static int child(int argc, char **argv) {
     const char *mode = argv[1];
@@ -807,6 +923,8 @@ static int child(int argc, char **argv) {
         }
         return 0;
     }
+    if (strcmp(mode, "first-call") == 0 && argc == 4)
+        return first_call(argv[2], argv[3]);
     if (strcmp(mode, "temp") == 0) {
         char *folder = vantorel_fileutils_get_temp_folder();
         printf("%s", shown(folder));
@@ -842,6 +960,10 @@ int main(int argc, char **argv) {
         utilities();
     } else if (strcmp(test, "no-display") == 0) {
         no_display();
+    } else if (strcmp(test, "signals") == 0) {
+        signals();
+    } else if (strcmp(test, "huge-dialog") == 0 && argc == 3) {
+        huge_dialog(argv[2]);
     } else {
         fprintf(stderr, "services_test: unknown test %s\n", test);
         return 2;
