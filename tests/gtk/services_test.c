@@ -884,7 +884,9 @@ static int first_call(const char *call, const char *host) {
 /* Each call as the first of a program, in a child of its own, for both kinds of host. The
    browser's handler is the test's own, so that GIO launches it. */
 static void signals(void) {
-    g_free(install_handler());
+    gchar *mark = g_build_filename(g_get_user_data_dir(), "ran", NULL);
+    g_free(install_handler(mark));
+    g_free(mark);
     const char *hosts[] = {"defaults", "handlers"};
     for (size_t i = 0; i < G_N_ELEMENTS(first_calls); i++) {
         for (size_t h = 0; h < G_N_ELEMENTS(hosts); h++) {
