@@ -158,7 +158,7 @@ class Native {
         var remedy = if (bin == "")
             "the package has no library for this system and processor";
         else if (TEST_BACKEND)
-            'install the vantorel haxelib again: its test-backend/$bin/ holds it';
+            "install the vantorel haxelib again, with its test backend";
         else
             'install the vantorel haxelib, or ship the files of its ndll/$bin/ ' +
                 #if neko "in the working folder or a folder of NEKOPATH" #else "beside the executable" #end;

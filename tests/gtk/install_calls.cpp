@@ -1,0 +1,183 @@
+// The calls of the install test (e2e/install.sh) made in a stand-in host, hxcpp's or, built with
+// INSTALL_CALLS_HL, HashLink's, on the library at the path given: one line per call, its answer
+// or the failure it raised as the host shows it, as e2e/Install.hx prints them on Neko. The host
+// then counts no breach of its rules (a host value touched in a blocking region, a failure raised
+// inside one, ...); a breach is a line of its own and the status 1.
+//
+// Usage: install_calls <library> <call...>, the calls named as in Install.hx.
+#if defined(INSTALL_CALLS_HL)
+#include "hl_standin.h"
+#else
+#include "standin.h"
+#endif
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+#if defined(INSTALL_CALLS_HL)
+using namespace hl_standin;
+using value = Value *;
+
+value text_of(const std::string &utf8) {
+    return text(utf8);
+}
+
+// What the library answered, as Install.hx prints it.
+std::string shown(value v) {
+    if (!v)
+        return "null";
+    if (v->type->kind == kind_i32)
+        return std::to_string(v->v.i);
+    if (v->type->kind == kind_bool)
+        return v->v.b ? "true" : "false";
+    if (v->type == &string_class)
+        return utf8_of(v);
+    if (v->type->kind == kind_dynamic_object)
+        return shown(field(v, "w")) + "x" + shown(field(v, "h"));
+    return "<" + std::to_string(v->type->kind) + ">";
+}
+
+struct Host {
+    Library library;
+    explicit Host(const char *path) : library(path) {
+        library.call("hashlink_init", {text(""), array({text("")})});
+    }
+    // The call's answer, or "failure <text>" as hl shows what a native threw.
+    std::string call(const std::string &name, const std::vector<value> &arguments) {
+        try {
+            return shown(library.call(name, arguments));
+        } catch (const Thrown &thrown) {
+            return "failure " + thrown.text;
+        }
+    }
+};
+#else
+using namespace standin;
+
+value text_of(const std::string &utf8) {
+    return string(utf8);
+}
+
+std::string shown(value v) {
+    if (!v)
+        return "null";
+    switch (v->type) {
+    case type_int:
+        return std::to_string(v->int_value);
+    case type_bool:
+        return v->bool_value ? "true" : "false";
+    case type_string:
+        return v->bytes;
+    case type_object:
+        return shown(field(v, "w")) + "x" + shown(field(v, "h"));
+    case type_array: {
+        std::string joined;
+        for (value element : v->elements)
+            joined += (joined.empty() ? "" : ",") + shown(element);
+        return joined;
+    }
+    default:
+        return "<" + std::to_string(v->type) + ">";
+    }
+}
+
+struct Host {
+    Library library;
+    explicit Host(const char *path) : library(path) {}
+    // The call's answer, or "failure <text>" as hxcpp shows what hx_fail threw.
+    std::string call(const std::string &name, const std::vector<value> &a) {
+        try {
+            switch (a.size()) {
+            case 0:
+                return shown(library.call(name));
+            case 1:
+                return shown(library.call(name, a[0]));
+            case 2:
+                return shown(library.call(name, a[0], a[1]));
+            case 3:
+                return shown(library.call(name, a[0], a[1], a[2]));
+            default:
+                return shown(library.call(name, a[0], a[1], a[2], a[3]));
+            }
+        } catch (const Failure &f) {
+            return "failure Failure " + f.message + " @ " + f.source + ":" + std::to_string(f.line);
+        }
+    }
+};
+#endif
+
+// A call of the test: its primitive and arguments.
+struct Call {
+    const char *name;
+    const char *primitive;
+    std::vector<value> (*arguments)();
+};
+
+const Call calls[] = {
+    {"temp", "fileutils_get_temp_folder", [] { return std::vector<value>{}; }},
+    {"screen", "display_get_screen_size", [] { return std::vector<value>{}; }},
+    {"key", "misc_get_key_state", [] { return std::vector<value>{integer(0x61)}; }},
+    {"clipboard-set", "clipboard_set_text", [] { return std::vector<value>{text_of("x")}; }},
+    {"clipboard-get", "clipboard_get_text", [] { return std::vector<value>{}; }},
+    {"clear", "clipboard_clear", [] { return std::vector<value>{}; }},
+    {"question", "dialogs_dialog_box",
+     [] {
+         return std::vector<value>{text_of("Install"), text_of("Shown?"), boolean(false)};
+     }},
+    {"message", "dialogs_message_box",
+     [] {
+         return std::vector<value>{text_of("Install"), text_of("Shown?"), boolean(false)};
+     }},
+    {"open", "dialogs_open_file",
+     [] {
+         return std::vector<value>{text_of("Install"), text_of("Open"), null()};
+     }},
+    {"save", "dialogs_save_file",
+     [] {
+         return std::vector<value>{text_of("Install"), text_of("Save"), text_of(""), null()};
+     }},
+    {"folder", "dialogs_folder",
+     [] {
+         return std::vector<value>{text_of("Install"), text_of("Folder")};
+     }},
+    {"settings", "registry_get_value",
+     [] {
+         return std::vector<value>{integer(1), text_of("Software\\Install"), text_of("kept")};
+     }},
+    {"url", "browser_launch",
+     [] { return std::vector<value>{text_of("https://example.org/install")}; }},
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        fprintf(stderr, "usage: install_calls <library> <call...>\n");
+        return 2;
+    }
+    Host host(argv[1]);
+    host.call("vantorel_init", {});
+    for (int i = 2; i < argc; i++) {
+        const Call *call = nullptr;
+        for (const Call &c : calls)
+            if (argv[i] == std::string(c.name))
+                call = &c;
+        if (!call) {
+            fprintf(stderr, "install_calls: no call %s\n", argv[i]);
+            return 2;
+        }
+        std::string answer = host.call(call->primitive, call->arguments());
+        // The temp folder is the session's: what matters is that there is one.
+        if (call->name == std::string("temp") && !answer.empty() && answer.back() == '/')
+            answer = "folder";
+        printf("%s: %s\n", call->name, answer.c_str());
+    }
+    if (misuse_count() != 0) {
+        printf("the host's rules broken: %s\n", misuse_log().c_str());
+        return 1;
+    }
+    return 0;
+}
