@@ -4,14 +4,21 @@
 // then counts no breach of its rules (a host value touched in a blocking region, a failure raised
 // inside one, ...); a breach is a line of its own and the status 1.
 //
-// Usage: install_calls <library> <call...>, the calls named as in Install.hx.
+// Usage: install_calls <library> <call...>, the calls named as in Install.hx; or
+//        install_calls <library> every: each primitive of the table but vantorel_init, with
+//        arguments of the kinds its rows give, printed as "<primitive> <the module file it
+//        needs, from the modules' lists, or ->: <answer>".
 #if defined(INSTALL_CALLS_HL)
 #include "hl_standin.h"
 #else
 #include "standin.h"
 #endif
 
+#include "../common/argument_rows.h"
+#include "module.h"
+
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -151,6 +158,44 @@ const Call calls[] = {
      [] { return std::vector<value>{text_of("https://example.org/install")}; }},
 };
 
+// The module file each primitive's platform function is in, from the modules' lists.
+std::map<std::string, std::string> modules() {
+    std::map<std::string, std::string> in;
+#define GLIB_ANSWER(result, name, params, args, empty) in[#name] = VANTOREL_GLIB_MODULE;
+#define GLIB_ACT(name, params, args, empty) in[#name] = VANTOREL_GLIB_MODULE;
+#define GTK_ANSWER(result, name, params, args, empty) in[#name] = VANTOREL_GTK_MODULE;
+#define GTK_ACT(name, params, args, empty) in[#name] = VANTOREL_GTK_MODULE;
+    VANTOREL_GLIB_CALLS(GLIB_ANSWER, GLIB_ACT)
+    VANTOREL_GTK_CALLS(GTK_ANSWER, GTK_ACT)
+#undef GLIB_ANSWER
+#undef GLIB_ACT
+#undef GTK_ANSWER
+#undef GTK_ACT
+    return in;
+}
+
+// Calls every primitive of the table but the set-up, each with arguments its tests pass.
+void every(Host &host) {
+    auto kinds = argument_rows::table_kinds();
+    auto in = modules();
+    std::vector<std::string> names;
+#define NAME(name, arity, lock, region, thread_line, result) names.push_back(#name);
+    VANTOREL_PRIMITIVES(NAME)
+#undef NAME
+    for (const std::string &name : names) {
+        if (name == "vantorel_init")
+            continue;
+        std::vector<value> arguments;
+        for (argument_rows::Kind kind : kinds[name])
+            arguments.push_back(kind == argument_rows::Kind::string    ? text_of("Install")
+                                : kind == argument_rows::Kind::integer ? integer(1)
+                                : kind == argument_rows::Kind::boolean ? boolean(false)
+                                                                       : null());
+        std::string module = in.count(name) ? in[name] : "-";
+        printf("%s %s: %s\n", name.c_str(), module.c_str(), host.call(name, arguments).c_str());
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
@@ -160,7 +205,10 @@ int main(int argc, char **argv) {
     }
     Host host(argv[1]);
     host.call("vantorel_init", {});
-    for (int i = 2; i < argc; i++) {
+    bool all = argc == 3 && argv[2] == std::string("every");
+    if (all)
+        every(host);
+    for (int i = 2; !all && i < argc; i++) {
         const Call *call = nullptr;
         for (const Call &c : calls)
             if (argv[i] == std::string(c.name))

@@ -9,11 +9,11 @@
 # UTF-8, which the message shows as its Latin-1 character. Runs inside a session of
 # scripts/headless/session.sh, so that there is a display.
 #
-# Usage: install.sh <folder of the built library> <work folder> <host>...
+# Usage: install.sh <folder of the built library> <work folder> <number of primitives> <host>...
 #   host: neko:<Install.n>:<folder of Neko's std.ndll> | hxcpp:<install_calls> | hl:<install_calls_hl>
 set -uo pipefail
-built=$1 work=$2
-shift 2
+built=$1 work=$2 primitive_count=$(($3 - 1)) # but vantorel_init
+shift 3
 hosts=("$@")
 here=$(cd "$(dirname "$0")/../../common" && pwd)
 source "$here/expect.sh"
@@ -131,16 +131,28 @@ case_gtk_missing_from_the_machine() {
     want open null
     want services "display false"
 }
-cases=(whole gtk_missing glib_missing both_missing cut_in_the_elf_header
+# Every primitive of the table, with both modules missing: each that needs a module raises that
+# module's failure, as the modules' lists say (the stand-in hosts' program reads them), and none
+# other raises it.
+case_every_primitive() {
+    rm "$dir"/vantorel-{gtk,glib}.so
+    every=1
+}
+cases=(every_primitive whole gtk_missing glib_missing both_missing cut_in_the_elf_header
     cut_in_the_program_headers cut_in_a_segment cut_in_the_section_headers
     a_program_header_beyond_the_end a_segment_past_every_size a_fifo a_folder not_a_library
     for_another_processor another_module gtk_missing_from_the_machine)
 
+# The library a host loads.
+library_of() {
+    if [ "$1" = hl ]; then echo vantorel.hdll; else echo vantorel-debug.ndll; fi
+}
+
 # The line a host prints for an answer: a fault as that host shows the failure, the library
 # beside the module being the host's.
 expected_line() {
-    local host=$1 call=$2 answer=$3 library=vantorel-debug.ndll
-    [ "$host" = hl ] && library=vantorel.hdll
+    local host=$1 call=$2 answer=$3 library
+    library=$(library_of "$host")
     if [[ $answer == "fault "* ]] || [[ $answer == *"; fault "* ]]; then
         local prefix=${answer%%fault *} fault=${answer#*fault }
         local file=${fault%% *} why=${fault#* }
@@ -172,10 +184,28 @@ for name in "${cases[@]}"; do
     shown_dir=$shown_root/$name
     mkdir -p "$dir"
     cp "$built"/{vantorel-debug.ndll,vantorel.hdll,vantorel-glib.so,vantorel-gtk.so} "$dir/"
-    calls=() answers=()
+    calls=() answers=() every=
     "case_$name"
     for host in "${hosts[@]}"; do
         kind=${host%%:*}
+        if [ -n "$every" ]; then
+            [ "$kind" = neko ] && continue
+            got=$(cd "$dir" && timeout -s KILL 30 "${host#*:}" "$dir/$(library_of "$kind")" every 2>&1)
+            status=$?
+            expected=
+            while IFS= read -r line; do
+                primitive=${line%% *} needs=${line#* } && needs=${needs%%:*}
+                if [ "$needs" = - ]; then
+                    expected+="${line%%: *}: ${line#*: }"$'\n'
+                    [[ $line == *"module not loaded"* ]] && expected+="(no failure of a module)"$'\n'
+                else
+                    expected+="$(expected_line "$kind" "$primitive $needs" "fault $needs is missing")"$'\n'
+                fi
+            done <<<"$got"
+            expect "$name on $kind" "$got (status $status, $(wc -l <<<"$got") primitives)" \
+                "${expected%$'\n'} (status 0, $primitive_count primitives)"
+            continue
+        fi
         expected= run=()
         for i in "${!calls[@]}"; do
             [ "${calls[i]}" = services ] && [ "$kind" != neko ] && continue
@@ -187,8 +217,7 @@ for name in "${cases[@]}"; do
             IFS=: read -r _ program std <<<"$host"
             got=$(cd "$dir" && NEKOPATH="$dir:$std" timeout -s KILL 30 neko "$program" "${run[@]}" 2>&1)
             ;;
-        hxcpp) got=$(cd "$dir" && timeout -s KILL 30 "${host#*:}" "$dir/vantorel-debug.ndll" "${run[@]}" 2>&1) ;;
-        hl) got=$(cd "$dir" && timeout -s KILL 30 "${host#*:}" "$dir/vantorel.hdll" "${run[@]}" 2>&1) ;;
+        *) got=$(cd "$dir" && timeout -s KILL 30 "${host#*:}" "$dir/$(library_of "$kind")" "${run[@]}" 2>&1) ;;
         esac
         status=$?
         expect "$name on $kind" "$got (status $status)" "${expected%$'\n'} (status 0)"
