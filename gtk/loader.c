@@ -43,8 +43,8 @@ __attribute__((constructor)) static void find_folder(void) {
         free(path);
         return;
     }
-    own_name =
-        strrchr(self.dli_fname, '/') != NULL ? strrchr(self.dli_fname, '/') + 1 : self.dli_fname;
+    const char *name = strrchr(self.dli_fname, '/');
+    own_name = name != NULL ? name + 1 : self.dli_fname; /* the loader's, kept while loaded */
     own_header = self.dli_fbase;
     slash[1] = '\0';
     folder = path;
