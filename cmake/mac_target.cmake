@@ -1,4 +1,5 @@
-# The Mac library a Mac builds, one per architecture, each in the folder hxcpp looks in:
+# The Mac library of each architecture, built on a Mac or cross-built here (cmake/macos-*.cmake),
+# each in the folder hxcpp looks in:
 #   i386    ndll/Mac/       the default; macOS 10.6 and later (the first with activation
 #                           policies); built by Xcode 9.4.1 and its macOS 10.13 SDK, the last
 #                           that build 32-bit x86

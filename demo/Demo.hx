@@ -58,7 +58,7 @@ class Demo {
         row("temp folder", temp == null ? "none" : temp);
         var size = Screen.size();
         row("screen size", '${size.w} x ${size.h}');
-        row("key state", 'key 65 is ${Keyboard.keyState(65)}');
+        row("key state", 'A is ${Keyboard.keyState(Keyboard.KEY_A) == 1 ? "down" : "up"}');
         clipboardRoundTrip();
         settingsRoundTrip();
 
@@ -97,7 +97,7 @@ class Demo {
 
     // Stores a setting, reads it back, then asks for its key to be deleted and reads it again.
     static function settingsRoundTrip() {
-        var root = 1, key = "Software\\vantorel demo", name = "vantorel-demo-greeting";
+        var root = Settings.CURRENT_USER, key = "Software\\vantorel demo", name = "vantorel-demo-greeting";
         var text = "hello at " + Date.now().toString();
         Settings.set(root, key, name, text);
         var back = Settings.get(root, key, name);

@@ -1,24 +1,28 @@
 /* Opening a URL with the desktop's default handler for it. */
 #include "browser.h"
 #include "common.h"
+#include "program_files.h"
 
-/* Content types the desktop runs rather than shows, whatever their permissions: launchers, and
-   Windows programs (which a desktop with Wine installed hands to Wine). */
-static const char *const program_types[] = {
-    "application/x-desktop",
-    "application/x-ms-dos-executable",
-    "application/x-msdownload",
-    "application/x-msi",
-    "application/x-ms-shortcut",
-    "application/x-executable",
-    "application/vnd.microsoft.portable-executable",
-};
+/* Whether the handler GIO picks for file (the one g_app_info_launch_default_for_uri starts)
+   runs it rather than shows it: its program is one that runs files (program_files.h). No
+   handler: GIO opens nothing, and nothing runs. */
+static int handler_runs_file(GFile *file) {
+    GAppInfo *handler = g_file_query_default_handler(file, NULL, NULL);
+    if (handler == NULL)
+        return 0;
+    const char *program = g_app_info_get_executable(handler);
+    int runs = program == NULL || vantorel_program_runs_files(program);
+    g_object_unref(handler);
+    return runs;
+}
 
-/* Whether opening url would run a program: it names a file (by a file: URL, or any URL GIO
-   finds a file behind, such as a share it mounts) that is a regular file with execute
-   permission, or whose type is one of program_types. A URL whose scheme has a handler of its
-   own (https:, mailto:, ...) goes to that handler and names no file here. A file whose kind
-   cannot be told (it does not exist, it cannot be read) is not opened either. */
+/* Whether opening url would run a program: it names a file (by a file: URL, or by a URL of a
+   scheme with no handler of its own, behind which GIO may find a file) that is a regular file
+   with execute permission, or of a kind that runs by its type (program_files.h), or whose
+   handler runs it. GIO resolves the URL itself (percent-decoding, dot segments), and its answers
+   are after symbolic links: what it decides on is what it opens. A URL whose scheme has a
+   handler of its own (https:, mailto:) goes to that handler and names no file here. A file:
+   URL of no file that is there, or of one whose kind cannot be told, is not opened either. */
 static int runs_a_program(const char *url) {
     char *scheme = g_uri_parse_scheme(url);
     if (scheme == NULL)
@@ -37,15 +41,20 @@ static int runs_a_program(const char *url) {
                           G_FILE_ATTRIBUTE_STANDARD_TYPE "," G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE
                                                          "," G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE,
                           G_FILE_QUERY_INFO_NONE, NULL, NULL);
-    g_object_unref(file);
-    if (info == NULL)
+    if (info == NULL) {
+        g_object_unref(file);
         return file_scheme;
+    }
     int runs = g_file_info_get_file_type(info) == G_FILE_TYPE_REGULAR &&
                g_file_info_get_attribute_boolean(info, G_FILE_ATTRIBUTE_ACCESS_CAN_EXECUTE);
     const char *type = g_file_info_get_content_type(info);
-    for (size_t i = 0; !runs && type != NULL && i < G_N_ELEMENTS(program_types); i++)
-        runs = g_content_type_is_a(type, program_types[i]);
+    for (size_t i = 0; !runs && type != NULL && i < vantorel_program_kind_count; i++) {
+        const char *kind = vantorel_program_kinds[i].content_type;
+        runs = kind != NULL && g_content_type_is_a(type, kind);
+    }
+    runs = runs || handler_runs_file(file);
     g_object_unref(info);
+    g_object_unref(file);
     return runs;
 }
 

@@ -13,6 +13,7 @@ struct alert {
     const char *title;
     const char *message;
     int question;
+    int warning;
     int confirmed;
 };
 
@@ -57,12 +58,16 @@ static void fit_to_screen(GtkMessageDialog *dialog) {
 }
 
 /* A message dialog shows title as its heading (and window title) and message under it, both as
-   plain text; the message box has "OK", the question "Cancel" and "OK", with OK the default. */
+   plain text; the message box has "OK", the question "Cancel" and "OK", with OK the default. A
+   warning is of the warning kind, as Windows shows it; else the box is information, the question
+   a question. */
 static void run_alert(void *data) {
     struct alert *alert = data;
-    GtkWidget *dialog = gtk_message_dialog_new(
-        NULL, GTK_DIALOG_MODAL, alert->question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-        GTK_BUTTONS_NONE, "%s", alert->title);
+    GtkMessageType type = alert->warning    ? GTK_MESSAGE_WARNING
+                          : alert->question ? GTK_MESSAGE_QUESTION
+                                            : GTK_MESSAGE_INFO;
+    GtkWidget *dialog =
+        gtk_message_dialog_new(NULL, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", alert->title);
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->message);
     fit_to_screen(GTK_MESSAGE_DIALOG(dialog));
     gtk_window_set_title(GTK_WINDOW(dialog), alert->title);
@@ -76,15 +81,13 @@ static void run_alert(void *data) {
 }
 
 void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
-    (void)flag; /* means nothing here */
-    struct alert alert = {title, message, 0, 0};
+    struct alert alert = {title, message, 0, flag, 0};
     vantorel_gtk_run(run_alert, &alert);
 }
 
 /* 1 when the user chose "OK"; "Cancel", Escape or closing the window give 0. */
 int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag) {
-    (void)flag; /* means nothing here */
-    struct alert alert = {title, message, 1, 0};
+    struct alert alert = {title, message, 1, flag, 0};
     vantorel_gtk_run(run_alert, &alert);
     return alert.confirmed;
 }

@@ -20,6 +20,9 @@ static NSString *shown_text(const char *text) {
    empty. */
 static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *filters) {
     NSMutableArray *types = [NSMutableArray array];
+    /* The types listed so far, so that a type met again is told in one look, not a pass over the
+       list: with many filters, passes made a panel's set-up cost the square of their number. */
+    NSMutableSet *listed = [NSMutableSet set];
     NSCharacterSet *blanks = [NSCharacterSet whitespaceAndNewlineCharacterSet];
     for (int i = 0; i < filters->count; i++) {
         NSString *entry = [NSString stringWithUTF8String:filters->extensions[i]];
@@ -34,8 +37,10 @@ static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *f
                and upper case, for GNUstep, which matches types as written. */
             NSString *forms[] = {type, [type lowercaseString], [type uppercaseString]};
             for (size_t form = 0; form < sizeof forms / sizeof *forms; form++)
-                if (![types containsObject:forms[form]])
+                if (![listed containsObject:forms[form]]) {
+                    [listed addObject:forms[form]];
                     [types addObject:forms[form]];
+                }
         }
     }
     if ([types count] > 0)

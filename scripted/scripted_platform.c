@@ -8,7 +8,7 @@
 
    Answers come from the file named by VANTOREL_SCRIPTED_ANSWERS, read afresh at every call, one
    line per function: "<name> <answer>", the name without its "vantorel_" prefix; a line may end
-   in CR LF as well as LF. Answers:
+   in CR LF as well as LF, and blank lines and lines beginning with '#' are none. Answers:
      heap-string functions    null | "text"          (escapes: \\ \" \n \t \xHH)
      int functions            a decimal int
      display_get_screen_size  W H
@@ -17,6 +17,14 @@
    A function without a line gives its empty answer (null, 0, count 0, 0 by 0).
    Without the file variable, the same lines can be held in VANTOREL_SCRIPTED_ANSWER_TEXT itself
    (separated by newlines), which spares a file read per call for load runs and benchmarks.
+
+   A line of any other form (a name that is no function, an answer of the wrong form) is
+   malformed: each call that reads the answers checks every line, and a malformed one counts as
+   not there. It is reported once, while the answers stay as they are: a line on stderr naming
+   the answers and the line's number, and a line "malformed_answer <number> <line> <what is
+   wrong>" in the log. A platform function cannot make its primitive fail, so a test that wants
+   no call to go on after a malformed line sets VANTOREL_SCRIPTED_STRICT=1: the report then ends
+   the program, with status 65, which no catch in the code under test can take for an answer.
 
    The answer "echo" computes the answer from the arguments, so that a result handed to the wrong
    caller shows:
@@ -46,6 +54,9 @@
 #include "main_thread.h"
 #include "primitives.h"
 
+#include <errno.h>
+#include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -77,6 +88,9 @@ struct buffer {
 };
 
 static void buffer_add(struct buffer *b, const char *bytes, size_t n) {
+    /* A size the doubling below cannot reach is no size at all. */
+    if (n > SIZE_MAX / 4 - b->length)
+        abort();
     if (b->length + n + 1 > b->capacity) {
         size_t capacity = b->capacity ? b->capacity : 64;
         while (b->length + n + 1 > capacity)
@@ -246,6 +260,16 @@ static void log_arg_filters(struct log_line *log, const struct dialog_filters *f
     buffer_add(line, "}", 1);
 }
 
+/* Appends the n bytes to the log file at path; the caller holds the log's lock. */
+static void log_append(const char *path, const char *bytes, size_t n) {
+    FILE *log = fopen(path, "ab");
+    if (log) {
+        setvbuf(log, NULL, _IONBF, 0);
+        fwrite(bytes, 1, n, log);
+        fclose(log);
+    }
+}
+
 /* Appends the line to the log file, if there is one, and releases it; the call is over. The line
    and its newline go out in one write, under the log's lock, so lines from several threads never
    interleave. */
@@ -253,12 +277,7 @@ static void log_end(struct log_line *line) {
     if (line->path) {
         buffer_add(&line->text, "\n", 1);
         LOCK_LOG();
-        FILE *log = fopen(line->path, "ab");
-        if (log) {
-            setvbuf(log, NULL, _IONBF, 0);
-            fwrite(line->text.bytes, 1, line->text.length, log);
-            fclose(log);
-        }
+        log_append(line->path, line->text.bytes, line->text.length);
         UNLOCK_LOG();
     }
     free(line->text.bytes);
@@ -276,42 +295,54 @@ static char *copy_of(const char *text, size_t n) {
     return copy;
 }
 
-/* Returns the heap copy of the answer for name in the lines of text, or null. */
-static char *answer_in_text(const char *text, const char *name) {
-    size_t name_length = strlen(name);
-    for (const char *line = text; *line;) {
-        const char *end = strchr(line, '\n');
-        if (!end)
-            end = line + strlen(line);
-        /* A line written on Windows ends in CR LF: the CR is not part of the answer. */
-        const char *stop = end > line && end[-1] == '\r' ? end - 1 : end;
-        if (strncmp(line, name, name_length) == 0 && line[name_length] == ' ')
-            return copy_of(line + name_length + 1, (size_t)(stop - line) - name_length - 1);
-        line = *end ? end + 1 : end;
-    }
-    return NULL;
-}
+/* What a function's line in the answers gives it: nothing (it takes no answer), an int, a text
+   or null, the screen's two ints, or the open dialog's count and entries; and whether the
+   answer "echo" makes its answer from the call. */
+enum answer_form { takes_nothing, takes_int, takes_text, takes_size, takes_paths };
+static const struct answer_rule {
+    enum answer_form form;
+    int echo;
+} answer_rules[sizeof call_kinds / sizeof call_kinds[0]] = {
+    [call_dialogs_dialog_box] = {takes_int, 0},
+    [call_dialogs_save_file] = {takes_text, 0},
+    [call_dialogs_open_file] = {takes_paths, 0},
+    [call_dialogs_folder] = {takes_text, 0},
+    [call_clipboard_set_text] = {takes_int, 1},
+    [call_clipboard_get_text] = {takes_text, 0},
+    [call_misc_get_key_state] = {takes_int, 1},
+    [call_browser_launch] = {takes_int, 1},
+    [call_fileutils_get_temp_folder] = {takes_text, 0},
+    [call_display_get_screen_size] = {takes_size, 0},
+    [call_registry_set_value] = {takes_int, 0},
+    [call_registry_get_value] = {takes_text, 1},
+    [call_registry_delete_key] = {takes_int, 0},
+};
 
-/* Returns the heap copy of the answer line for name (what follows "name "), or null. */
-static char *answer_for(const char *name) {
-    const char *path = getenv("VANTOREL_SCRIPTED_ANSWERS");
-    if (!path || !*path) {
-        const char *text = getenv("VANTOREL_SCRIPTED_ANSWER_TEXT");
-        return text ? answer_in_text(text, name) : NULL;
-    }
-    FILE *answers = fopen(path, "rb");
-    if (!answers)
-        return NULL;
-    /* The whole file, then its lines: plain C reads it alike everywhere. */
-    struct buffer text = {0};
-    char chunk[4096];
-    size_t got;
-    while ((got = fread(chunk, 1, sizeof chunk, answers)) > 0)
-        buffer_add(&text, chunk, got);
-    fclose(answers);
-    char *found = text.bytes ? answer_in_text(text.bytes, name) : NULL;
-    free(text.bytes);
-    return found;
+/* What a line for a function of each form must hold, as a malformed line's report says it. */
+static const char *const answer_wanted[][2] = {
+    [takes_nothing] = {"no answer", "no answer"},
+    [takes_int] = {"an int", "an int or echo"},
+    [takes_text] = {"a text (\"...\" with the escapes \\\\ \\\" \\n \\t \\xHH) or null",
+                    "a text (\"...\" with the escapes \\\\ \\\" \\n \\t \\xHH), null or echo"},
+    [takes_size] = {"two ints, W H", "two ints, W H"},
+    [takes_paths] = {"a count N, then up to N texts (\"...\") or null",
+                     "a count N, then up to N texts (\"...\") or null"},
+};
+
+/* An answer as its line gives it; answer_free releases it. */
+struct answer {
+    int echo;       /* the line says echo */
+    int numbers[2]; /* the int; the screen's W and H; the open dialog's N */
+    char *text;     /* the text, a heap string, or null for null */
+    int given;      /* how many of the open dialog's entries the line gives */
+    char **entries; /* those entries, each a heap string or null */
+};
+
+static void answer_free(struct answer *answer) {
+    free(answer->text);
+    for (int i = 0; i < answer->given; i++)
+        free(answer->entries[i]);
+    free(answer->entries);
 }
 
 static int hex_digit(char c) {
@@ -324,64 +355,296 @@ static int hex_digit(char c) {
     return -1;
 }
 
-/* Reads one text token at *cursor: null (gives null) or a quoted text (gives a heap string).
-   Moves the cursor past it and the spaces after it. */
-static char *read_text(const char **cursor) {
-    const char *p = *cursor;
-    char *text = NULL;
-    if (strncmp(p, "null", 4) == 0) {
-        p += 4;
-    } else if (*p == '"') {
-        struct buffer decoded = {0};
-        buffer_add(&decoded, "", 0);
-        for (p++; *p && *p != '"'; p++) {
-            char c = *p;
-            if (c == '\\' && p[1]) {
-                p++;
-                if (*p == 'n') {
-                    c = '\n';
-                } else if (*p == 't') {
-                    c = '\t';
-                } else if (*p == 'x' && hex_digit(p[1]) >= 0 && hex_digit(p[2]) >= 0) {
-                    c = (char)(hex_digit(p[1]) * 16 + hex_digit(p[2]));
-                    p += 2;
-                } else {
-                    c = *p;
-                }
-            }
-            buffer_add(&decoded, &c, 1);
-        }
-        if (*p == '"')
-            p++;
-        text = decoded.bytes;
+/* Moves the cursor past spaces and tabs; how many there were. */
+static int skip_blanks(const char **cursor) {
+    int blanks = 0;
+    while (**cursor == ' ' || **cursor == '\t') {
+        (*cursor)++;
+        blanks++;
     }
-    while (*p == ' ')
+    return blanks;
+}
+
+/* Reads an int in decimal at *cursor and moves past it; 0 when there is none, or it does not fit
+   in an int. */
+static int read_int(const char **cursor, int *n) {
+    const char *p = *cursor;
+    if (*p == '-' || *p == '+')
         p++;
-    *cursor = p;
-    return text;
+    if (*p < '0' || *p > '9')
+        return 0;
+    char *end;
+    errno = 0;
+    long value = strtol(*cursor, &end, 10);
+    if (errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return 0;
+    *n = (int)value;
+    *cursor = end;
+    return 1;
 }
 
-/* The scripted heap-string answer for name: null unless a text is scripted. */
-static char *text_answer(const char *name) {
-    char *answer = answer_for(name);
-    if (!answer)
+/* Reads a text at *cursor, null or a quoted text with its escapes, into *text (a heap string, or
+   null for null) and moves past it; 0 when there is none, or it is not whole (no closing quote,
+   an escape that is none of \\ \" \n \t \xHH). */
+static int read_text(const char **cursor, char **text) {
+    const char *p = *cursor;
+    *text = NULL;
+    if (strncmp(p, "null", 4) == 0) {
+        *cursor = p + 4;
+        return 1;
+    }
+    if (*p != '"')
+        return 0;
+    struct buffer decoded = {0};
+    buffer_add(&decoded, "", 0);
+    for (p++; *p != '"'; p++) {
+        char c = *p;
+        int whole = c != '\0';
+        if (c == '\\') {
+            p++;
+            if (*p == '\\' || *p == '"') {
+                c = *p;
+            } else if (*p == 'n') {
+                c = '\n';
+            } else if (*p == 't') {
+                c = '\t';
+            } else if (*p == 'x' && hex_digit(p[1]) >= 0 && hex_digit(p[2]) >= 0) {
+                c = (char)(hex_digit(p[1]) * 16 + hex_digit(p[2]));
+                p += 2;
+            } else {
+                whole = 0;
+            }
+        }
+        if (!whole) {
+            free(decoded.bytes);
+            return 0;
+        }
+        buffer_add(&decoded, &c, 1);
+    }
+    *cursor = p + 1;
+    *text = decoded.bytes;
+    return 1;
+}
+
+/* Reads the answer text (what follows a line's name) as rule takes it into *got; 0 when it is
+   not such an answer, and then *got holds nothing. */
+static int read_answer(struct answer_rule rule, const char *text, struct answer *got) {
+    memset(got, 0, sizeof *got);
+    const char *p = text;
+    if (rule.echo && strncmp(p, "echo", 4) == 0) {
+        p += 4;
+        got->echo = 1;
+    } else if (rule.form == takes_int) {
+        if (!read_int(&p, &got->numbers[0]))
+            return 0;
+    } else if (rule.form == takes_text) {
+        if (!read_text(&p, &got->text))
+            return 0;
+    } else if (rule.form == takes_size) {
+        if (!read_int(&p, &got->numbers[0]) || !skip_blanks(&p) || !read_int(&p, &got->numbers[1]))
+            return 0;
+    } else if (rule.form == takes_paths) {
+        if (!read_int(&p, &got->numbers[0]) || got->numbers[0] < 0)
+            return 0;
+        /* Each entry after a blank; there are no more entries than the count, nor than bytes. */
+        got->entries = malloc((strlen(p) / 2 + 1) * sizeof *got->entries);
+        if (!got->entries)
+            abort();
+        const char *entry = p;
+        while (skip_blanks(&entry) && *entry && got->given < got->numbers[0] &&
+               read_text(&entry, &got->entries[got->given])) {
+            got->given++;
+            p = entry;
+        }
+    } else {
+        return 0;
+    }
+    skip_blanks(&p);
+    if (*p) {
+        answer_free(got);
+        memset(got, 0, sizeof *got);
+        return 0;
+    }
+    return 1;
+}
+
+/* Whether the n bytes at name are the text known. */
+static int same_name(const char *name, size_t n, const char *known) {
+    return strlen(known) == n && memcmp(known, name, n) == 0;
+}
+
+/* The function named by the n bytes at name (its primitive's name; the set-up hook's is also
+   misc_initialize, as the log names it), or -1 for a name that is none. */
+static int call_named(const char *name, size_t n) {
+    if (same_name(name, n, "misc_initialize"))
+        return call_vantorel_init;
+    for (size_t i = 0; i < sizeof call_kinds / sizeof call_kinds[0]; i++)
+        if (same_name(name, n, call_kinds[i].name))
+            return (int)i;
+    return -1;
+}
+
+/* The whole answers, a heap string, or null for none: the file VANTOREL_SCRIPTED_ANSWERS names,
+   or, without that variable, the text of VANTOREL_SCRIPTED_ANSWER_TEXT. *source names where
+   they came from, for reports. */
+static char *answers_text(const char **source) {
+    const char *path = getenv("VANTOREL_SCRIPTED_ANSWERS");
+    if (!path || !*path) {
+        const char *text = getenv("VANTOREL_SCRIPTED_ANSWER_TEXT");
+        *source = "VANTOREL_SCRIPTED_ANSWER_TEXT";
+        return text ? copy_of(text, strlen(text)) : NULL;
+    }
+    *source = path;
+    FILE *answers = fopen(path, "rb");
+    if (!answers)
         return NULL;
-    const char *cursor = answer;
-    char *text = read_text(&cursor);
-    free(answer);
-    return text;
+    /* The whole file, then its lines: plain C reads it alike everywhere. */
+    struct buffer text = {0};
+    buffer_add(&text, "", 0);
+    char chunk[4096];
+    size_t got;
+    while ((got = fread(chunk, 1, sizeof chunk, answers)) > 0)
+        buffer_add(&text, chunk, got);
+    fclose(answers);
+    return text.bytes;
 }
 
-/* The scripted int answer for name, 0 when none; echo when the answer is "echo". */
-static int int_answer_or(const char *name, int echo) {
-    char *answer = answer_for(name);
-    int n = !answer ? 0 : strcmp(answer, "echo") == 0 ? echo : atoi(answer);
-    free(answer);
+/* The answers last reported malformed, so that answers left as they are are reported once;
+   null once answers without a malformed line have been read. Written under the log's lock. */
+static char *reported_answers;
+
+/* Forgets the answers last reported, once answers without a malformed line have been read. */
+static void forget_reported(void) {
+    if (!__atomic_load_n(&reported_answers, __ATOMIC_ACQUIRE))
+        return;
+    LOCK_LOG();
+    free(reported_answers);
+    __atomic_store_n(&reported_answers, NULL, __ATOMIC_RELEASE);
+    UNLOCK_LOG();
+}
+
+/* Reports the malformed lines of answers (the stderr lines in err, the log lines in log), unless
+   the same answers were reported already; in strict mode (VANTOREL_SCRIPTED_STRICT set to
+   anything but "" or "0") it then ends the program, which no code of it can take for an
+   answer. */
+static void report_malformed(const char *answers, const struct buffer *err,
+                             const struct buffer *log, int strict) {
+    const char *path = getenv("VANTOREL_SCRIPTED_LOG");
+    LOCK_LOG();
+    if (strict || !reported_answers || strcmp(reported_answers, answers) != 0) {
+        fwrite(err->bytes, 1, err->length, stderr);
+        fflush(stderr);
+        if (path && *path)
+            log_append(path, log->bytes, log->length);
+        free(reported_answers);
+        __atomic_store_n(&reported_answers, copy_of(answers, strlen(answers)), __ATOMIC_RELEASE);
+    }
+    UNLOCK_LOG();
+    if (strict) {
+        fflush(NULL);
+        _Exit(65);
+    }
+}
+
+/* Finds the line for which in the answers and reads its answer into *got: 1 when there is one
+   (the first line for which counts), 0 when not. Every line is checked on the way: a line is
+   blank, a comment (its first character '#'), or "<function> <answer>", a function that takes
+   an answer and an answer of its form; any other line is malformed: it is reported and counts
+   as not there. */
+static int answer_for(enum call which, struct answer *got) {
+    const char *source;
+    char *answers = answers_text(&source);
+    if (!answers)
+        return 0;
+    const char *strict_setting = getenv("VANTOREL_SCRIPTED_STRICT");
+    int strict = strict_setting && *strict_setting && strcmp(strict_setting, "0") != 0;
+    struct buffer err = {0}, log = {0};
+    int found = 0, number = 0;
+    for (char *line = answers; *line;) {
+        char *end = strchr(line, '\n');
+        if (!end)
+            end = line + strlen(line);
+        /* A line written on Windows ends in CR LF: the CR is not part of the answer. */
+        char *stop = end > line && end[-1] == '\r' ? end - 1 : end;
+        char *next = *end ? end + 1 : end;
+        char kept = *stop;
+        *stop = '\0';
+        number++;
+        const char *first = line;
+        skip_blanks(&first);
+        if (*first && *first != '#') {
+            size_t name_length = strcspn(line, " ");
+            int named = call_named(line, name_length);
+            const char *answer = line[name_length] ? line + name_length + 1 : "";
+            struct answer read = {0};
+            struct buffer problem = {0};
+            if (named < 0) {
+                buffer_text(&problem, "no function is named ");
+                buffer_add(&problem, line, name_length);
+            } else if (!read_answer(answer_rules[named], answer, &read)) {
+                buffer_add(&problem, line, name_length);
+                buffer_text(&problem, " takes ");
+                struct answer_rule rule = answer_rules[named];
+                buffer_text(&problem, answer_wanted[rule.form][rule.echo]);
+            } else if (named == (int)which && !found) {
+                *got = read;
+                found = 1;
+            } else {
+                answer_free(&read);
+            }
+            if (problem.bytes) {
+                buffer_text(&err, "vantorel test backend: ");
+                buffer_text(&err, source);
+                buffer_text(&err, " line ");
+                buffer_int(&err, number);
+                buffer_text(&err, strict ? " is malformed: " : " is malformed and left out: ");
+                buffer_text(&err, problem.bytes);
+                buffer_text(&err, ": ");
+                buffer_quoted(&err, line);
+                buffer_text(&err, "\n");
+                buffer_text(&log, "malformed_answer ");
+                buffer_int(&log, number);
+                buffer_text(&log, " ");
+                buffer_quoted(&log, line);
+                buffer_text(&log, " ");
+                buffer_quoted(&log, problem.bytes);
+                buffer_text(&log, "\n");
+                free(problem.bytes);
+            }
+        }
+        *stop = kept;
+        line = next;
+    }
+    if (err.bytes && strict)
+        buffer_text(&err, "vantorel test backend: the program ends (status 65), as "
+                          "VANTOREL_SCRIPTED_STRICT asks\n");
+    if (err.bytes)
+        report_malformed(answers, &err, &log, strict);
+    else
+        forget_reported();
+    free(err.bytes);
+    free(log.bytes);
+    free(answers);
+    return found;
+}
+
+/* The int answer of which: its line's int, echo when the line says echo, fallback without a
+   line. */
+static int int_answer(enum call which, int echo, int fallback) {
+    struct answer got;
+    if (!answer_for(which, &got))
+        return fallback;
+    int n = got.echo ? echo : got.numbers[0];
+    answer_free(&got);
     return n;
 }
 
-static int int_answer(const char *name) {
-    return int_answer_or(name, 0);
+/* The text answer of which, a heap string, or null: its line's text, null without a line. */
+static char *text_answer(enum call which) {
+    struct answer got;
+    if (!answer_for(which, &got))
+        return NULL;
+    return got.text;
 }
 
 void vantorel_misc_initialize(void) {
@@ -399,27 +662,27 @@ int vantorel_misc_get_key_state(int key_code) {
     struct log_line line = log_begin(call_misc_get_key_state);
     log_arg_int(&line, key_code);
     log_end(&line);
-    return int_answer_or("misc_get_key_state", key_code);
+    return int_answer(call_misc_get_key_state, key_code, 0);
 }
 
 int vantorel_browser_launch(const char *url) {
     struct log_line line = log_begin(call_browser_launch);
     log_arg_text(&line, url);
     log_end(&line);
-    return int_answer_or("browser_launch", (int)(strlen(url) & 1));
+    return int_answer(call_browser_launch, (int)(strlen(url) & 1), 0);
 }
 
 int vantorel_clipboard_set_text(const char *text) {
     struct log_line line = log_begin(call_clipboard_set_text);
     log_arg_text(&line, text);
     log_end(&line);
-    return int_answer_or("clipboard_set_text", (int)strlen(text));
+    return int_answer(call_clipboard_set_text, (int)strlen(text), 0);
 }
 
 char *vantorel_clipboard_get_text(void) {
     struct log_line line = log_begin(call_clipboard_get_text);
     log_end(&line);
-    return text_answer("clipboard_get_text");
+    return text_answer(call_clipboard_get_text);
 }
 
 void vantorel_clipboard_clear(void) {
@@ -430,20 +693,19 @@ void vantorel_clipboard_clear(void) {
 char *vantorel_fileutils_get_temp_folder(void) {
     struct log_line line = log_begin(call_fileutils_get_temp_folder);
     log_end(&line);
-    return text_answer("fileutils_get_temp_folder");
+    return text_answer(call_fileutils_get_temp_folder);
 }
 
 void vantorel_display_get_screen_size(struct screen_size *size) {
     struct log_line line = log_begin(call_display_get_screen_size);
     log_end(&line);
-    char *answer = answer_for("display_get_screen_size");
+    struct answer got;
     size->width = 0;
     size->height = 0;
-    if (answer && sscanf(answer, "%d %d", &size->width, &size->height) != 2) {
-        size->width = 0;
-        size->height = 0;
+    if (answer_for(call_display_get_screen_size, &got)) {
+        size->width = got.numbers[0];
+        size->height = got.numbers[1];
     }
-    free(answer);
 }
 
 void vantorel_dialogs_message_box(const char *title, const char *message, int flag) {
@@ -460,7 +722,7 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
     log_arg_text(&line, message);
     log_arg_int(&line, flag);
     log_end(&line);
-    return int_answer("dialogs_dialog_box");
+    return int_answer(call_dialogs_dialog_box, 0, 0);
 }
 
 char *vantorel_dialogs_save_file(const char *title, const char *message, const char *initial_folder,
@@ -471,7 +733,7 @@ char *vantorel_dialogs_save_file(const char *title, const char *message, const c
     log_arg_text(&line, initial_folder);
     log_arg_filters(&line, filters);
     log_end(&line);
-    return text_answer("dialogs_save_file");
+    return text_answer(call_dialogs_save_file);
 }
 
 void vantorel_dialogs_open_file(const char *title, const char *message,
@@ -483,30 +745,26 @@ void vantorel_dialogs_open_file(const char *title, const char *message,
     log_end(&line);
 
     chosen->count = 0;
-    char *answer = answer_for("dialogs_open_file");
-    if (!answer)
+    struct answer got;
+    if (!answer_for(call_dialogs_open_file, &got))
         return;
-    char *cursor = answer;
-    long count = strtol(answer, &cursor, 10);
-    if (count > 0 && count < 0x7fffffff) {
-        chosen->count = (int)count;
-        chosen->paths = malloc((size_t)count * sizeof *chosen->paths);
+    if (got.numbers[0] > 0) {
+        chosen->count = got.numbers[0];
+        chosen->paths = malloc((size_t)chosen->count * sizeof *chosen->paths);
         if (!chosen->paths)
             abort();
-        const char *entry = cursor;
-        while (*entry == ' ')
-            entry++;
         for (int i = 0; i < chosen->count; i++) {
-            if (*entry) {
-                chosen->paths[i] = read_text(&entry);
+            if (i < got.given) {
+                chosen->paths[i] = got.entries[i];
+                got.entries[i] = NULL;
             } else {
                 char generated[32];
                 snprintf(generated, sizeof generated, "/scripted/%d", i);
-                chosen->paths[i] = strdup(generated);
+                chosen->paths[i] = copy_of(generated, strlen(generated));
             }
         }
     }
-    free(answer);
+    answer_free(&got);
 }
 
 char *vantorel_dialogs_folder(const char *title, const char *message) {
@@ -514,7 +772,7 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
     log_arg_text(&line, title);
     log_arg_text(&line, message);
     log_end(&line);
-    return text_answer("dialogs_folder");
+    return text_answer(call_dialogs_folder);
 }
 
 int vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
@@ -526,10 +784,7 @@ int vantorel_registry_set_value(int root_key, const char *sub_key, const char *v
     log_arg_text(&line, data);
     log_end(&line);
     /* Stored unless a test scripts otherwise. */
-    char *answer = answer_for("registry_set_value");
-    int stored = answer ? atoi(answer) : 1;
-    free(answer);
-    return stored;
+    return int_answer(call_registry_set_value, 0, 1);
 }
 
 char *vantorel_registry_get_value(int root_key, const char *sub_key, const char *value_name) {
@@ -538,21 +793,18 @@ char *vantorel_registry_get_value(int root_key, const char *sub_key, const char 
     log_arg_text(&line, sub_key);
     log_arg_text(&line, value_name);
     log_end(&line);
-    char *answer = answer_for("registry_get_value");
-    if (answer && strcmp(answer, "echo") == 0) {
-        struct buffer echo = {0};
-        buffer_int(&echo, root_key);
-        buffer_add(&echo, ":", 1);
-        buffer_text(&echo, sub_key);
-        buffer_add(&echo, ":", 1);
-        buffer_text(&echo, value_name);
-        free(answer);
-        return echo.bytes;
-    }
-    const char *cursor = answer;
-    char *text = answer ? read_text(&cursor) : NULL;
-    free(answer);
-    return text;
+    struct answer got;
+    if (!answer_for(call_registry_get_value, &got))
+        return NULL;
+    if (!got.echo)
+        return got.text;
+    struct buffer echo = {0};
+    buffer_int(&echo, root_key);
+    buffer_add(&echo, ":", 1);
+    buffer_text(&echo, sub_key);
+    buffer_add(&echo, ":", 1);
+    buffer_text(&echo, value_name);
+    return echo.bytes;
 }
 
 int vantorel_registry_delete_key(int root_key, const char *sub_key) {
@@ -561,8 +813,5 @@ int vantorel_registry_delete_key(int root_key, const char *sub_key) {
     log_arg_text(&line, sub_key);
     log_end(&line);
     /* Deleted unless a test scripts otherwise. */
-    char *answer = answer_for("registry_delete_key");
-    int deleted = answer ? atoi(answer) : 1;
-    free(answer);
-    return deleted;
+    return int_answer(call_registry_delete_key, 0, 1);
 }

@@ -4,6 +4,9 @@
 #                                   with the modules it loads: vantorel-glib.so, vantorel-gtk.so)
 #   bash scripts/build.sh windows   ndll/Windows/ and ndll/Windows64/vantorel-debug.ndll, cross-built
 #                                   with mingw-w64
+#   bash scripts/build.sh mac       ndll/Mac64/ (x86-64 and arm64 in one file, with vantorel.hdll)
+#                                   and ndll/MacArm64/vantorel-debug.ndll, cross-built with clang
+#                                   and ld64.lld (mac/cross/); the i386 objects compiled
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
@@ -25,8 +28,13 @@ windows)
         cmake --build "build/windows-$arch" -j"$(nproc)"
     done
     ;;
+mac)
+    bash scripts/setup.sh mac
+    cmake -S mac/cross -B build/mac >/dev/null
+    cmake --build build/mac -j"$(nproc)"
+    ;;
 *)
-    echo "usage: build.sh [windows]" >&2
+    echo "usage: build.sh [windows | mac]" >&2
     exit 2
     ;;
 esac

@@ -4,7 +4,8 @@
 # README, the licence, the release notes, the guides (docs/), the library built for every system
 # this machine can build it for (ndll/<bin>/vantorel-debug.ndll, with the modules the Linux one
 # loads beside it: vantorel-glib.so and vantorel-gtk.so, and vantorel.hdll for HashLink on
-# 64-bit Linux and Windows) and the test backend, the same libraries built on the scripted
+# 64-bit Linux and Windows and on Intel Macs; the Mac ones cross-built, never run here) and the
+# test backend, the same libraries built on the scripted
 # backend, scripted/ (test-backend/<bin>/). The version is haxelib.json's.
 #
 # Each library is built alone (no tests) in its own folder under build/package/, in release
@@ -13,7 +14,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/setup.sh build demo windows m32 zip
+bash scripts/setup.sh build demo windows mac m32 zip
 
 version=$(haxe -cp scripts --run HaxelibField haxelib.json version)
 work=build/package
@@ -65,6 +66,21 @@ for arch in i686 x86_64; do
     build "scripted-windows-$arch" test-backend "" "$toolchain" -DVANTOREL_PLATFORM=scripted
 done
 
+# The Mac, cross-built with clang and ld64.lld (mac/cross/): ndll/Mac64/ (x86-64 and arm64 in one
+# file, with the x86-64 vantorel.hdll) and ndll/MacArm64/. Each architecture's build takes these
+# flags from the environment; its debug map, which names the objects' paths, is left out.
+echo "package: building ndll for the Mac"
+mac=$work/mac
+if ! env CFLAGS="-ffile-prefix-map=$root=." CXXFLAGS="-ffile-prefix-map=$root=." \
+    OBJCFLAGS="-ffile-prefix-map=$root=." LDFLAGS=-Wl,-S \
+    bash -c 'cmake -S mac/cross -B "$1" -DVANTOREL_NDLL_DIR="$2" &&
+             cmake --build "$1" -j"$3"' mac "$mac" "$root/$mac/ndll" "$jobs" >"$mac.log" 2>&1; then
+    tail -30 "$mac.log"
+    echo "package: the Mac build failed (log: $mac.log)"
+    exit 1
+fi
+cp -R "$mac/ndll/Mac64" "$mac/ndll/MacArm64" "$stage/ndll/"
+
 cp haxelib.json README.md LICENSE.txt CHANGES.md "$stage/"
 mkdir -p "$stage/docs"
 cp docs/*.md "$stage/docs/"
@@ -76,7 +92,8 @@ cp -r haxe "$stage/haxe"
 echo "package: $zip, $(stat -c %s "$zip") bytes:"
 unzip -l "$zip" | sed -n '4,$p'
 cat <<'NOTE'
-package: not built on this machine: Mac, Mac64 and MacArm64 (they need a Mac: AppKit and
-  Apple's toolchain); the Linux (32-bit x86) product (no 32-bit GTK 3 or GNUstep libraries here);
-  LinuxArm64 (no cross toolchain here).
+package: not built on this machine: Mac, for 32-bit x86 (no linker here links i386; a Mac
+  whose SDK still has i386 links it); the Linux (32-bit x86) product (no 32-bit GTK 3 or GNUstep
+  libraries here); LinuxArm64 (no cross toolchain here). Mac64 and MacArm64 are cross-built
+  here and never run here.
 NOTE

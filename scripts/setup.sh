@@ -4,6 +4,7 @@
 #   build     the library for Linux (scripts/build.sh)
 #   demo      compiling the demo to Neko and running it, headless or not (scripts/run.sh)
 #   windows   cross-building the Windows libraries (scripts/build.sh windows)
+#   mac       cross-building the Mac libraries (scripts/build.sh mac) and reading them
 #   m32       building for 32-bit x86
 #   zip       making and unpacking the haxelib zip (scripts/package.sh)
 #   test      the rest of what the suites use: other compilers and checkers, GNUstep, Wine, the
@@ -16,6 +17,7 @@ declare -A groups=(
   [build]="cmake make gcc g++ libgtk-3-dev libxcb1-dev"
   [demo]="neko haxe xvfb xdotool imagemagick dbus-x11"
   [windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64"
+  [mac]="cmake make clang lld llvm python3 python3-yaml"
   [m32]="gcc-multilib g++-multilib"
   [zip]="zip unzip"
   [test]="clang clang-format libclang-rt-14-dev googletest libgtest-dev valgrind binutils neko-dev
@@ -24,7 +26,7 @@ declare -A groups=(
 )
 
 wanted=("$@")
-[ "${#wanted[@]}" -gt 0 ] || wanted=(build demo windows m32 zip test)
+[ "${#wanted[@]}" -gt 0 ] || wanted=(build demo windows mac m32 zip test)
 packages=()
 for group in "${wanted[@]}"; do
   [ -n "${groups[$group]:-}" ] || { sed -n '2,/^set -euo/p' "$0" | sed '$d;s/^# \{0,1\}//' >&2; exit 2; }

@@ -104,6 +104,9 @@ for arch in i686 x86_64; do
     "${peer[@]}"
 done
 
+# The Mac libraries, cross-built (mac/cross/) and read: they cannot run here.
+srcdir=mac/cross run mac-cross -DVANTOREL_NDLL_DIR="$root/build/mac-cross/ndll"
+
 # The zip is made in build/package/ and tested from a fresh home folder outside the checkout.
 echo "=== package"
 version=$(haxe -cp scripts --run HaxelibField haxelib.json version)

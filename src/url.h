@@ -1,5 +1,6 @@
 /* The rule for every URL the library opens, whatever the backend: the system is handed one whole
-   URL, never a text that a shell or a handler's command line could split or extend. */
+   URL of a scheme a browser opens from a link (http, https, mailto) or of a file (file), never
+   another scheme, nor a text that a shell or a handler's command line could split or extend. */
 #ifndef VANTOREL_URL_H
 #define VANTOREL_URL_H
 
@@ -13,8 +14,9 @@ VANTOREL_SEAM_BEGIN
    Null when out of memory. */
 VANTOREL_HIDDEN char *vantorel_url_encoded(const char *url);
 
-/* Hands the encoded url to the platform to open (vantorel_browser_launch); non-zero when it
-   took it, 0 when it did not or memory ran out. */
+/* Hands the encoded url to the platform to open (vantorel_browser_launch) when its scheme is
+   http, https, mailto or file, in any case; non-zero when the platform took it, 0 when it did
+   not, the scheme is another or there is none, or memory ran out. */
 VANTOREL_HIDDEN int vantorel_url_open(const char *url);
 
 VANTOREL_SEAM_END

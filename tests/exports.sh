@@ -3,7 +3,9 @@
 # version script made from the table of primitives (exports.map: the entry point, neko_init__5
 # and each row's getter). A Windows library (PE) is read from its export table, where a name may
 # also be exported by ordinal alone or forwarded elsewhere: neither may happen. It must also need
-# no DLL but those every Windows has (the mingw runtime is linked in).
+# no DLL but those every Windows has (the mingw runtime is linked in). A Mac library (Mach-O) is
+# read from its symbol table, each architecture of a universal one alone, its names without the
+# leading underscore of Mach-O symbols.
 set -euo pipefail
 library=$1 list=$2
 expected=$(awk '/global:/{g=1;next} /local:/{g=0} g{gsub(/[ ;]/,""); if($0!="") print}' "$list" |
@@ -25,7 +27,7 @@ if [ "$(head -c 2 "$library")" = MZ ]; then
         exit 1
     fi
     # What Windows itself provides; nothing of mingw (libgcc_s_*, libstdc++-6, libwinpthread-1).
-    allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|ole32|SHELL32|msvcrt)\.dll$'
+    allowed='^(KERNEL32|USER32|GDI32|ADVAPI32|ole32|SHELL32|SHLWAPI|msvcrt)\.dll$'
     imports=$(printf '%s\n' "$table" | sed -n 's/^\tDLL Name: //p')
     unexpected=$(printf '%s\n' "$imports" | grep -viE "$allowed" || true)
     if [ -n "$unexpected" ]; then
@@ -33,15 +35,34 @@ if [ "$(head -c 2 "$library")" = MZ ]; then
         exit 1
     fi
     echo "imports:" $imports
-else
-    actual=$(nm -D --defined-only "$library" | awk '{print $3}' | sort)
 fi
 
-if [ "$expected" != "$actual" ]; then
-    echo "exports differ (< expected, > actual):"
-    diff <(echo "$expected") <(echo "$actual") || true
-    exit 1
-fi
-count=$(echo "$actual" | wc -l)
-[ "$count" -eq 18 ] || { echo "expected 18 exports, found $count"; exit 1; }
-echo "exports: the $count expected names, nothing else"
+# compare <what> <names>: the names are exactly the expected ones, eighteen of them.
+compare() {
+    if [ "$expected" != "$2" ]; then
+        echo "$1exports differ (< expected, > actual):"
+        diff <(echo "$expected") <(echo "$2") || true
+        exit 1
+    fi
+    local count
+    count=$(echo "$2" | wc -l)
+    [ "$count" -eq 18 ] || { echo "$1expected 18 exports, found $count"; exit 1; }
+}
+
+case $(od -An -tx1 -N4 "$library" | tr -d ' \n') in
+cffaedfe | cafebabe)
+    # LLVM's nm here; a Mac's own there (where the library has one architecture).
+    nm=$(command -v llvm-nm || echo nm)
+    architectures=$(llvm-objdump --macho --universal-headers "$library" 2>/dev/null |
+        sed -n 's/^architecture //p' || true)
+    for architecture in ${architectures:-""}; do
+        compare "${architecture:+$architecture: }" "$("$nm" -g -U ${architecture:+--arch=$architecture} \
+            "$library" | awk '{print $NF}' | sed 's/^_//' | sort)"
+    done
+    ;;
+*)
+    [ -n "${actual:-}" ] || actual=$(nm -D --defined-only "$library" | awk '{print $3}' | sort)
+    compare "" "$actual"
+    ;;
+esac
+echo "exports: the 18 expected names, nothing else"

@@ -5,6 +5,10 @@ import vantorel.Native.Primitive;
 /**
     Plain text on the system clipboard: the general pasteboard on macOS, `CF_UNICODETEXT` on
     Windows, the CLIPBOARD selection with GTK.
+
+    With GTK the text put there stays the program's: when the program exits it is gone, unless the
+    desktop runs a clipboard manager, which takes it over (most desktops do; a bare X session or a
+    CI machine does not). Windows and macOS keep it after the program exits.
 **/
 class Clipboard {
     static final setTextPrimitive = new Primitive<String->Int>("clipboard_set_text", 1);

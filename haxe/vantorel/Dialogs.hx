@@ -4,8 +4,9 @@ import vantorel.Native.Primitive;
 
 /**
     Native modal dialogs. Each call blocks until the user closes its dialog; the program's other
-    threads go on meanwhile. `flag` is handed to the platform unchanged: macOS and GTK do not
-    read it; on Windows true shows the warning icon.
+    threads go on meanwhile. `flag` of `message` and `question` asks for a warning: true shows the
+    warning icon on Windows and makes a warning dialog with GTK; false shows information
+    (`message`) or a question (`question`). macOS does not read it.
 
     The dialogs run on the process's main thread only: called from any other thread, each one
     checks its arguments and then raises the failure "dialogs run on the main thread", showing

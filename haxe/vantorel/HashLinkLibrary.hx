@@ -11,8 +11,8 @@ import haxe.macro.Expr;
     none; and the library they name as the program is compiled: "vantorel", which hl finds by
     its own search (`vantorel.hdll`), or, with `-D vantorel-test-backend`, the package's test
     backend by its path, `<package>/test-backend/<bin>/vantorel` (hl adds `.hdll`), `<bin>` being
-    the folder of the compiling system ("Linux64", "Windows64"). hl opens it at the program's
-    start, by that path and no search, or stops there.
+    the folder of the compiling system ("Linux64", "Windows64", "Mac64"). hl opens it at the
+    program's start, by that path and no search, or stops there.
 **/
 class HashLinkLibrary {
     // hl copies the name, and ".hdll" after it, into a buffer of 256 bytes.
@@ -28,7 +28,11 @@ class HashLinkLibrary {
         if (!Path.isAbsolute(source))
             source = Path.join([Sys.getCwd(), source]);
         var root = Path.directory(Path.directory(Path.directory(Path.normalize(source))));
-        var bin = Sys.systemName() == "Windows" ? "Windows64" : "Linux64";
+        var bin = switch (Sys.systemName()) {
+            case "Windows": "Windows64";
+            case "Mac": "Mac64";
+            case _: "Linux64";
+        };
         var folder = Path.join([root, "test-backend", bin]);
         for (field in fields)
             for (entry in field.meta)

@@ -315,9 +315,10 @@ class Native {
     One primitive, loaded at its first call and kept for the later ones, as a function of type `F`,
     the types its service class calls it with: `new Primitive<Int->Int>("misc_get_key_state", 1)`.
     On HashLink `F` must be the type of its typed native (`HashLink`), so that the call goes
-    straight to it.
+    straight to it. Every service loads through it, so the package's defines are checked here.
 **/
 @:generic
+@:build(vantorel.Defines.check())
 class Primitive<F> {
     final name:String;
     final arity:Int;

@@ -9,8 +9,29 @@ import vantorel.Native.Primitive;
     registry (the root key picks the hive), with GTK a file of the program's own; there all
     three parts address the value. The empty name is a value of its own everywhere (the key's
     default value on Windows and with GTK).
+
+    The root key is one of the roots below, named as Windows names its hives: `CURRENT_USER` is
+    where a program keeps its own settings (`Settings.set(Settings.CURRENT_USER,
+    "Software\\MyApp", "colour", "blue")`). Any Int is taken: on Windows one that names no
+    hive stores nothing and reads null; with GTK every Int addresses a part of the program's file
+    of its own; macOS does not read it.
 **/
 class Settings {
+    /** `HKEY_CLASSES_ROOT`: file types and COM classes, shared by every user (Windows). **/
+    public static inline var CLASSES_ROOT = 0;
+
+    /** `HKEY_CURRENT_USER`: the user's own settings, the place for a program's. **/
+    public static inline var CURRENT_USER = 1;
+
+    /** `HKEY_LOCAL_MACHINE`: the machine's settings, writable by administrators only (Windows). **/
+    public static inline var LOCAL_MACHINE = 2;
+
+    /** `HKEY_USERS`: every user's settings, by user (Windows). **/
+    public static inline var USERS = 3;
+
+    /** `HKEY_CURRENT_CONFIG`: the hardware profile in use (Windows). **/
+    public static inline var CURRENT_CONFIG = 5;
+
     static final setPrimitive =
         new Primitive<(Int, String, String, String)->Void>("registry_set_value", 4);
     static final getPrimitive =

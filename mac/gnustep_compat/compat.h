@@ -1,7 +1,8 @@
 /* What the GNUstep of a Linux build lacks of the AppKit and Foundation that mac/ is written
-   against. Force-included (-include) into every mac/ source of the Linux build only, so that
-   mac/ stays exactly what a Mac compiles; the bodies are in compat.m and, for the pasteboard's,
-   pasteboard.m. Headers of Mac frameworks GNUstep has no counterpart for are in headers/. */
+   against, for what is compiled against GNUstep's own headers: the sources of this folder and
+   the test programs (force-included, -include). mac/ itself is compiled against its own
+   declarations (mac/apple/include), which name all it uses. The bodies are in compat.m and, for
+   the pasteboard's, pasteboard.m. */
 #ifndef VANTOREL_GNUSTEP_COMPAT_H
 #define VANTOREL_GNUSTEP_COMPAT_H
 
@@ -36,9 +37,6 @@
 @end
 #endif
 
-/* Besides NS and Apple, the names GNUstep reads from an application's defaults as its own
-   configuration (GSBackend, GSTheme, ...; its time zone), which a stored setting must not
-   replace. */
-#define TOOLKIT_SETTING_PREFIXES @"Apple", @"NS", @"GS", @"Local Time Zone"
+#include "toolkit_settings.h"
 
 #endif

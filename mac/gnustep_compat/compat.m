@@ -1,5 +1,5 @@
 /* Bodies of what compat.h declares but for the pasteboard's (pasteboard.m) and of the Quartz
-   Display Services of headers/ApplicationServices (measured through x11_screen.c), and three
+   Display Services that mac/ calls (measured through x11_screen.c), and three
    run-time repairs made when the library loads: a save panel of its own for each dialog, an
    application object that finishes launching without taking the host's command line for
    documents to open, and a workspace that does not wait for the main thread when asked to open

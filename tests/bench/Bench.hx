@@ -6,9 +6,13 @@
 //   neko Bench.n paths <budget> <N>...         open-file with N chosen paths (no filters)
 //   neko Bench.n filters <budget> <F>...       open-file with F filters (nothing chosen)
 //   neko Bench.n panel-paths|panel-filters ... the same through mac/, the open panel's answers
-//                                              scripted by the panel_answers library
+//                                              scripted by the panel_answers library; with
+//                                              filters, beside the panel's floor
 
 // Each measured stretch prints "time <case> <units> <seconds>"; with repeats, the fastest.
+// What chooses the next open-file's paths, and the floor of a panel with filters (through mac/).
+typedef Answers = {choose:Int->Void, folder:String, floor:Dynamic};
+
 class Bench {
 	static var zero:Dynamic;
 	static var dump:Dynamic;
@@ -100,26 +104,28 @@ class Bench {
 	}
 
 	// What makes the next open-file choose n paths ("<folder>/<index>") or cancel (0): the
-	// scripted platform's answers, or the scripted open panel's.
-	static function answerer(mode:String):{choose:Int->Void, folder:String} {
+	// scripted platform's answers, or the scripted open panel's, with the panel's floor.
+	static function answerer(mode:String):Answers {
 		if (StringTools.startsWith(mode, "panel-")) {
 			var answer:Dynamic = neko.Lib.load("panel_answers", "panel_answer", 1);
-			return {choose: function(n) answer(n), folder: "/chosen"};
+			var floor:Dynamic = neko.Lib.load("panel_answers", "panel_floor", 1);
+			return {choose: function(n) answer(n), folder: "/chosen", floor: floor};
 		}
 		// The platform generates the n paths itself.
 		return {
 			choose: function(n) Sys.putEnv("VANTOREL_SCRIPTED_ANSWER_TEXT", n > 0 ? 'dialogs_open_file $n' : ""),
-			folder: "/scripted"
+			folder: "/scripted",
+			floor: null
 		};
 	}
 
 	// The first dialog through mac/ also starts the application and its window-server connection.
-	static function warmUp(answers:{choose:Int->Void, folder:String}, openFile:Dynamic) {
+	static function warmUp(answers:Answers, openFile:Dynamic) {
 		answers.choose(0);
 		openFile("title", "message", null);
 	}
 
-	static function paths(answers:{choose:Int->Void, folder:String}, budget:Int, counts:Array<Int>) {
+	static function paths(answers:Answers, budget:Int, counts:Array<Int>) {
 		nekoInit();
 		var openFile:Dynamic = neko.Lib.load("vantorel-debug", "dialogs_open_file", 3);
 		var title = "title", message = "message"; // a literal would make a String at every call
@@ -135,7 +141,7 @@ class Bench {
 		}
 	}
 
-	static function filters(answers:{choose:Int->Void, folder:String}, budget:Int, counts:Array<Int>) {
+	static function filters(answers:Answers, budget:Int, counts:Array<Int>) {
 		nekoInit();
 		var openFile:Dynamic = neko.Lib.load("vantorel-debug", "dialogs_open_file", 3);
 		answers.choose(0); // nothing chosen
@@ -150,6 +156,12 @@ class Bench {
 			var calls = callsFor(budget, f);
 			var seconds = measure('filters_$f', calls, function(calls) for (i in 0...calls) openFile(title, message, filters));
 			report('filters_$f', calls, seconds);
+			// Through mac/, beside the floor: what any caller of the panel does for the same types.
+			if (answers.floor != null) {
+				var patterns = filters == null ? null : filters.extensions;
+				seconds = measure('floor_$f', calls, function(calls) for (i in 0...calls) answers.floor(patterns));
+				report('floor_$f', calls, seconds);
+			}
 		}
 	}
 }

@@ -80,8 +80,14 @@ counted mac_paths panel-paths 20 1 10 100 >"$work/mac_paths.ir"
   timed panel-paths 100 1 10 100 1000
   timed panel-paths 100000 10000 100000
 } >"$work/mac_paths.time"
-counted mac_filters panel-filters 100 $filters >"$work/mac_filters.ir"
-timed panel-filters 1000 $filters >"$work/mac_filters.time"
+counted mac_filters panel-filters 100 $filters >"$work/mac_filters_all.ir"
+timed panel-filters 1000 $filters >"$work/mac_filters_all.time"
+# The library's calls, and the floor's beside them: the same panel limited to the same types by a
+# caller of its own (panel_answers.m).
+for which in filters floor; do
+  grep "^${which}_" "$work/mac_filters_all.ir" >"$work/mac_$which.ir"
+  grep "^time ${which}_" "$work/mac_filters_all.time" >"$work/mac_$which.time"
+done
 
 # call_table <title> <unit> <format> <title> <unit> <format>: each primitive's cost per call,
 # bridged against raw, in two groups of columns, from the lines "<group> <case> <per call>" it
@@ -211,6 +217,24 @@ echo
 echo "dialogs_open_file with F filters, nothing chosen, through mac/ on GNUstep, open panel scripted"
 echo
 per_unit filter "$work/mac_filters.ir" "$work/mac_filters.time"
+echo
+echo "The floor: the same panel limited to the same types by a caller of its own, beside mac/"
+echo
+per_unit filter "$work/mac_floor.ir" "$work/mac_floor.time"
+echo
+awk 'FILENAME ~ /\.ir$/ { split($1, k, "_"); ir[k[1], k[2]] = $3 / $2; next }
+     { split($2, k, "_"); ns[k[1], k[2]] = $4 / $3 * 1e9; if (k[1] == "filters") order[++n] = k[2] }
+     END {
+       printf "| %-8s | %12s | %12s | %6s | %10s | %10s | %6s |\n", "filters", "mac/ Ir", "floor Ir",
+         "ratio", "mac/ ns", "floor ns", "ratio"
+       print "|----------|--------------|--------------|--------|------------|------------|--------|"
+       for (i = 1; i <= n; i++) {
+         f = order[i]
+         printf "| %-8s | %12.0f | %12.0f | %6.2f | %10.0f | %10.0f | %6.2f |\n", f, ir["filters", f],
+           ir["floor", f], ir["filters", f] / ir["floor", f], ns["filters", f], ns["floor", f],
+           ns["filters", f] / ns["floor", f]
+       }
+     }' "$work/mac_filters.ir" "$work/mac_floor.ir" "$work/mac_filters.time" "$work/mac_floor.time"
 
 # Windows: the 32-bit and the 64-bit build under Wine, with the stand-in neko.dll as the VM, then
 # in a process that is its own hxcpp host, with hxcpp's blocking region.

@@ -1,5 +1,6 @@
 # Tests that need a private desktop (scripts/headless/session.sh), of the kind this configuration
-# names in VANTOREL_TEST_SESSION (tests/CMakeLists.txt): gtk, gnustep or wine. A GTK or GNUstep
+# names in VANTOREL_TEST_SESSION (tests/CMakeLists.txt): gtk, gnustep or wine; none on a Mac, whose
+# tests run in the session of the user who runs them. A GTK or GNUstep
 # test starts a session of its own and stops it by process id. The Wine session, whose prefix
 # takes seconds to make, is one for the whole build folder: the fixture tests session_start and
 # session_stop start and stop it (by process id and by prefix), and its tests run in it, those
@@ -38,7 +39,9 @@ function(session_test name)
     set(arg_TIMEOUT 120)
   endif()
   set(kind ${VANTOREL_TEST_SESSION})
-  if(session_shared)
+  if(NOT kind)
+    add_test(NAME ${name} COMMAND ${arg_COMMAND})
+  elseif(session_shared)
     add_test(NAME ${name}
       COMMAND bash ${session_script} ${kind} exec ${session_shared} --
               timeout -s KILL ${arg_TIMEOUT} ${arg_COMMAND})

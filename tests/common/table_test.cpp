@@ -47,8 +47,11 @@ host::value good(Kind kind) {
     return nullptr;
 }
 
-// Arguments that pass every test of the primitive.
+// Arguments that pass every test of the primitive, and reach the platform: a URL of a scheme the
+// library hands on.
 std::vector<host::value> good_arguments(const std::string &primitive) {
+    if (primitive == "browser_launch")
+        return {host::text("https://example.org/")};
     std::vector<host::value> arguments;
     auto found = kinds_of.find(primitive);
     if (found != kinds_of.end())

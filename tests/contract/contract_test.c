@@ -436,6 +436,10 @@ static int child(const char *command, int i) {
 int main(int argc, char **argv) {
 #ifdef _WIN32
     GetModuleFileNameA(NULL, self, sizeof self);
+#elif defined(__APPLE__)
+    /* A Mac has no /proc; the test runs this program by its path. */
+    if (realpath(argv[0], self) == NULL)
+        return 2;
 #else
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0)

@@ -5,9 +5,10 @@
 // so and nothing reaching the platform; or what each text argument's rule makes of its bytes (a
 // shown text cut at a NUL and repaired, an initial folder that is not exactly the caller's
 // dropped, a filter whose pattern is not left out, any other such text doing nothing, which gives
-// the primitive's own answer or "setting not stored"); or exactly one platform call with those
-// arguments, and the result that the scripted answers imply ("setting not stored" for a store the
-// platform did not make). Any difference aborts with both sides printed.
+// the primitive's own answer or "setting not stored", and so does a URL of a scheme the library
+// does not hand on); or exactly one platform call with those arguments, and the result that the
+// scripted answers imply ("setting not stored" for a store the platform did not make). Any
+// difference aborts with both sides printed.
 //
 // Input layout (every byte string decodes; reads past the end give 0):
 //   answers   one mask byte, then the scripted answers it selects (see decode_answers)
@@ -21,6 +22,7 @@
 #include "primitives.h"
 #include "standin.h"
 
+#include <cctype>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -340,6 +342,21 @@ std::string url_as_sent(const std::string &url) {
     return sent;
 }
 
+// Whether the library hands a URL on: its scheme is http, https, mailto or file, in any case,
+// followed by its ":". Any other URL, or text that is no URL, is refused as a broken text is.
+bool scheme_handed_on(const std::string &url) {
+    for (std::string scheme : {"http", "https", "mailto", "file"}) {
+        if (url.size() <= scheme.size() || url[scheme.size()] != ':')
+            continue;
+        bool same = true;
+        for (size_t i = 0; i < scheme.size(); i++)
+            same = same && std::tolower(static_cast<unsigned char>(url[i])) == scheme[i];
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 // What a refused exact text makes of each primitive that has one: the result, or "fail" for the
 // failure "setting not stored".
 const char *refused_result(const std::string &name) {
@@ -506,11 +523,10 @@ Expected expect(const Primitive &p, const std::vector<value> &args, bool on_work
             break;
         case exact_arg: {
             Text text = exact_text(v->bytes);
-            refused = refused || !text;
+            bool url = p.name == std::string("browser_launch");
+            refused = refused || !text || (url && !scheme_handed_on(*text));
             std::string sent = text.value_or("");
-            e.platform_call +=
-                " " +
-                standin::logged(p.name == std::string("browser_launch") ? url_as_sent(sent) : sent);
+            e.platform_call += " " + standin::logged(url ? url_as_sent(sent) : sent);
             break;
         }
         case int_arg:

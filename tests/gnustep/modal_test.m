@@ -627,14 +627,43 @@ static void check_browser(void) {
     }
 }
 
+/* Opens a panel limited to count filters of a type each, all different, which is cancelled. */
+static void open_with_filters(int count) {
+    NSMutableArray *patterns = [NSMutableArray arrayWithCapacity:count];
+    const char **extensions = calloc((size_t)count, sizeof *extensions);
+    for (int i = 0; i < count; i++) {
+        [patterns addObject:[NSString stringWithFormat:@"*.t%d", i]];
+        extensions[i] = [[patterns objectAtIndex:i] UTF8String];
+    }
+    struct dialog_filters filters = {count, extensions, extensions};
+    struct dialog_paths chosen = {0, NULL};
+    answer.modal = 0;
+    vantorel_dialogs_open_file("t", "m", &filters, &chosen);
+    free(extensions);
+    reset_seen();
+}
+
+/* The call whose cost filters_cost.sh counts; not inlined, so that callgrind counts it alone. */
+__attribute__((noinline)) void measured_open_file(int count);
+void measured_open_file(int count) {
+    open_with_filters(count);
+}
+
 int main(int argc, char **argv) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
+    if (argc == 3 && strcmp(argv[1], "filters-cost") == 0) {
+        script_appkit();
+        open_with_filters(1); /* the application and the panel's class made first */
+        measured_open_file(atoi(argv[2]));
+        [pool drain];
+        return 0;
+    }
     enum host host = argc < 2                              ? PROHIBITED_APP
                      : strcmp(argv[1], "regular-app") == 0 ? REGULAR_APP
                      : strcmp(argv[1], "own-app") == 0     ? OWN_APP
                                                            : -1;
     if ((int)host < 0) {
-        fprintf(stderr, "usage: %s [regular-app | own-app]\n", argv[0]);
+        fprintf(stderr, "usage: %s [regular-app | own-app | filters-cost <count>]\n", argv[0]);
         return 2;
     }
     script_appkit();

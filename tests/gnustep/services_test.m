@@ -14,6 +14,7 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
+#include "url.h"
 
 #import <Foundation/Foundation.h>
 
@@ -34,6 +35,7 @@
 #include <unistd.h>
 
 #include "check.h"
+#include "url_cases.h"
 
 /* Reads what the file descriptor gives until its end, without trailing newlines; the caller
    frees it. */
@@ -555,17 +557,20 @@ static void install_recorder(const char *record) {
     snprintf(path, sizeof path, "%s/Recorder.app/Resources/Info-gnustep.plist", apps);
     CHECK(write_file(path,
                      "{ NSExecutable = Recorder; NSTypes = ({ NSUnixExtensions = (txt, sh, app, "
-                     "debug, command, tool); NSRole = Viewer; }); }\n",
+                     "debug, command, tool, jar, url, exe, desktop); NSRole = Viewer; }); "
+                     "}\n",
                      0600) == 0,
           "cannot write %s", path);
     CHECK(system("make_services >/dev/null 2>&1") == 0, "make_services failed");
 }
 
 /* file: URLs whose opening would run a program give 0 and reach no handler, though the
-   session's handler takes their types: an executable script, also behind a symbolic link and
-   under a document's name, an application bundle (GNUstep's and a Mac's) and a command file,
-   however the URL spells the scheme. Each program leaves a mark if run. A document still opens
-   in its handler. */
+   session's handler takes their types, in every spelling of their names
+   (tests/common/url_cases.h): an executable script, also behind a symbolic link and under a
+   document's name, an application bundle (GNUstep's and a Mac's), a command file, a Java
+   archive, a Windows shortcut and program and a launcher. Each program leaves a mark if run. A
+   document still opens in its handler. As the library opens URLs, a scheme that runs what the
+   URL holds is refused too. */
 static void check_browser_programs(void) {
     char folder[] = "/tmp/vantorel-browser-XXXXXX";
     CHECK(mkdtemp(folder) != NULL, "no folder");
@@ -574,17 +579,20 @@ static void check_browser_programs(void) {
     snprintf(record, sizeof record, "%s/recorded", folder);
     install_recorder(record);
     snprintf(text, sizeof text, "#!/bin/sh\ntouch '%s'\n", mark);
-    static const char *const names[] = {"run me.sh",       "notes.txt",     "Tool.app/Tool",
-                                        "Tool.debug/Tool", "start.command", "link",
-                                        "read me.txt"};
+    static const char *const names[] = {
+        "run me.sh", "notes.txt", "Tool.app/Tool", "Tool.debug/Tool", "start.command", "link",
+        "tool.jar",  "page.url",  "setup.exe",     "start.desktop",   "read me.txt"};
+    static const char *const not_executable[] = {"start.command", "tool.jar",      "page.url",
+                                                 "setup.exe",     "start.desktop", "read me.txt"};
     for (size_t i = 0; i < sizeof names / sizeof *names; i++) {
         snprintf(path, sizeof path, "%s/%s", folder, names[i]);
         char *slash = strrchr(path, '/');
         *slash = '\0';
         mkdir(path, 0700);
         *slash = '/';
-        int executable =
-            strcmp(names[i], "start.command") != 0 && strcmp(names[i], "read me.txt") != 0;
+        int executable = 1;
+        for (size_t k = 0; k < sizeof not_executable / sizeof *not_executable; k++)
+            executable = executable && strcmp(names[i], not_executable[k]) != 0;
         if (strcmp(names[i], "link") == 0) {
             char target[PATH_MAX + 16];
             snprintf(target, sizeof target, "%s/run me.sh", folder);
@@ -593,17 +601,44 @@ static void check_browser_programs(void) {
             CHECK(write_file(path, text, executable ? 0700 : 0600) == 0, "cannot write %s", path);
         }
     }
-    static const char *const urls[] = {
-        "file://%s/run%%20me.sh",  "FILE://%s/run%%20me.sh", "file://%s/notes.txt",
-        "file://%s/Tool.app",      "file://%s/Tool.app/",    "file://%s/Tool.debug",
-        "file://%s/start.command", "file://%s/link",         "file://localhost%s/run%%20me.sh"};
+    static const char *const programs[] = {
+        "run me.sh", "notes.txt", "Tool.app", "Tool.debug", "start.command",
+        "link",      "tool.jar",  "page.url", "setup.exe",  "start.desktop"};
     char url[PATH_MAX + 64];
-    for (size_t i = 0; i < sizeof urls / sizeof *urls; i++) {
-        snprintf(url, sizeof url, urls[i], folder);
-        CHECK(vantorel_browser_launch(url) == 0, "%s was opened", url);
+    for (size_t n = 0; n < sizeof programs / sizeof *programs; n++)
+        for (int form = 0; form < FILE_NAME_FORMS; form++)
+            for (size_t i = 0; i < FILE_URL_SPELLINGS; i++)
+                if (spelled_file_url(url, sizeof url, i, folder, programs[n], form))
+                    CHECK(vantorel_url_open(url) == 0, "%s was opened", url);
+    /* A URL that no service of GNUstep's takes goes to xdg-open, which hands it to $BROWSER:
+       here a recorder too, written where the test's command names it. The last URL, once it
+       has arrived, says that the refused ones before it would have had their time to arrive. */
+    const char *browser = getenv("BROWSER");
+    CHECK(browser != NULL, "no BROWSER");
+    char browsed[PATH_MAX + 8], script[2 * PATH_MAX];
+    snprintf(browsed, sizeof browsed, "%s.urls", browser ? browser : "");
+    unlink(browsed);
+    snprintf(script, sizeof script, "#!/bin/sh\nprintf '%%s\\n' \"$1\" >>'%s'\n", browsed);
+    CHECK(browser == NULL || write_file(browser, script, 0700) == 0, "cannot write %s", browser);
+    for (size_t i = 0; i < sizeof url_scheme_cases / sizeof *url_scheme_cases; i++)
+        if (!url_scheme_cases[i].handed_on)
+            CHECK(vantorel_url_open(url_scheme_cases[i].url) == 0, "\"%s\" was taken",
+                  url_scheme_cases[i].url);
+    vantorel_url_open("https://example.org/last");
+    char *last = NULL;
+    for (int i = 0; i < 600 && (last == NULL || strstr(last, "/last") == NULL); i++) {
+        struct timespec pause = {0, 50000000};
+        nanosleep(&pause, NULL);
+        free(last);
+        int fd = open(browsed, O_RDONLY);
+        last = fd >= 0 ? read_all(fd) : NULL;
+        if (fd >= 0)
+            close(fd);
     }
+    CHECK(same_text(last, "https://example.org/last"), "the browser got %s", shown(last));
+    free(last);
     snprintf(url, sizeof url, "file://%s/read%%20me.txt", folder);
-    CHECK(vantorel_browser_launch(url) == 1, "%s was not opened", url);
+    CHECK(vantorel_url_open(url) == 1, "%s was not opened", url);
     char *recorded = NULL;
     for (int i = 0; i < 100 && recorded == NULL; i++) {
         struct timespec pause = {0, 50000000};

@@ -206,7 +206,8 @@ static void script(gint response, int count, const char *path0, const char *path
     answer_paths[2] = path2;
 }
 
-/* The message box and the question: texts shown as plain text, the buttons and their answers. */
+/* The message box and the question: texts shown as plain text, the buttons and their answers;
+   the kind of message is a warning for a true flag, else information (the box) or a question. */
 static void alerts(void) {
     const int flags[] = {0, 1};
     for (int i = 0; i < 2; i++) {
@@ -219,8 +220,9 @@ static void alerts(void) {
               shown(seen.secondary));
         CHECK(same_text(seen.window_title, "Saved <b>&amp;</b>"), "title %s",
               shown(seen.window_title));
-        CHECK(seen.modal && seen.message_type == GTK_MESSAGE_INFO, "modal %d type %d", seen.modal,
-              seen.message_type);
+        GtkMessageType type = flags[i] ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
+        CHECK(seen.modal && seen.message_type == (int)type, "flag %d: modal %d type %d", flags[i],
+              seen.modal, seen.message_type);
         CHECK(seen.buttons == 1 && same_text(seen.labels[0], "_OK") &&
                   seen.responses[0] == GTK_RESPONSE_OK && seen.ok_is_default,
               "flag %d: %d buttons, first %s", flags[i], seen.buttons, shown(seen.labels[0]));
@@ -235,11 +237,14 @@ static void alerts(void) {
                    {GTK_RESPONSE_DELETE_EVENT, 0},
                    {GTK_RESPONSE_NONE, 0}};
     for (size_t i = 0; i < sizeof answers / sizeof answers[0]; i++) {
+        int flag = (int)(i % 2);
         script(answers[i].response, 0, NULL, NULL, NULL);
-        int confirmed = vantorel_dialogs_dialog_box("Delete the draft?", "It cannot come back.", 1);
+        int confirmed =
+            vantorel_dialogs_dialog_box("Delete the draft?", "It cannot come back.", flag);
         CHECK(confirmed == answers[i].confirmed, "response %d gave %d", answers[i].response,
               confirmed);
-        CHECK(seen.message_type == GTK_MESSAGE_QUESTION && seen.modal, "type %d",
+        GtkMessageType type = flag ? GTK_MESSAGE_WARNING : GTK_MESSAGE_QUESTION;
+        CHECK(seen.message_type == (int)type && seen.modal, "flag %d: type %d", flag,
               seen.message_type);
         /* GTK's order: Cancel on the left, OK on the right and the default. */
         CHECK(seen.buttons == 2 && same_text(seen.labels[0], "_Cancel") &&

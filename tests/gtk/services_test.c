@@ -18,6 +18,8 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
+#include "url.h"
+#include "url_cases.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -456,7 +458,7 @@ static void settings_kill_and_race(void) {
     g_free(path);
 }
 
-/* The types the test's handler is the desktop's default for: https: URLs, and files of every
+/* The types the test's recorder is the desktop's default for: https: URLs, and files of every
    kind a URL may name, programs included, so that a program given to GIO would reach it. */
 static const char *const handled_types[] = {
     "x-scheme-handler/https",
@@ -467,11 +469,43 @@ static const char *const handled_types[] = {
     "application/x-sharedlib",
     "application/x-pie-executable",
     "application/x-desktop",
-    "application/x-ms-dos-executable",
+    "application/x-mswinurl",
 };
 
-/* The desktop's handler of those types, a script that records what it was given. */
-static gchar *install_handler(void) {
+/* Schemes that run what their URL holds, with the recorder as their handler: the primitive
+   layer's rule refuses them before any handler is asked. */
+static const char *const handled_schemes[] = {
+    "ms-msdt", "search-ms", "ms-settings", "vscode",           "jar", "javascript", "data",
+    "ftp",     "smb",       "ssh",         "vantorel-unknown",
+};
+
+/* Handlers that run the file they are given, as a desktop has them: a Java runtime for its
+   archives, Python and PHP for their scripts, Wine for Windows programs. Each is a script named
+   after the interpreter, in the folder "runners", that leaves the mark if run. */
+static const struct {
+    const char *program, *arguments, *types;
+} runners[] = {
+    {"java", "-jar %f", "application/x-java-archive"},
+    {"python3", "%f", "text/x-python;text/x-python3"},
+    {"php", "%f", "application/x-php"},
+    {"wine", "start /unix %f", "application/x-ms-dos-executable;application/x-msi"},
+};
+
+/* Writes the desktop entry of an application, Exec=exec, for types (";"-separated). */
+static void install_application(const char *applications, const char *name, const char *exec,
+                                const char *types) {
+    gchar *desktop = g_strdup_printf("%s/vantorel-test-%s.desktop", applications, name);
+    gchar *text = g_strdup_printf("[Desktop Entry]\nType=Application\nName=Test %s\n"
+                                  "Exec=%s\nMimeType=%s;\nNoDisplay=true\n",
+                                  name, exec, types);
+    replace_file(desktop, text);
+    g_free(text);
+    g_free(desktop);
+}
+
+/* The desktop's handlers: the recorder, a script that records what it was given, of the
+   handled types and schemes, and the runners of theirs. mark is the file a runner makes. */
+static gchar *install_handler(const char *mark) {
     gchar *record = g_build_filename(g_get_user_data_dir(), "handled-urls", NULL);
     gchar *applications = g_build_filename(g_get_user_data_dir(), "applications", NULL);
     g_mkdir_with_parents(applications, 0700);
@@ -483,24 +517,44 @@ static gchar *install_handler(void) {
     replace_file(script, text);
     g_chmod(script, 0755);
     g_free(text);
-    gchar *desktop = g_build_filename(applications, "vantorel-test-browser.desktop", NULL);
     GString *types = g_string_new(NULL), *defaults_text = g_string_new("[Default Applications]\n");
     for (size_t i = 0; i < G_N_ELEMENTS(handled_types); i++) {
         g_string_append_printf(types, "%s;", handled_types[i]);
         g_string_append_printf(defaults_text, "%s=vantorel-test-browser.desktop\n",
                                handled_types[i]);
     }
-    text = g_strdup_printf("[Desktop Entry]\nType=Application\nName=Test browser\n"
-                           "Exec=%s %%u\nMimeType=%s\nNoDisplay=true\n",
-                           script, types->str);
-    replace_file(desktop, text);
+    for (size_t i = 0; i < G_N_ELEMENTS(handled_schemes); i++) {
+        g_string_append_printf(types, "x-scheme-handler/%s;", handled_schemes[i]);
+        g_string_append_printf(defaults_text, "x-scheme-handler/%s=vantorel-test-browser.desktop\n",
+                               handled_schemes[i]);
+    }
+    gchar *exec = g_strdup_printf("%s %%u", script);
+    install_application(applications, "browser", exec, types->str);
+    g_free(exec);
+    gchar *folder = g_build_filename(g_get_user_data_dir(), "runners", NULL);
+    g_mkdir_with_parents(folder, 0700);
+    text = g_strdup_printf("#!/bin/sh\ntouch '%s'\n", mark);
+    for (size_t i = 0; i < G_N_ELEMENTS(runners); i++) {
+        gchar *program = g_build_filename(folder, runners[i].program, NULL);
+        replace_file(program, text);
+        g_chmod(program, 0755);
+        exec = g_strdup_printf("%s %s", program, runners[i].arguments);
+        install_application(applications, runners[i].program, exec, runners[i].types);
+        gchar **types_of = g_strsplit(runners[i].types, ";", -1);
+        for (gchar **type = types_of; *type != NULL; type++)
+            g_string_append_printf(defaults_text, "%s=vantorel-test-%s.desktop\n", *type,
+                                   runners[i].program);
+        g_strfreev(types_of);
+        g_free(exec);
+        g_free(program);
+    }
     g_free(text);
+    g_free(folder);
     gchar *defaults = g_build_filename(g_get_user_config_dir(), "mimeapps.list", NULL);
     replace_file(defaults, defaults_text->str);
     g_string_free(types, TRUE);
     g_string_free(defaults_text, TRUE);
     g_free(defaults);
-    g_free(desktop);
     g_free(script);
     g_free(applications);
     return record;
@@ -517,15 +571,30 @@ static gchar *next_handled(const char *record) {
     return handled;
 }
 
-/* file: URLs. A program is never run: an executable (a real one, a script that would leave a
-   mark, either behind a symbolic link, under a name of a document) and a launcher give 0 and
-   reach no handler, though the handler is the default for their types. A document and a folder
-   open in their handler. */
-static void browser_files(const char *record) {
+/* Every spelling of a file: URL of each of the files in folder (tests/common/url_cases.h), as
+   the library opens it (src/url.h), gives 0. */
+static void check_refused(const char *folder, const char *const *names, size_t count) {
+    gchar *folder_url = g_filename_to_uri(folder, NULL, NULL);
+    for (size_t n = 0; n < count; n++)
+        for (int form = 0; form < FILE_NAME_FORMS; form++)
+            for (size_t i = 0; i < FILE_URL_SPELLINGS; i++) {
+                char url[PATH_MAX + 256];
+                if (spelled_file_url(url, sizeof url, i, folder_url + strlen("file://"), names[n],
+                                     form))
+                    CHECK(vantorel_url_open(url) == 0, "%s was opened", url);
+            }
+    g_free(folder_url);
+}
+
+/* file: URLs. A program is never run, in any spelling of its name: an executable (a real one, a
+   script that would leave a mark, either behind a symbolic link, under a name of a document), a
+   launcher, a Java archive whose handler runs it, a Windows shortcut, a script whose handler is
+   its interpreter and a Windows program, though each has a handler. A document and folders,
+   one named as a program, open in their handler. */
+static void browser_files(const char *record, const char *mark) {
     g_unlink(record);
     gchar *folder = g_build_filename(g_get_user_data_dir(), "files", NULL);
     g_mkdir_with_parents(folder, 0700);
-    gchar *mark = g_build_filename(folder, "ran", NULL);
     gchar *script = g_build_filename(folder, "run me.sh", NULL);
     gchar *text = g_strdup_printf("#!/bin/sh\ntouch '%s'\n", mark);
     replace_file(script, text);
@@ -537,24 +606,38 @@ static void browser_files(const char *record) {
     gchar *link = g_build_filename(folder, "link", NULL);
     g_unlink(link);
     CHECK(symlink(script, link) == 0, "no symbolic link");
-    gchar *launcher = g_build_filename(folder, "start.desktop", NULL);
-    text =
-        g_strdup_printf("[Desktop Entry]\nType=Application\nName=Start\nExec=touch '%s'\n", mark);
-    replace_file(launcher, text);
-    g_free(text);
-    gchar *document = g_build_filename(folder, "read me.txt", NULL);
-    replace_file(document, "a document\n");
-    const char *programs[] = {"/bin/true", script, disguised, link, launcher};
-    for (size_t i = 0; i < G_N_ELEMENTS(programs); i++) {
-        gchar *url = g_filename_to_uri(programs[i], NULL, NULL);
-        CHECK(vantorel_browser_launch(url) == 0, "%s was opened", url);
-        g_free(url);
+    /* Files without execute permission, which their handler runs. */
+    static const struct {
+        const char *name, *text;
+    } documents[] = {
+        {"start.desktop", "[Desktop Entry]\nType=Application\nName=Start\nExec=touch '%s'\n"},
+        {"tool.jar", "PK\003\004"},
+        {"page.url", "[InternetShortcut]\nURL=file://%s\n"},
+        {"script.py", "open('%s', 'w')\n"},
+        {"script.php", "<?php touch('%s');\n"},
+        {"setup.exe", "MZ"},
+        {"read me.txt", "a document\n"},
+    };
+    for (size_t i = 0; i < G_N_ELEMENTS(documents); i++) {
+        gchar *path = g_build_filename(folder, documents[i].name, NULL);
+        text = g_strdup_printf(documents[i].text, mark);
+        replace_file(path, text);
+        g_free(text);
+        g_free(path);
     }
+    gchar *named = g_build_filename(folder, "folder.exe", NULL);
+    g_mkdir_with_parents(named, 0700);
+    const char *programs[] = {"run me.sh", "notes.txt", "link",       "start.desktop", "tool.jar",
+                              "page.url",  "script.py", "script.php", "setup.exe"};
+    check_refused(folder, programs, G_N_ELEMENTS(programs));
+    const char *system_programs[] = {"true", "sh"};
+    check_refused("/bin", system_programs, G_N_ELEMENTS(system_programs));
     /* A document then reaches the handler first: no program went there before it. */
-    const char *opened[] = {document, folder};
+    gchar *document = g_build_filename(folder, "read me.txt", NULL);
+    const char *opened[] = {document, folder, named};
     for (size_t i = 0; i < G_N_ELEMENTS(opened); i++) {
         gchar *url = g_filename_to_uri(opened[i], NULL, NULL);
-        CHECK(vantorel_browser_launch(url) == 1, "%s was not opened", url);
+        CHECK(vantorel_url_open(url) == 1, "%s was not opened", url);
         gchar *handled = next_handled(record);
         /* GIO hands a local file to the handler by its path. */
         gchar *expected = g_strconcat(opened[i], "\n", NULL);
@@ -564,17 +647,17 @@ static void browser_files(const char *record) {
         g_free(url);
     }
     CHECK(!g_file_test(mark, G_FILE_TEST_EXISTS), "a program ran");
+    g_free(named);
     g_free(document);
-    g_free(launcher);
     g_free(link);
     g_free(disguised);
     g_free(script);
-    g_free(mark);
     g_free(folder);
 }
 
 static void browser(void) {
-    gchar *record = install_handler();
+    gchar *mark = g_build_filename(g_get_user_data_dir(), "ran", NULL);
+    gchar *record = install_handler(mark);
     /* Spaces, quotes and shell syntax reach the handler as one argument, exactly. */
     const char *url = "https://example.org/a b?q='x'&r=$(id)`id`;#frag";
     CHECK(vantorel_browser_launch(url) == 1, "the handler did not take the URL");
@@ -606,12 +689,18 @@ static void browser(void) {
           "process %d was left behind as a child", child.si_pid);
     g_free(expected);
     g_free(handled);
-    /* No handler for the scheme, or no URL at all: not taken. */
-    const char *refused[] = {"vantorel-no-such-scheme:x", "not a url", ""};
-    for (size_t i = 0; i < sizeof refused / sizeof refused[0]; i++)
-        CHECK(vantorel_browser_launch(refused[i]) == 0, "\"%s\" was taken", refused[i]);
-    browser_files(record);
+    g_unlink(record);
+    /* No handler for the scheme: not taken. As the library opens URLs, a scheme that runs what
+       the URL holds, or text that is no URL, is refused though the recorder handles it. */
+    CHECK(vantorel_browser_launch("vantorel-no-such-scheme:x") == 0,
+          "an unhandled scheme was taken");
+    for (size_t i = 0; i < G_N_ELEMENTS(url_scheme_cases); i++)
+        if (!url_scheme_cases[i].handed_on)
+            CHECK(vantorel_url_open(url_scheme_cases[i].url) == 0, "\"%s\" was taken",
+                  url_scheme_cases[i].url);
+    browser_files(record, mark);
     g_free(record);
+    g_free(mark);
 }
 
 static void screen(int width, int height) {

@@ -11,6 +11,8 @@ import vantorel.Screen;
 import vantorel.Services;
 import vantorel.Settings;
 import vantorel.TempFolder;
+import vantorel.testing.Answers;
+import vantorel.testing.CallLog;
 
 /**
     The typed API against the scripted platform: what each call hands the library (read back
@@ -46,6 +48,8 @@ class ApiTest {
         group("threads", dialogsOffTheMainThreadRaise);
         group("answers", answersWrittenOnWindows);
         group("search folders", searchFoldersOfAnExecutable);
+        group("vantorel.testing", typedAnswersAndLog);
+        group("a malformed answer in the log", aMalformedAnswerRaisesInTheLog);
         group("missing primitive", aMissingPrimitiveIsNoMissingLibrary);
         group("services", servicesProbedOnceByCallsThatChangeNothing);
 
@@ -261,7 +265,8 @@ class ApiTest {
     }
 
     // A URL reaches the platform as one whole URL: what a shell or a handler's command line would
-    // split it at, or quote with, is percent-encoded, and an encoded URL stays as it was.
+    // split it at, or quote with, is percent-encoded, and an encoded URL stays as it was. Only a
+    // URL of a page, mail or a file does.
     static function urlsReachThePlatformWhole() {
         var cases = [
             {url: 'https://example.com/x" --evil-flag "y', logged: 'https://example.com/x%22%20--evil-flag%20%22y'},
@@ -271,12 +276,17 @@ class ApiTest {
 end', logged: 'https://example.com/%09%0D%0A%01end'},
             {url: 'https://example.com/%C3%A9t%C3%A9?q=1&r=%22#top', logged: 'https://example.com/%C3%A9t%C3%A9?q=1&r=%22#top'},
             {url: 'https://example.com/été', logged: 'https://example.com/\\xc3\\xa9t\\xc3\\xa9'},
-            {url: '', logged: ''},
         ];
         script("browser_launch 1");
         for (c in cases) {
             check('launch ${c.url}', Browser.launch(c.url), true);
             check('${c.url} reaches the platform', lastLogLine(), 'browser_launch "${c.logged}"');
+        }
+        // A URL of a scheme the library does not hand on, or text that is no URL, never does.
+        var last = lastLogLine();
+        for (url in ["", "not a url", "ms-settings:privacy", "javascript:alert(1)"]) {
+            check('launch "$url"', Browser.launch(url), false);
+            check('"$url" does not reach the platform', lastLogLine(), last);
         }
     }
 
@@ -354,6 +364,203 @@ class ApiTest {
         check("a computed text", Settings.get(3, "k", "n"), "3:k:n");
         var size = Screen.size();
         check("two ints", [size.w, size.h], [800, 600]);
+    }
+
+    // Each call answered through Answers, as the backend reads what it writes, and read back
+    // from the backend's log through CallLog.
+    static function typedAnswersAndLog() {
+        var text = 'gr\u00fcn "quoted" \\ \ttab\nline';
+        var filters:Array<FileFilter> = [{description: "Text \u2013 all", pattern: "*.txt; *.md"}];
+        var cases:Array<{name:String, answer:Answers->Answers, call:Void->Dynamic, gives:Dynamic, logged:Call}> = [
+            {
+                name: "Dialogs.message",
+                answer: a -> a,
+                call: () -> {
+                    Dialogs.message(text, "m", true);
+                    null;
+                },
+                gives: null,
+                logged: DialogsMessage(text, "m", true)
+            },
+            {
+                name: "Dialogs.question",
+                answer: a -> a.dialogsQuestion(true),
+                call: () -> Dialogs.question("t", text),
+                gives: true,
+                logged: DialogsQuestion("t", text, false)
+            },
+            {
+                name: "Dialogs.saveFile",
+                answer: a -> a.dialogsSaveFile(text),
+                call: () -> Dialogs.saveFile("t", "m", "/home/\u00e9", filters),
+                gives: text,
+                logged: DialogsSaveFile("t", "m", "/home/\u00e9", filters)
+            },
+            {
+                name: "Dialogs.saveFile cancelled",
+                answer: a -> a.dialogsSaveFile(null),
+                call: () -> Dialogs.saveFile("t", "m", ""),
+                gives: null,
+                logged: DialogsSaveFile("t", "m", "", null)
+            },
+            {
+                name: "Dialogs.openFile",
+                answer: a -> a.dialogsOpenFile(["/a", null, text]),
+                call: () -> Dialogs.openFile("t", "m", filters),
+                gives: ["/a", null, text],
+                logged: DialogsOpenFile("t", "m", filters)
+            },
+            {
+                name: "Dialogs.openFile cancelled",
+                answer: a -> a.dialogsOpenFile(null),
+                call: () -> Dialogs.openFile("t", "m"),
+                gives: null,
+                logged: DialogsOpenFile("t", "m", null)
+            },
+            {
+                name: "Dialogs.folder",
+                answer: a -> a.dialogsFolder("/f"),
+                call: () -> Dialogs.folder("t", "m"),
+                gives: "/f",
+                logged: DialogsFolder("t", "m")
+            },
+            {
+                name: "Clipboard.setText",
+                answer: a -> a.clipboardSetText(-1),
+                call: () -> Clipboard.setText(text),
+                gives: -1,
+                logged: ClipboardSetText(text)
+            },
+            {
+                name: "Clipboard.getText",
+                answer: a -> a.clipboardGetText(text),
+                call: () -> Clipboard.getText(),
+                gives: text,
+                logged: ClipboardGetText
+            },
+            {
+                name: "Clipboard.clear",
+                answer: a -> a,
+                call: () -> {
+                    Clipboard.clear();
+                    null;
+                },
+                gives: null,
+                logged: ClipboardClear
+            },
+            {
+                name: "Browser.launch",
+                answer: a -> a.browserLaunch(true),
+                call: () -> Browser.launch("https://example.org/a b"),
+                gives: true,
+                logged: BrowserLaunch("https://example.org/a%20b")
+            },
+            {
+                name: "TempFolder.path",
+                answer: a -> a.tempFolderPath("/t/"),
+                call: () -> TempFolder.path(),
+                gives: "/t/",
+                logged: TempFolderPath
+            },
+            {
+                name: "Screen.size",
+                answer: a -> a.screenSize(1920, -1),
+                call: () -> {
+                    var size = Screen.size();
+                    [size.w, size.h];
+                },
+                gives: [1920, -1],
+                logged: ScreenSize
+            },
+            {
+                name: "Keyboard.keyState",
+                answer: a -> a.keyboardKeyState(1),
+                call: () -> Keyboard.keyState(-2147483647 - 1),
+                gives: 1,
+                logged: KeyboardKeyState(-2147483647 - 1)
+            },
+            {
+                name: "Settings.set",
+                answer: a -> a.settingsSet(true),
+                call: () -> {
+                    Settings.set(Settings.CURRENT_USER, "Software\\Demo", "", text);
+                    "stored";
+                },
+                gives: "stored",
+                logged: SettingsSet(1, "Software\\Demo", "", text)
+            },
+            {
+                name: "Settings.set not stored",
+                answer: a -> a.settingsSet(false),
+                call: () -> try {
+                    Settings.set(Settings.LOCAL_MACHINE, "k", "n", "d");
+                    "stored";
+                } catch (e:Dynamic) {
+                    Std.string(e);
+                },
+                gives: failure("setting not stored", 293),
+                logged: SettingsSet(2, "k", "n", "d")
+            },
+            {
+                name: "Settings.get",
+                answer: a -> a.settingsGet(text),
+                call: () -> Settings.get(Settings.CLASSES_ROOT, "k", text),
+                gives: text,
+                logged: SettingsGet(0, "k", text)
+            },
+            {
+                name: "Settings.deleteKey not deleted",
+                answer: a -> a.settingsDeleteKey(false),
+                call: () -> try {
+                    Settings.deleteKey(Settings.USERS, "k");
+                    "deleted";
+                } catch (e:Dynamic) {
+                    Std.string(e);
+                },
+                gives: failure("setting not stored", 317),
+                logged: SettingsDeleteKey(3, "k")
+            },
+        ];
+        for (c in cases) {
+            c.answer(new Answers()).save();
+            check(c.name + " gives its answer", c.call(), c.gives);
+            var calls = CallLog.read();
+            var last = calls[calls.length - 1];
+            check(c.name + " read back from the log", CallLog.same([last], [c.logged]) ? "same" : Std.string(last), "same");
+        }
+        check("the log read whole", CallLog.read()[0], SetUp);
+        check("an empty array is no answer of openFile", try {
+            new Answers().dialogsOpenFile([]);
+            "taken";
+        } catch (e:Dynamic) {
+            Std.string(e);
+        }, "vantorel.testing.Answers: Dialogs.openFile gives null for a cancel, never []");
+        check("a later answer replaces an earlier one", new Answers().dialogsFolder("/a").dialogsQuestion(true)
+            .dialogsFolder(null).toString(), 'dialogs_folder null\ndialogs_dialog_box 1\n');
+    }
+
+    // A malformed answer leaves its mark in the log, which CallLog raises on.
+    static function aMalformedAnswerRaisesInTheLog() {
+        File.saveContent(answersPath, "dialogs_folder \"/f\"\ndialogs_dialog_box ok\n");
+        check("the malformed line's call gets the default", Dialogs.question("t", "m"), false);
+        var report = try {
+            CallLog.read();
+            "read";
+        } catch (e:Dynamic) {
+            Std.string(e);
+        }
+        check("CallLog raises on the mark", report,
+            'vantorel.testing.CallLog: answers line 2 was left out: dialogs_dialog_box takes an int: "dialogs_dialog_box ok"');
+        script("");
+        File.saveContent(logPath, "");
+        check("a log it cannot read raises", try {
+            File.saveContent(logPath, 'dialogs_folder "t"\n');
+            CallLog.read();
+            "read";
+        } catch (e:Dynamic) {
+            Std.string(e);
+        }, 'vantorel.testing.CallLog: not a line of the log: dialogs_folder "t"');
+        File.saveContent(logPath, "");
     }
 
     // The library's failure as each host shows it.

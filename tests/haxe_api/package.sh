@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the checkout as a haxelib package into a private repository, then compiles and runs
 # a program with -lib vantorel from a folder outside the checkout, with no NEKOPATH: the
-# package's class path and ndll folder must be all it needs.
+# package's class path and ndll folder must be all it needs. A define the package does not know
+# is warned of as it compiles.
 # Usage: package.sh <checkout> <ndll folder holding <bin>/vantorel-debug.ndll> <work folder>
 set -euo pipefail
 src=$1 ndll=$2 work=$3
@@ -31,6 +32,16 @@ if ! haxe -lib vantorel -main Main -neko main.n >compile.log 2>&1 || [ -s compil
     cat compile.log
     exit 1
 fi
+
+# A define of the package's name that it does not know is warned of, once per compile, on every
+# target; its one define is not.
+for target in "-neko warned.n" "-hl warned.hl" "-cpp warned-cpp -D no-compilation"; do
+    warnings=$(haxe -lib vantorel -main Main $target -D vantorel-testbackend -D Vantorel-Test-Backend \
+        -D vantorel-test-backend 2>&1 | sed 's/^.*vantorel\/Native.hx:[0-9]*: characters [0-9-]* : //')
+    expect "unknown defines warned of ($target)" "$warnings" \
+        "Warning : vantorel: -D Vantorel-Test-Backend is not a define of this package and changes nothing (its one define is -D vantorel-test-backend)
+Warning : vantorel: -D vantorel-testbackend is not a define of this package and changes nothing (its one define is -D vantorel-test-backend)"
+done
 
 printf '%s\n' 'fileutils_get_temp_folder "/var/tmp/"' 'dialogs_open_file 2 "/x/a.txt" "/x/b.txt"' \
     >answers.txt

@@ -9,6 +9,10 @@ if [ "$(head -c 2 "$hdll")" = MZ ]; then
     # A PE library: the names of its export table.
     exported=$(objdump -p "$hdll" |
         awk '/^\[Ordinal\/Name Pointer\] Table/{t=1;next} t&&/^$/{t=0} t{print $NF}' | sort)
+elif [ "$(od -An -tx1 -N4 "$hdll" | tr -d ' \n')" = cffaedfe ]; then
+    # A Mac library: its external symbols, without the leading underscore of Mach-O names.
+    exported=$("$(command -v llvm-nm || echo nm)" -g -U "$hdll" | awk '{print $NF}' |
+        sed 's/^_//' | sort)
 else
     exported=$(nm -D --defined-only "$hdll" | awk '{print $3}' | sort)
 fi

@@ -124,7 +124,7 @@ TEST_F(ScriptedTest, NumbersAndTruthAreBoxed) {
     EXPECT_EQ(status->type, &hlt_i32);
     EXPECT_EQ(status->v.i, 3);
     EXPECT_EQ(call("misc_get_key_state", {integer(65)})->v.i, -5);
-    Value *launched = call("browser_launch", {text("u")});
+    Value *launched = call("browser_launch", {text("http:u")});
     ASSERT_NE(launched, nullptr);
     EXPECT_EQ(launched->type, &hlt_bool);
     EXPECT_TRUE(launched->v.b);

@@ -1,5 +1,6 @@
 // What each primitive hands the platform and what it makes of the answer: host types, values,
 // null versus empty, and the order of the chosen paths.
+#include "../common/url_cases.h"
 #include "fixture.h"
 
 #include <climits>
@@ -92,15 +93,32 @@ TEST_F(Results, NothingToReturnGivesNullAndArgumentsGoDownUnchanged) {
     EXPECT_EQ(library().call("registry_delete_key", integer(7), string("S")), nullptr);
     library().call("dialogs_dialog_box", string("Q"), string("?"), boolean(true));
     library().call("misc_get_key_state", integer(-5));
-    library().call("browser_launch", string("not a url at all"));
+    library().call("browser_launch", string("https://example.org/a url at all"));
     library().call("registry_get_value", integer(0), string(""), string("v"));
-    EXPECT_EQ(platform_calls(),
-              Calls({"misc_initialize", "dialogs_message_box \"Title \\xc3\\xa9\" \"\" 1",
-                     "dialogs_message_box \"T\" \"M\" 0", "clipboard_clear",
-                     "registry_set_value -2147483648 \"Software\\\\A\" \"name\" \"\"",
-                     "registry_delete_key 7 \"S\"", "dialogs_dialog_box \"Q\" \"?\" 1",
-                     "misc_get_key_state -5", "browser_launch \"not%20a%20url%20at%20all\"",
-                     "registry_get_value 0 \"\" \"v\""}));
+    EXPECT_EQ(
+        platform_calls(),
+        Calls({"misc_initialize", "dialogs_message_box \"Title \\xc3\\xa9\" \"\" 1",
+               "dialogs_message_box \"T\" \"M\" 0", "clipboard_clear",
+               "registry_set_value -2147483648 \"Software\\\\A\" \"name\" \"\"",
+               "registry_delete_key 7 \"S\"", "dialogs_dialog_box \"Q\" \"?\" 1",
+               "misc_get_key_state -5", "browser_launch \"https://example.org/a%20url%20at%20all\"",
+               "registry_get_value 0 \"\" \"v\""}));
+}
+
+// A URL reaches the platform only when its scheme is one the library hands on, in any case: a
+// page, mail, a file or folder. Any other, or text that is no URL, gives false at once.
+TEST_F(Results, OnlyUrlsOfTheSchemesHandedOnReachThePlatform) {
+    answer({"browser_launch 1"});
+    for (const url_scheme_case &c : url_scheme_cases) {
+        SCOPED_TRACE(c.url);
+        clear_platform_calls();
+        value launched = library().call("browser_launch", string(c.url));
+        ASSERT_NE(launched, nullptr);
+        EXPECT_EQ(launched->type, type_bool);
+        EXPECT_EQ(launched->bool_value, c.handed_on != 0);
+        EXPECT_EQ(platform_calls(),
+                  c.handed_on ? Calls({"browser_launch " + logged(c.url)}) : Calls());
+    }
 }
 
 // The screen object has the int fields w then h, whatever the platform measured.

@@ -91,12 +91,13 @@ struct Slot {
     std::string result;                                  // the outcome when the platform is called
     std::string broken_log;      // pattern: the line when the filter is left out
     std::string refused_outcome; // refused: the outcome without the platform
+    std::string prefix;          // what goes before each text: a URL's scheme and host
 
     Slot(const char *name, Rule rule, std::function<value(value)> call,
          std::function<std::string(const std::string &)> log, std::string result,
-         std::string broken_log = "", std::string refused_outcome = "")
+         std::string broken_log = "", std::string refused_outcome = "", std::string prefix = "")
         : name(name), rule(rule), call(call), log(log), result(result), broken_log(broken_log),
-          refused_outcome(refused_outcome) {}
+          refused_outcome(refused_outcome), prefix(prefix) {}
 };
 
 value text_filters(value description, value pattern) {
@@ -195,7 +196,7 @@ std::vector<Slot> slots() {
          [](const std::string &t) {
              return "browser_launch " + q(std::regex_replace(t, std::regex(" "), "%20"));
          },
-         "true", "", "false"},
+         "true", "", "false", "https://example.org/"},
         {"setting's sub-key", Rule::refused,
          [](value t) {
              return library().call("registry_set_value", integer(0), t, s("n"), s("d"));
@@ -241,8 +242,9 @@ TEST_F(Texts, WholeTextsGoDownByteForByte) {
         for (auto &text : whole_texts) {
             SCOPED_TRACE(std::string(slot.name) + ", " + text.first);
             clear_platform_calls();
-            EXPECT_EQ(outcome([&] { return slot.call(string(text.second)); }), slot.result);
-            EXPECT_EQ(platform_calls(), Calls({slot.log(text.second)}));
+            std::string whole = slot.prefix + text.second;
+            EXPECT_EQ(outcome([&] { return slot.call(string(whole)); }), slot.result);
+            EXPECT_EQ(platform_calls(), Calls({slot.log(whole)}));
         }
 }
 
@@ -252,7 +254,7 @@ TEST_F(Texts, EachArgumentTakesABrokenTextByItsRule) {
         for (auto &text : broken_texts) {
             SCOPED_TRACE(std::string(slot.name) + ", " + text.label);
             clear_platform_calls();
-            std::string got = outcome([&] { return slot.call(string(text.bytes)); });
+            std::string got = outcome([&] { return slot.call(string(slot.prefix + text.bytes)); });
             switch (slot.rule) {
             case Rule::shown:
                 EXPECT_EQ(got, slot.result);

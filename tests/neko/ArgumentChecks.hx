@@ -30,7 +30,7 @@ class ArgumentChecks {
 		{name: "dialogs_folder", args: ["T", "M"], log: 'dialogs_folder "T" "M"'},
 		{name: "clipboard_set_text", args: ["x"], log: 'clipboard_set_text "x"'},
 		{name: "misc_get_key_state", args: [1], log: "misc_get_key_state 1"},
-		{name: "browser_launch", args: ["u"], log: 'browser_launch "u"'},
+		{name: "browser_launch", args: ["http:u"], log: 'browser_launch "http:u"'},
 		{name: "registry_set_value", args: [1, "s", "n", "d"], log: 'registry_set_value 1 "s" "n" "d"'},
 		{name: "registry_get_value", args: [1, "s", "n"], log: 'registry_get_value 1 "s" "n"'},
 		{name: "registry_delete_key", args: [1, "s"], log: 'registry_delete_key 1 "s"'},

@@ -18,7 +18,7 @@ class BeforeInit {
 			log: "display_get_screen_size"},
 		{label: "a boxed int", prim: "clipboard_set_text", args: ["x"], answers: ["clipboard_set_text -2147483648"], expect: "-2147483648",
 			log: 'clipboard_set_text "x"'},
-		{label: "", prim: "browser_launch", args: ["u"], answers: ["browser_launch 7"], expect: "true", log: 'browser_launch "u"'},
+		{label: "", prim: "browser_launch", args: ["http:u"], answers: ["browser_launch 7"], expect: "true", log: 'browser_launch "http:u"'},
 		{label: "a wrong argument", prim: "misc_get_key_state", args: [2.5], answers: [], expect: "fail api(227) type not int", log: ""},
 
 		// Raw Neko values as arguments.

@@ -35,7 +35,7 @@ class Results {
 					answers: ['dialogs_dialog_box $answer'], expect: answer != 0, log: 'dialogs_dialog_box "Question" "Sure?" ${flag ? 1 : 0}'});
 		}
 		all = all.concat([
-			{label: "nothing scripted", prim: "browser_launch", args: ["u"], answers: [], expect: false, log: 'browser_launch "u"'},
+			{label: "nothing scripted", prim: "browser_launch", args: ["http:u"], answers: [], expect: false, log: 'browser_launch "http:u"'},
 			{label: "nothing scripted", prim: "dialogs_dialog_box", args: ["T", "M", true], answers: [], expect: false,
 				log: 'dialogs_dialog_box "T" "M" 1'},
 

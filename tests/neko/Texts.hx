@@ -93,9 +93,10 @@ class Texts {
 		{
 			name: "URL",
 			prim: "browser_launch",
-			args: t -> [t],
+			// Each text as the path of a URL that the library hands on.
+			args: t -> ["https://example.org/" + t],
 			// A space, the one byte of these texts that cannot stand in a URL, goes down encoded.
-			log: t -> 'browser_launch ${q(StringTools.replace(t, " ", "%20"))}',
+			log: t -> 'browser_launch ${q(StringTools.replace("https://example.org/" + t, " ", "%20"))}',
 			result: "true",
 			rule: "refused",
 			refused: "false"

@@ -47,7 +47,7 @@ class Threads {
 				{what: "clipboard_get_text", expect: "clip", got: getText()},
 				{what: "clipboard_clear", expect: "null", got: Std.string(clear())},
 				{what: 'misc_get_key_state($t$n)', expect: '$t$n', got: Std.string(keyState(Std.parseInt('$t$n')))},
-				{what: 'browser_launch(u$id)', expect: Std.string(('u$id').length % 2 == 1), got: Std.string(launch('u$id'))},
+				{what: 'browser_launch(http:u$id)', expect: Std.string(('http:u$id').length % 2 == 1), got: Std.string(launch('http:u$id'))},
 				{what: "fileutils_get_temp_folder", expect: "/var/tmp/", got: tempFolder()},
 				{what: "display_get_screen_size", expect: "1280x1024", got: {var s:Dynamic = screenSize(); s.w + "x" + s.h;}},
 				{what: 'registry_set_value($id)', expect: "null", got: Std.string(setValue(t, "s" + id, "n" + id, "d" + id))},

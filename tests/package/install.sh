@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The zip as a user installs it: `haxelib install` into a fresh repository, then programs
+# The zip as a user installs it: `haxelib install` into a fresh repository (and, as the README
+# has it, after `haxelib setup` on a machine where haxelib has never run), then programs
 # compiled with -lib vantorel for Neko and run from folders outside the checkout, against the
 # installed package: the test backend switched on with -D vantorel-test-backend whatever lies in
 # the working folder or on NEKOPATH, a missing test backend refused, the product from the
@@ -12,6 +13,19 @@ neko_std=/usr/lib/x86_64-linux-gnu/neko
 
 expect "haxelib lists the installed version, not a dev folder" "$(as_user haxelib list)" "vantorel: [$version]"
 expect "the package's folder is in the fresh repository" "$installed" "$repo/vantorel/${version//./,}/"
+
+# The README's install on a machine where haxelib has never run: haxelib refuses until
+# `haxelib setup` has given it a repository, then the zip installs.
+fresh=$home/fresh
+mkdir -p "$fresh"
+as_fresh() {
+    (cd "$home" && env -i PATH="$user_path" HOME="$fresh" "$@" </dev/null 2>&1)
+}
+expect "haxelib before its setup" "$(as_fresh haxelib install "vantorel-$version.zip" | head -n 1)" \
+    'Error: This is the first time you are running haxelib. Please run `haxelib setup` first'
+as_fresh haxelib setup "$fresh/haxelib" >/dev/null
+as_fresh haxelib install "vantorel-$version.zip" >/dev/null
+expect "the README's install after haxelib setup" "$(as_fresh haxelib list)" "vantorel: [$version]"
 
 mkdir -p "$home/src"
 cat >"$home/src/Main.hx" <<'HX'

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # What windows/ stores, as other processes see it: another process of the same build or of the
 # other bitness, the X11 clipboard that Wine keeps in step with its own (read and written with
-# xclip), a fake browser that records the URL it was given, and keys pressed with xdotool. Runs
-# inside a Wine session of scripts/headless/session.sh.
+# xclip), a fake browser and handlers that record the URL they were given, programs that leave a
+# mark if run, and keys pressed with xdotool. Runs inside a Wine session of
+# scripts/headless/session.sh.
 #
-# Usage: services.sh <services_test.exe> <other services_test.exe> <case>
+# Usage: services.sh <services_test.exe> <other services_test.exe> <case> [<sentinel.exe>]
 #   <other> is the same program of the other bitness, or the same one again
-#   case: clipboard | settings | browser | keys
+#   case: clipboard | settings | browser | keys; browser is given the sentinel program too
 set -euo pipefail
-[ $# -eq 3 ] || { sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
-this=$1 other=$2 case=$3
+[ $# -eq 3 ] || [ $# -eq 4 ] || { sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2; }
+this=$1 other=$2 case=$3 sentinel=${4:-}
 # Wine is only ever run in the session's own prefix, never the user's.
 [ -n "${WINEPREFIX:-}" ] && [ -n "${DISPLAY:-}" ] || { echo "services.sh: no Wine session" >&2; exit 2; }
 work=$(mktemp -d)
@@ -126,60 +127,107 @@ browser)
     expect "the URLs the handler got" "$(printf '%s\n' "${own[@]}")" "$(cat "$work/handled" 2>/dev/null)"
     [ ! -e "$work/ran" ] || { echo "failed: a command inside a URL ran"; failures=$((failures + 1)); }
     # As the library hands URLs over (src/url.h), a quote or a space cannot end the URL in the
-    # handler's "%1" nor add arguments: the handler gets one whole URL.
-    : >"$work/handled"
-    quoted=('vantorel-test://host/x" --evil-flag "y' 'vantorel-test://host/a b"c<d>')
+    # browser's command line nor add arguments: it gets one whole URL.
+    : >"$work/browsed"
+    quoted=('https://example.com/x" --evil-flag "y' 'http://example.com/a b"c<d>')
     for url in "${quoted[@]}"; do
         expect "launch $url" 1 "$(run "$this" url "$url")"
     done
-    wait_lines "$work/handled" ${#quoted[@]}
-    expect "the quoted URLs the handler got" \
-        $'vantorel-test://host/x%22%20--evil-flag%20%22y\nvantorel-test://host/a%20b%22c%3Cd%3E' \
-        "$(cat "$work/handled" 2>/dev/null)"
-    # A scheme nothing handles is not taken. Text that is no URL would be a file or program to
-    # the shell: refused, nothing opened.
+    wait_lines "$work/browsed" ${#quoted[@]}
+    expect "the quoted URLs the browser got" \
+        $'https://example.com/x%22%20--evil-flag%20%22y\nhttp://example.com/a%20b%22c%3Cd%3E' \
+        "$(cat "$work/browsed" 2>/dev/null)"
+    # A scheme nothing handles is not taken.
     expect "an unhandled scheme" 0 "$(run "$this" browser "vantorel-unhandled:x")"
+    # The library opens pages, mail, files and folders alone: a scheme that runs what the URL
+    # holds is refused, though a handler is registered for it, and so is text that is no URL,
+    # which would be a file or a program of the machine to the shell.
+    for scheme in ms-msdt search-ms ms-settings vscode; do
+        wine_reg add "HKCR\\$scheme" /ve /d "URL:$scheme" /f
+        wine_reg add "HKCR\\$scheme" /v "URL Protocol" /d "" /f
+        wine_reg add "HKCR\\$scheme\\shell\\open\\command" /ve /d "$handler" /f
+    done
     : >"$work/browsed"
     : >"$work/handled"
-    for text in 'C:\windows\notepad.exe' 'notepad' "$(winepath -w "$this")" '/bin/true' 'c:/windows' ''; do
-        expect "refused: $text" 0 "$(run "$this" browser "$text")"
+    for text in 'ms-msdt:/id PCWDiagnostic /skip force' 'search-ms:query=x' 'MS-SETTINGS:privacy' \
+        'vscode://file/x' 'vantorel-test:plain' 'C:\windows\notepad.exe' 'notepad' \
+        "$(winepath -w "$this")" '/bin/true' 'c:/windows' 'shell:System\notepad.exe' ''; do
+        expect "refused: $text" 0 "$(run "$this" url "$text")"
     done
-    # A URL launched after them, once it has arrived, says that whatever they started would have
-    # had its time to arrive too.
-    expect "launch the last URL" 1 "$(run "$this" browser "vantorel-test:last")"
-    wait_lines "$work/handled" 1
-    expect "nothing else reached a browser" "vantorel-test:last" "$(cat "$work/browsed" "$work/handled")"
-    : >"$work/handled"
-    # file: URLs of programs are not opened: Windows' own, and scripts of this test that would
-    # leave a mark, however the URL spells their names.
-    mark=$(winepath -w "$work/ran")
-    printf 'echo ran > "%s"\r\n' "$mark" >"$work/run me.bat"
-    cp "$work/run me.bat" "$work/run.cmd"
-    printf 'a document\r\n' >"$work/read me.vantoreldoc"
+    # file: URLs. Programs and scripts that would leave a mark (copies of the sentinel program,
+    # which writes "ran.txt" beside itself, and scripts that write to the mark file) are not
+    # opened, in any spelling of their names (tests/common/url_cases.h): programs and scripts by
+    # their extension, a PE file whatever its name, a document whose type the registry maps to
+    # programs, documents whose handler is an interpreter; Windows' own programs too.
+    files=$work/files
+    mkdir -p "$files/folder.exe" "$files/python" "$files/java"
+    mark=$(winepath -w "$files/marked")
+    for name in sentinel.exe sentinel.com notes.txt report.vantorelrun python/python.exe \
+        java/javaw.exe; do
+        cp "$sentinel" "$files/$name"
+    done
+    printf 'echo bat>>"%s"\r\n' "$mark" >"$files/sentinel.bat"
+    cp "$files/sentinel.bat" "$files/sentinel.cmd"
+    printf 'CreateObject("Scripting.FileSystemObject").OpenTextFile("%s", 8, True).WriteLine("vbs")\r\n' \
+        "$mark" >"$files/sentinel.vbs"
+    printf 'open("%s", "a").write("py")\r\n' "$mark" >"$files/script.py"
+    printf 'PK\003\004' >"$files/tool.jar"
+    printf '[InternetShortcut]\r\nURL=file:///%s\r\n' "$(winepath -w "$files/sentinel.exe" | tr '\\' /)" \
+        >"$files/page.url"
+    wine_reg add 'HKCR\.vantorelrun' /ve /d exefile /f
+    wine_reg add 'HKCR\.py' /ve /d vantorel.python /f
+    wine_reg add 'HKCR\vantorel.python\shell\open\command' /ve \
+        /d "\"$(winepath -w "$files/python/python.exe")\" \"%1\" %*" /f
+    wine_reg add 'HKCR\.jar' /ve /d vantorel.jar /f
+    wine_reg add 'HKCR\vantorel.jar\shell\open\command' /ve \
+        /d "\"$(winepath -w "$files/java/javaw.exe")\" -jar \"%1\" %*" /f
+    expect "no spelling of a program opened" "refused: all checks passed" \
+        "$(run "$this" refused "$(winepath -w "$files")" sentinel.exe sentinel.com sentinel.bat \
+            sentinel.cmd sentinel.vbs notes.txt report.vantorelrun script.py tool.jar page.url 2>&1)"
+    expect "no spelling of Windows' programs opened" "refused: all checks passed" \
+        "$(run "$this" refused 'C:\windows\system32' cmd.exe notepad.exe 2>&1)"
+    # A document still opens in its handler, which is handed the file the shell resolved, alone;
+    # a folder opens as a folder whatever its name, in Wine's explorer.
+    printf 'a document\r\n' >"$files/read me.vantoreldoc"
     wine_reg add 'HKCR\.vantoreldoc' /ve /d vantorel-test /f
     file_url() { # file_url <path>: its file: URL, as Windows' explorer writes one
         printf 'file:///%s' "$(winepath -w "$1" | tr '\\' / | sed 's/ /%20/g')"
     }
-    bat=$(file_url "$work/run me.bat")
-    programs=(file:///C:/windows/system32/notepad.exe file:///C:/windows/system32/cmd.exe
-        "FILE:///C:/WINDOWS/SYSTEM32/NOTEPAD.EXE" file:///C:/windows/system32/notepad%2Eexe
-        "file:///C:/windows/system32/notepad.exe.%20." "file:///C:/windows/system32/notepad.exe?x"
-        "file://localhost/C:/windows/system32/notepad.exe#x" "$bat" "${bat%.bat}.BAT"
-        "$(file_url "$work/run.cmd")" 'file:///C:\windows\system32\notepad.exe'
-        "shell:System\notepad.exe")
-    for url in "${programs[@]}"; do
-        expect "refused: $url" 0 "$(run "$this" browser "$url")"
+    document=$(file_url "$files/read me.vantoreldoc")
+    for url in "$document" "$document/." "${document/vantoreldoc/VANTORELDOC}. "; do
+        expect "launch $url" 1 "$(run "$this" url "$url")"
     done
-    # A document still opens in its handler.
-    document=$(file_url "$work/read me.vantoreldoc")
-    expect "launch $document" 1 "$(run "$this" browser "$document")"
-    wait_lines "$work/handled" 1
-    expect "the document reached its handler alone" "$(winepath -w "$work/read me.vantoreldoc")" \
+    wait_lines "$work/handled" 3
+    expect "the documents reached their handler alone" \
+        "$(printf '%s\n' "$(winepath -w "$files/read me.vantoreldoc")" \
+            "$(winepath -w "$files/read me.vantoreldoc")" "$(winepath -w "$files/read me.VANTORELDOC")")" \
         "$(cat "$work/handled" 2>/dev/null)"
-    [ ! -e "$work/ran" ] || { echo "failed: a program of a file: URL ran"; failures=$((failures + 1)); }
-    wine_reg delete 'HKCR\.vantoreldoc' /f
+    expect "launch the folder named folder.exe" 1 "$(run "$this" url "$(file_url "$files/folder.exe")")"
+    # Explorer runs as a process whose command line names the folder: it is waited for (a minute
+    # at most, a safety limit), then ended.
+    folder=$(winepath -w "$files/folder.exe")
+    explorer=
+    for ((i = 0; i < 600; i++)); do
+        for cmdline in /proc/[0-9]*/cmdline; do
+            if grep -qaF 'explorer.exe' "$cmdline" 2>/dev/null &&
+                grep -qaF "$folder" "$cmdline" 2>/dev/null; then
+                explorer=${cmdline#/proc/}
+                explorer=${explorer%/cmdline}
+                break
+            fi
+        done
+        [ -z "$explorer" ] || break
+        sleep 0.1
+    done
+    expect "explorer shows the folder" yes "$([ -n "$explorer" ] && echo yes || echo no)"
+    [ -z "$explorer" ] || kill "$explorer" 2>/dev/null || true
+    ran=$(find "$work" -name ran.txt -o -name marked)
+    [ -z "$ran" ] || { echo "failed: a program of a file: URL ran: $ran"; failures=$((failures + 1)); }
+    for key in .vantoreldoc .vantorelrun .py vantorel.python .jar vantorel.jar ms-msdt search-ms \
+        ms-settings vscode vantorel-test; do
+        wine_reg delete "HKCR\\$key" /f
+    done
     wine_reg delete 'HKCU\Software\Wine\WineBrowser' /v Browsers /f
-    wine_reg delete 'HKCR\vantorel-test' /f
     ;;
 keys)
     # The program shows a window and answers key codes from stdin; xdotool focuses the window

@@ -16,6 +16,8 @@
      settings-delete <root> <key>
      browser <url>                    prints the answer (1 taken, 0 not)
      url <url>                        the same, through the primitive layer's rule (src/url.h)
+     refused <folder> <name> ...      checks that no spelling of a file: URL of each named file
+                                      of the folder (tests/common/url_cases.h) is opened
      record <file> <url>              appends url and a newline to file: a URL handler
      keys                             shows a window titled "vantorel keys", prints "ready",
                                       then answers each "<key code>" line on stdin with the
@@ -36,6 +38,7 @@
 #include <string.h>
 
 #include "check.h"
+#include "url_cases.h"
 
 /* The UTF-8 of a wide text, for this program's own use; the caller frees it. */
 static char *utf8_of(const wchar_t *wide) {
@@ -449,6 +452,29 @@ static int run_keys(void) {
 }
 
 /* ---------------------------------------------------------------------------------------- */
+/* URLs */
+
+/* No spelling of a file: URL of any of the count named files of folder (a Windows path) is
+   opened, through the primitive layer's rule as the library opens it: each names the file once
+   the shell has resolved it, or nothing. */
+static void check_refused(const char *folder, int count, char **names) {
+    char folder_path[1024];
+    CHECK(snprintf(folder_path, sizeof folder_path, "/%s", folder) < (int)sizeof folder_path,
+          "a folder too long");
+    for (char *c = folder_path; *c; c++)
+        if (*c == '\\')
+            *c = '/';
+    for (int n = 0; n < count; n++)
+        for (int form = 0; form < FILE_NAME_FORMS; form++)
+            for (size_t i = 0; i < FILE_URL_SPELLINGS; i++) {
+                char url[2048];
+                if (!spelled_file_url(url, sizeof url, i, folder_path, names[n], form))
+                    continue;
+                CHECK(vantorel_url_open(url) == 0, "%s was opened", url);
+            }
+}
+
+/* ---------------------------------------------------------------------------------------- */
 
 /* The command has the given number of arguments after its name. */
 #define IS(name, count) (strcmp(command, name) == 0 && argc == (count) + 2)
@@ -506,6 +532,8 @@ int main(void) {
         check_temp();
     else if (IS("keys-range", 0))
         check_keys_range();
+    else if (strcmp(command, "refused") == 0 && argc >= 4)
+        check_refused(argv[2], argc - 3, argv + 3);
     else
         return run_operation(command, argc, argv);
     return report(command);

@@ -30,8 +30,8 @@ class Memory {
 			var none:String = prim("clipboard_get_text", 0)();
 			var temp:String = prim("fileutils_get_temp_folder", 0)();
 			var key:Int = prim("misc_get_key_state", 1)(65);
-			// Not a URL: GIO is asked and finds no handler, so nothing is started.
-			var launched:Bool = prim("browser_launch", 1)("not a url");
+			// A file: URL of no file: GIO is asked about it and finds none, so nothing is started.
+			var launched:Bool = prim("browser_launch", 1)("file:///vantorel-memory-no-such-file");
 			var screen:Dynamic = prim("display_get_screen_size", 0)();
 			prim("registry_set_value", 4)(0, "Software\\Memory", "round", "value " + round);
 			var stored:String = prim("registry_get_value", 3)(0, "Software\\Memory", "round");

@@ -1,0 +1,53 @@
+/* The part of Darwin's POSIX threads (libSystem) that the library uses, with the Darwin ABI's
+   sizes: a mutex and a once-control are a signature word and opaque bytes, and their static
+   initialisers set the signature that libpthread checks. */
+#ifndef VANTOREL_APPLE_PTHREAD_H
+#define VANTOREL_APPLE_PTHREAD_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__LP64__)
+#define VANTOREL_PTHREAD_MUTEX_OPAQUE 56
+#define VANTOREL_PTHREAD_ONCE_OPAQUE 8
+#else
+#define VANTOREL_PTHREAD_MUTEX_OPAQUE 40
+#define VANTOREL_PTHREAD_ONCE_OPAQUE 4
+#endif
+
+typedef struct _opaque_pthread_mutex_t {
+    long __sig;
+    char __opaque[VANTOREL_PTHREAD_MUTEX_OPAQUE];
+} pthread_mutex_t;
+
+typedef struct _opaque_pthread_once_t {
+    long __sig;
+    char __opaque[VANTOREL_PTHREAD_ONCE_OPAQUE];
+} pthread_once_t;
+
+#define PTHREAD_MUTEX_INITIALIZER                                                                  \
+    {                                                                                              \
+        0x32AAABA7, {                                                                              \
+            0                                                                                      \
+        }                                                                                          \
+    }
+#define PTHREAD_ONCE_INIT                                                                          \
+    {                                                                                              \
+        0x30B1BCBA, {                                                                              \
+            0                                                                                      \
+        }                                                                                          \
+    }
+
+int pthread_mutex_lock(pthread_mutex_t *mutex);
+int pthread_mutex_unlock(pthread_mutex_t *mutex);
+int pthread_once(pthread_once_t *once, void (*routine)(void));
+
+/* Non-zero on the process's main thread (Darwin's own call). */
+int pthread_main_np(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

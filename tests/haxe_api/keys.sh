@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The named keys of the typed API against each platform's own codes, on Neko with -lib vantorel:
+# against the Windows SDK's and X's headers (with the scripted platform), or against keys
+# pressed with xdotool (with the GTK product, in a private X session).
+# Usage: keys.sh <checkout> <ndll folder holding <bin>/vantorel-debug.ndll> <work folder>
+#                headers <winuser.h> <keysymdef.h> | press
+set -euo pipefail
+src=$1 ndll=$2 work=$3
+shift 3
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$work" && mkdir -p "$work"
+source "$here/package_env.sh"
+cd "$work"
+
+if ! haxe -lib vantorel -cp "$here" -main KeyCodes -neko keys.n >compile.log 2>&1 ||
+    [ -s compile.log ]; then
+    echo "haxe did not compile the key test cleanly:"
+    cat compile.log
+    exit 1
+fi
+exec timeout -s KILL 120 neko keys.n "$@"
