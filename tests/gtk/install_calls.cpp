@@ -174,7 +174,8 @@ std::map<std::string, std::string> modules() {
     return in;
 }
 
-// Calls every primitive of the table but the set-up, each with arguments its tests pass.
+// Calls every primitive of the table but the set-up, each with arguments its tests pass and
+// its platform function is handed: every text a URL the library opens.
 void every(Host &host) {
     auto kinds = argument_rows::table_kinds();
     auto in = modules();
@@ -187,7 +188,8 @@ void every(Host &host) {
             continue;
         std::vector<value> arguments;
         for (argument_rows::Kind kind : kinds[name])
-            arguments.push_back(kind == argument_rows::Kind::string    ? text_of("Install")
+            arguments.push_back(kind == argument_rows::Kind::string
+                                    ? text_of("https://example.org/install")
                                 : kind == argument_rows::Kind::integer ? integer(1)
                                 : kind == argument_rows::Kind::boolean ? boolean(false)
                                                                        : null());
