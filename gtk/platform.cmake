@@ -2,8 +2,8 @@
 # (loader.c), which loads two modules from the library's folder at the first call that needs
 # each: vantorel-glib.so (settings, temp folder, URLs), linked against GLib and GIO only, and
 # vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against GTK, GDK's X11 side,
-# XCB and Wayland's client library (module.h). A machine without GTK 3 loads the library and its
-# GLib module all the same.
+# XCB and Wayland's client library (module.h), once the file has passed the check of
+# module_file.c. A machine without GTK 3 loads the library and its GLib module all the same.
 #
 # The settings store (registry.c) is made of the plain C of common/keyfile/ (the interface target
 # vantorel_keyfile), which needs neither GLib nor GTK; the GLib module holds it all the same.
@@ -56,7 +56,8 @@ vantorel_module(vantorel_gtk_module vantorel-gtk vantorel_gtk_sources vantorel_g
 
 set(VANTOREL_PLATFORM_SOURCES ${vantorel_gtk_sources})
 set(VANTOREL_PLATFORM_LIBRARIES vantorel_gtk)
-set(VANTOREL_LIBRARY_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader.c)
+set(VANTOREL_LIBRARY_PLATFORM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/loader.c
+  ${CMAKE_CURRENT_LIST_DIR}/module_file.c)
 set(VANTOREL_LIBRARY_PLATFORM_LIBRARIES Threads::Threads)
 set(VANTOREL_PLATFORM_MODULES vantorel_glib_module vantorel_gtk_module)
 
