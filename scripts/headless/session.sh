@@ -42,11 +42,13 @@ start() {
     [ ! -f "$dir/env" ] || stop "$dir"
     session_prepare "$dir" || return 1
     if ! start_xvfb "$dir" "$screen"; then
+        show_logs "$dir"
         stop "$dir"
         return 1
     fi
     echo "export DISPLAY=:$(tr -d '[:space:]' <"$dir/display")" >"$dir/env"
     session_start "$dir" || {
+        show_logs "$dir"
         stop "$dir"
         return 1
     }
