@@ -4,18 +4,21 @@
 # the committed tree of this checkout (HEAD, as git archive gives it: no build folders, nothing
 # uncommitted), where `bash scripts/run.sh` and then `bash scripts/test.sh` run as root, with no
 # display and a bare environment, as on a new CI machine. Prints each command's result and time,
-# and the suite's closing counts; each command's whole output is in <dir>/run.log and
-# <dir>/test.log.
+# and the suite's closing counts; each command's whole output is in <dir>/<name>.log, and the
+# logs the suite leaves in build/ are copied to <dir>/build/.
 #
-# Needs root (mmdebstrap, chroot and the mounts inside the root do: run it with sudo otherwise),
-# the network, and some 15 GB free under <dir>. It installs mmdebstrap itself (scripts/setup.sh
-# clean-room). Each command runs in PID and mount namespaces of their own: proc, sys, dev,
-# dev/pts, dev/shm and run are mounted in the root for it alone, and when it ends whatever it
-# left running is killed and those mounts go; the script checks that nothing is left either way.
+# Needs root (mmdebstrap, the mounts and the switch into the root do: run it with sudo
+# otherwise), the network, and some 15 GB free under <dir>. It installs mmdebstrap itself
+# (scripts/setup.sh clean-room). Each command runs in PID and mount namespaces of their own, with
+# the root as their whole file system (not a chroot, in which no user namespace could be made):
+# proc, sys, dev, dev/pts, dev/shm and run are mounted in it for the command alone; when the
+# command ends, whatever it left running is killed and those mounts go. The script checks that
+# nothing is left either way.
 #
-# Usage: clean-room.sh [--keep] [<dir>]
+# Usage: clean-room.sh [--keep] [<dir>] [-- <command> [argument ...]]
 #   <dir>    where the root (<dir>/root) and the logs go; a new folder under /var/tmp by default
 #   --keep   keeps the root afterwards (it is removed otherwise, the logs are kept)
+#   -- ...   runs this command in the checkout instead of the two (to look into a failure)
 set -euo pipefail
 
 usage() {
@@ -25,9 +28,11 @@ usage() {
 
 keep=
 dir=
+command=()
 while [ $# -gt 0 ]; do
     case $1 in
     --keep) keep=yes ;;
+    --) shift; command=("$@"); [ $# -gt 0 ] || usage; break ;;
     -*) usage ;;
     *) [ -z "$dir" ] || usage; dir=$1 ;;
     esac
@@ -35,7 +40,7 @@ while [ $# -gt 0 ]; do
 done
 
 if [ "$(id -u)" -ne 0 ]; then
-    echo "clean-room: needs root, to make the root and to mount and chroot into it: run it" \
+    echo "clean-room: needs root, to make the root and to mount and switch into it: run it" \
         "with sudo" >&2
     exit 2
 fi
@@ -148,12 +153,14 @@ mkdir -p "$room/root/vantorel"
 "${git[@]}" archive HEAD | tar -x -C "$room/root/vantorel"
 echo "clean-room: $commit copied to /root/vantorel"
 
-# Run inside new PID and mount namespaces, as their first process: mounts what a booted machine
-# has, then runs the command in the checkout with a bare environment. When it ends the kernel
-# kills the rest of the namespace and drops its mounts.
+# Run inside new PID and mount namespaces, as their first process: the room becomes the whole
+# file system, with what a booted machine has mounted, and the command runs in the checkout with
+# a bare environment. When it ends the kernel kills the rest of the namespace and drops its
+# mounts.
 inside='
 room=$1
 shift
+mount --bind "$room" "$room"
 mount -t proc proc "$room/proc"
 mount -t sysfs sysfs "$room/sys"
 mount --bind /dev "$room/dev"
@@ -162,9 +169,13 @@ mount --bind "$room/dev/pts/ptmx" "$room/dev/ptmx"
 mount -t tmpfs -o mode=1777 tmpfs "$room/dev/shm"
 mount -t tmpfs -o mode=0755 tmpfs "$room/run"
 mkdir -p "$room/run/lock"
-chroot "$room" /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
-    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/bash -c "cd /root/vantorel && exec \"\$@\"" command "$@"
+# The old root is stacked over the new one, then let go of.
+cd "$room"
+pivot_root . .
+umount -l .
+cd /root/vantorel
+exec /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
+    PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 '
 
 # in_room <name> <bound in seconds> <command...>: runs the command in the room, its output both
@@ -186,8 +197,16 @@ in_room() {
     results+=("$result")
     echo "clean-room: $result"
 }
-in_room run 3600 bash scripts/run.sh
-in_room test 14400 bash scripts/test.sh
+if [ "${#command[@]}" -gt 0 ]; then
+    in_room command 14400 "${command[@]}"
+else
+    in_room run 3600 bash scripts/run.sh
+    in_room test 14400 bash scripts/test.sh
+fi
+if compgen -G "$room/root/vantorel/build/*.log" >/dev/null; then
+    mkdir -p "$dir/build"
+    cp "$room"/root/vantorel/build/*.log "$dir/build/"
+fi
 
 echo "clean-room: $commit on minimal Debian 12 (logs in $dir):"
 printf '  %s\n' "${results[@]}"
