@@ -191,7 +191,7 @@ in_room() {
         bash -euc "$inside" inside "$room" "$@" 2>&1 | tee "$dir/$name.log" || rc=$?
     took=$((SECONDS - begun))
     counts=$(grep -E '^[0-9]+ passed, [0-9]+ failed$' "$dir/$name.log" | tail -1 || true)
-    local result="$name ($*): "
+    local result="$name: "
     if [ "$rc" -eq 0 ]; then result+="passed"; else result+="FAILED (status $rc)"; status=1; fi
     result+=" in ${took} s${counts:+, $counts}"
     results+=("$result")
