@@ -17,8 +17,11 @@ session_start() {
     local dir=$1 i status pid socket_dir
     # No Mono or Gecko: nothing here needs them, and Wine would offer to download them. No
     # debugger either: a program that crashes ends at once, rather than waiting in winedbg. No
-    # menu builder: the user's own menus and file types are left alone.
+    # menu builder: the user's own menus and file types are left alone. Wine converts between
+    # Unix and Windows texts (command lines, the X11 clipboard, file names) in the locale's
+    # character set: UTF-8 whatever the machine's, as a bare one has none (ASCII).
     cat >>"$dir/env" <<EOF
+export LC_ALL=C.UTF-8
 export WINEPREFIX=$dir/prefix
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe,winemenubuilder.exe=d"
