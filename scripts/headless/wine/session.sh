@@ -40,6 +40,7 @@ EOF
         echo "session: the server of wineboot -i did not end (status $status)" >&2
         return 1
     }
+    kill_leftovers "$dir"
     if [ ! -s "$dir/prefix/system.reg" ]; then
         echo "session: wineboot -i made no prefix in $dir/prefix" >&2
         return 1
@@ -98,6 +99,20 @@ server_folder() {
     [ -n "$name" ] && echo "${TMPDIR:-/tmp}/$name"
 }
 
+# Kills, once the prefix's server has ended, what is left of its programs: Wine's processes whose
+# environment names the prefix. One whose server ended as it started may wait for ever (as
+# winedevice.exe may, when the server of wineboot -i is ended).
+kill_leftovers() {
+    local prefix=$1/prefix process
+    for process in /proc/[0-9]*; do
+        case $(readlink "$process/exe" 2>/dev/null) in
+        */wine*) grep -qxzF "WINEPREFIX=$prefix" "$process/environ" 2>/dev/null &&
+            kill -KILL "${process#/proc/}" 2>/dev/null ;;
+        esac
+    done
+    return 0
+}
+
 # Every Windows program of the prefix and its server (wineserver -k, with the same prefix), then
 # what is left of them.
 session_stop() {
@@ -112,6 +127,7 @@ session_stop() {
             fi
         )
     fi
+    kill_leftovers "$dir"
     stop_pid_file "$dir/wineserver.pid"
     [ -z "$socket_dir" ] || rm -rf "$socket_dir"
     if [ -d "$dir/prefix" ] && [ -z "${VANTOREL_KEEP_WINE_PREFIX:-}" ]; then
