@@ -8,13 +8,15 @@
 #             the pasteboard server gpbs and the distributed notification server gdnc; GNUstep
 #             draws its own window title bars
 #   wine      a fresh Wine prefix in <dir>/prefix (about 10 s and 1.3 GB) and its wineserver,
-#             with Wine's own processes running; no Mono, Gecko or debugger
+#             with Wine's own processes running; no Mono, Gecko, debugger or menu builder; texts
+#             between Unix and Windows in UTF-8 (LC_ALL=C.UTF-8), whatever the machine's locale
 #
 # Usage:
 #   session.sh <kind> start <dir> [WIDTHxHEIGHT]
 #       Starts the session (screen 1280x1024 unless given) and writes <dir>/env, which a shell
 #       sources to use it: it exports DISPLAY and the kind's own variables. <dir> is created;
-#       a session left there by an interrupted run is stopped first.
+#       a session left there by an interrupted run is stopped first. A start that fails says
+#       which step failed and shows the end of each of its parts' logs (<dir>/*.log).
 #   session.sh <kind> stop <dir>
 #       Stops what start started, each part by the process id it recorded (Wine's programs by
 #       their prefix too), and removes what it made outside <dir>. A Wine prefix is removed
