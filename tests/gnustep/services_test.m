@@ -197,9 +197,10 @@ static void check_clipboard(void) {
     /* xclip -quiet serves the selection until stopped, so it runs beside the test. */
     pid_t xclip = fork();
     if (xclip == 0) {
+        int quiet = open("/dev/null", O_WRONLY);
         dup2(fileno(input), 0);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
+        dup2(quiet, 1);
+        dup2(quiet, 2);
         execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i", (char *)NULL);
         _exit(127);
     }
@@ -213,8 +214,12 @@ static void check_clipboard(void) {
     }
     CHECK(same_text(back, "set by xclip ✓"), "read what xclip set: \"%s\"", shown(back));
     free(back);
-    kill(xclip, SIGTERM);
-    waitpid(xclip, NULL, 0);
+    /* kill() must never see -1, which means every process. */
+    CHECK(xclip > 0, "xclip not started");
+    if (xclip > 0) {
+        kill(xclip, SIGTERM);
+        waitpid(xclip, NULL, 0);
+    }
 }
 
 /* The number of values this program keeps in its user defaults, as another process reads them

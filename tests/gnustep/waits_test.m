@@ -88,8 +88,11 @@ int main(int argc, char **argv) {
         printf("read %d: %.1f s\n", round, took);
         free(text);
     }
-    kill(owner, SIGKILL);
-    waitpid(owner, NULL, 0);
+    /* kill() must never see -1, which means every process. */
+    if (owner > 0) {
+        kill(owner, SIGKILL);
+        waitpid(owner, NULL, 0);
+    }
 
     /* An owner stopped by a signal after it served the clipboard once (xclip). */
     if (system("echo stopped owner | xclip -i -selection clipboard") != 0 ||
@@ -106,6 +109,6 @@ int main(int argc, char **argv) {
         printf("stopped xclip, read %d: %.1f s, %s\n", round, took, shown(text));
         free(text);
     }
-    system("pkill -KILL -n -x -u \"$(id -u)\" xclip");
+    CHECK(system("pkill -KILL -n -x -u \"$(id -u)\" xclip") == 0, "xclip not killed");
     return report("waits_test hung-owner");
 }

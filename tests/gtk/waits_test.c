@@ -64,9 +64,15 @@ static int read_line(int fd, char *line, size_t size) {
    unanswered. Started before GTK, so that the fork copies no thread. */
 static pid_t hung_owner(int *lines) {
     int pipe_fds[2];
+    *lines = -1;
     if (pipe(pipe_fds) != 0)
         return -1;
     pid_t pid = fork();
+    if (pid < 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        return -1;
+    }
     if (pid == 0) {
         close(pipe_fds[0]);
         Display *display = XOpenDisplay(NULL);
@@ -170,9 +176,17 @@ static void *closer(void *unused) {
 static void hung_owner_test(void) {
     int lines;
     pid_t owner = hung_owner(&lines);
-    char line[32];
-    CHECK(owner > 0 && read_line(lines, line, sizeof line) && strcmp(line, "owner") == 0,
-          "the silent owner did not start: %s", line);
+    char line[32] = "";
+    int owner_up = owner > 0 && read_line(lines, line, sizeof line) && strcmp(line, "owner") == 0;
+    CHECK(owner_up, "the silent owner did not start: %s", line);
+    if (!owner_up) {
+        /* What follows needs the owner; and kill() must never see -1, which means every process. */
+        if (owner > 0)
+            stop_child(owner);
+        if (lines >= 0)
+            close(lines);
+        return;
+    }
 
     double started = now();
     char *text = vantorel_clipboard_get_text();
