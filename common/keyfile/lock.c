@@ -110,7 +110,14 @@ int vantorel_lock_file(const char *path, int wait_ms) {
     int fd = -1;
     if (folder_made) {
         memcpy(lock_path + length, ".lock", sizeof ".lock");
-        fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        /* A lock file that is no regular file (a FIFO, a device) is none of ours: it is not
+           waited on, not even to be opened. */
+        fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        struct stat st;
+        if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+            close(fd);
+            fd = -1;
+        }
         if (fd >= 0 && !take_lock(fd, lock_path, wait_ms)) {
             close(fd);
             fd = -1;

@@ -3,8 +3,9 @@
    as GLib's key-file reader reads them, where that reader is sound), a file changed by another
    process while this one keeps the store in memory, the program's name after its executable
    was replaced and for a Neko program whose file name begins with '-', a writer that holds the
-   lock, planted and intended symbolic links, a relative $XDG_CONFIG_HOME, a file-size limit,
-   and a deletion that could not be written. Runs inside a session of
+   lock, planted and intended symbolic links, a store or lock that is no regular file, a
+   relative $XDG_CONFIG_HOME, a file-size limit, and a deletion that could not be
+   written. Runs inside a session of
    scripts/headless/gtk/session.sh.
 
    Usage: settings_test
@@ -438,6 +439,66 @@ static void relative_config_home(void) {
     g_free(work);
 }
 
+/* A store, or its lock, that is no regular file (a FIFO, a link to one, a folder) gives null or
+   "not stored" at once: nothing waits on it. Each call is made in another process, which a KILL
+   timeout ends should it wait on the file for good. */
+static void not_regular(void) {
+    gchar *path = store_file();
+    gchar *lock = g_strconcat(path, ".lock", NULL);
+    gchar *fifo = g_strconcat(path, ".fifo", NULL);
+    enum { STORE_FIFO, STORE_LINK_TO_FIFO, STORE_FOLDER, LOCK_FIFO, LOCK_FOLDER };
+    static const struct {
+        int made;
+        const char *read; /* what a read gives: the lock does not hold readers back */
+    } cases[] = {
+        {STORE_FIFO, "(null)"}, {STORE_LINK_TO_FIFO, "(null)"}, {STORE_FOLDER, "(null)"},
+        {LOCK_FIFO, "kept"},    {LOCK_FOLDER, "kept"},
+    };
+    for (size_t i = 0; i < G_N_ELEMENTS(cases); i++) {
+        g_unlink(path);
+        g_unlink(lock);
+        CHECK(vantorel_registry_set_value(1, "Odd", "n", "kept"), "case %zu: store", i);
+        switch (cases[i].made) {
+        case STORE_FIFO:
+            CHECK(g_unlink(path) == 0 && mkfifo(path, 0600) == 0, "case %zu: no FIFO", i);
+            break;
+        case STORE_LINK_TO_FIFO:
+            CHECK(g_unlink(path) == 0 && mkfifo(fifo, 0600) == 0 && symlink(fifo, path) == 0,
+                  "case %zu: no link to a FIFO", i);
+            break;
+        case STORE_FOLDER:
+            CHECK(g_unlink(path) == 0 && g_mkdir(path, 0700) == 0, "case %zu: no folder", i);
+            break;
+        case LOCK_FIFO:
+            CHECK(g_unlink(lock) == 0 && mkfifo(lock, 0600) == 0, "case %zu: no FIFO", i);
+            break;
+        case LOCK_FOLDER:
+            CHECK(g_unlink(lock) == 0 && g_mkdir(lock, 0700) == 0, "case %zu: no folder", i);
+            break;
+        }
+        const char *read[] = {"timeout", "-s", "KILL", "60", self, "read", "1", "Odd", "n", NULL};
+        const char *store[] = {"timeout", "-s",  "KILL", "60",  self, "store",
+                               "1",       "Odd", "n",    "new", NULL};
+        const char *remove[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Odd", NULL};
+        const char *const *calls[] = {read, store, remove};
+        const char *answers[] = {cases[i].read, "0", "0"};
+        for (size_t c = 0; c < G_N_ELEMENTS(calls); c++) {
+            gchar *answer = child_store(calls[c], NULL);
+            CHECK(same_text(answer, answers[c]), "case %zu: %s answered %s, not %s", i, calls[c][5],
+                  shown(answer), answers[c]);
+            g_free(answer);
+        }
+        g_rmdir(path);
+        g_unlink(path);
+        g_rmdir(lock);
+        g_unlink(lock);
+        g_unlink(fifo);
+    }
+    g_free(fifo);
+    g_free(lock);
+    g_free(path);
+}
+
 /* Keeps the child's files below a few kilobytes; SIGXFSZ keeps its default action, which ends
    a process that writes past the limit. */
 static void small_files(gpointer unused) {
@@ -579,6 +640,7 @@ int main(int argc, char **argv) {
     program_names();
     lock_held();
     symlinks();
+    not_regular();
     relative_config_home();
     size_limit();
     without_proc();
