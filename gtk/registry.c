@@ -38,11 +38,12 @@ __attribute__((constructor)) static void name_program(void) {
     program = vantorel_program_name();
 }
 
-/* The user's home folder: $HOME when it is set, else the user database's, else "/". A heap
-   string, or null when there is no memory. */
+/* The user's home folder: $HOME when it is an absolute path (a relative one would put the store
+   under whatever the working folder is), else the user database's, else "/". A heap string, or
+   null when there is no memory. */
 static char *home_folder(void) {
     const char *home = getenv("HOME");
-    if (home != NULL)
+    if (home != NULL && home[0] == '/')
         return strdup(home);
     long room = sysconf(_SC_GETPW_R_SIZE_MAX);
     size_t size = room > 0 ? (size_t)room : 16384;

@@ -4,7 +4,7 @@
    process while this one keeps the store in memory, the program's name after its executable
    was replaced and for a Neko program whose file name begins with '-', a writer that holds the
    lock, planted and intended symbolic links, a store or lock that is no regular file, a
-   relative $XDG_CONFIG_HOME, a file-size limit, and a deletion that could not be
+   relative $XDG_CONFIG_HOME or $HOME, a file-size limit, and a deletion that could not be
    written. Runs inside a session of
    scripts/headless/gtk/session.sh.
 
@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -499,6 +500,57 @@ static void not_regular(void) {
     g_free(path);
 }
 
+/* A relative or empty $HOME is ignored too, alone or with a relative $XDG_CONFIG_HOME: the store
+   goes to the user database's home, never under the working folder. That home is the machine's
+   own: the child runs in a mount namespace of its own (root) with an empty folder over its
+   .config, which the same namespace then reads. */
+static void relative_home(void) {
+    const char *probe[] = {"unshare", "-m", "true", NULL};
+    struct passwd *user = getpwuid(getuid());
+    gchar *user_config = user != NULL ? g_build_filename(user->pw_dir, ".config", NULL) : NULL;
+    if (run(probe, NULL, NULL) != 0 || user_config == NULL ||
+        !g_file_test(user_config, G_FILE_TEST_IS_DIR)) {
+        printf("relative HOME: skipped, no mount namespace or no ~/.config to cover\n");
+        g_free(user_config);
+        return;
+    }
+    static const char *const environments[][2] = {
+        {"HOME=relative", ""},
+        {"HOME=", ""},
+        {"HOME=relative", "XDG_CONFIG_HOME=relative"},
+    };
+    for (size_t i = 0; i < G_N_ELEMENTS(environments); i++) {
+        gchar *work = g_dir_make_tmp("settings-home-XXXXXX", NULL);
+        const char *argv[] = {"unshare",
+                              "-m",
+                              "sh",
+                              "-c",
+                              "mount -t tmpfs none \"$1\" && cd \"$2\" && env -u XDG_CONFIG_HOME "
+                              "\"$3\" ${4:+\"$4\"} \"$0\" store 1 Home n v "
+                              "&& echo && cat \"$1/vantorel/settings_test.ini\"",
+                              self,
+                              user_config,
+                              work,
+                              environments[i][0],
+                              environments[i][1],
+                              NULL};
+        gchar *output = child_store(argv, NULL);
+        CHECK(same_text(output, "1\n[1\\Home]\nn=v\n"), "%s %s: the user's store holds %s",
+              environments[i][0], environments[i][1], shown(output));
+        g_free(output);
+        const char *list[] = {"find", work, "-mindepth", "1", NULL};
+        gchar *found = NULL;
+        CHECK(run(list, &found, NULL) == 0 && same_text(found, ""),
+              "%s %s: made under the working folder: %s", environments[i][0], environments[i][1],
+              shown(found));
+        g_free(found);
+        const char *clean[] = {"rm", "-rf", work, NULL};
+        run(clean, NULL, NULL);
+        g_free(work);
+    }
+    g_free(user_config);
+}
+
 /* Keeps the child's files below a few kilobytes; SIGXFSZ keeps its default action, which ends
    a process that writes past the limit. */
 static void small_files(gpointer unused) {
@@ -642,6 +694,7 @@ int main(int argc, char **argv) {
     symlinks();
     not_regular();
     relative_config_home();
+    relative_home();
     size_limit();
     without_proc();
     g_free(absolute);
