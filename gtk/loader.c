@@ -1,7 +1,7 @@
-/* The platform functions as the library itself has them on the gtk/ backend: each hands its call
-   to the module that does the work (module.h), loaded from the library's own folder at the first
-   call that needs it. A module that cannot be loaded (no GTK 3 on the machine, or a module file
-   missing) leaves its calls their empty answers. */
+/* The platform functions of the modules as the library itself has them on the gtk/ backend: each
+   hands its call to the module that does the work (module.h), loaded from the library's own
+   folder at the first call that needs it. A module that cannot be loaded (no GTK 3 on the
+   machine, or a module file missing) leaves its calls their empty answers. */
 #define _GNU_SOURCE /* dladdr */
 #include "module.h"
 
@@ -9,9 +9,7 @@
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
-#include "fileutils.h"
 #include "misc.h"
-#include "registry.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -78,7 +76,7 @@ static const struct vantorel_gtk_module *gtk(void) {
     return gtk_table;
 }
 
-/* Nothing is loaded in advance: a program pays for GLib and GTK at the first call that needs
+/* Nothing is loaded in advance: a program pays for GIO and GTK at the first call that needs
    them, and one that never shows a window never loads GTK. */
 void vantorel_misc_initialize(void) {}
 
