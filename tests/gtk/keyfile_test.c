@@ -340,43 +340,56 @@ static void what_reads(void) {
     }
 }
 
-/* The program's name from the executable and its command line: a VM's bytecode file as the VM
-   reads its arguments, and "program" for what is no file name. */
+/* The program's name from the executable, its command line and its working folder: a VM's
+   bytecode file as the VM reads its arguments, hl's boot file's folder when it is given none,
+   and "program" for what is no file name. */
 static void program_names(void) {
+    static const char notes[] = "/opt/games/notes";
     static const struct {
         const char *executable, *arguments;
         size_t length; /* of arguments, NULs included */
-        const char *name;
+        const char *working_folder, *name;
     } cases[] = {
 #define ARGS(text) text, sizeof text - 1
-        {"/usr/bin/app", ARGS("app\0"), "app"},
-        {"/usr/bin/app.n", ARGS("app.n\0"), "app.n"},
-        {"/usr/bin/neko", ARGS("neko\0"), "neko"},
-        {"/usr/bin/neko", ARGS("neko\0dir/tool.n\0-x\0"), "tool"},
-        {"/opt/nekovm", ARGS("nekovm\0-interp\0x.n\0"), "x"},
-        {"/usr/bin/neko", ARGS("neko\0-stats\0"), "neko"},
-        {"/usr/bin/neko", ARGS("neko\0.n\0"), ".n"},
-        {"/usr/bin/neko", ARGS("neko\0dir/\0"), "dir"},
-        {"/usr/bin/neko", ARGS("neko\0\0"), "program"},
-        {"/usr/bin/neko", ARGS("neko\0/\0"), "program"},
-        {"/usr/bin/neko", ARGS("neko\0..\0"), "program"},
-        {"/usr/local/bin/hl", ARGS("hl\0game.hl\0"), "game"},
-        {"/usr/local/bin/hl", ARGS("hl\0--debug\0"), "hl"},
+        {"/usr/bin/app", ARGS("app\0"), notes, "app"},
+        {"/usr/bin/app.n", ARGS("app.n\0"), notes, "app.n"},
+        {"/usr/bin/neko", ARGS("neko\0"), notes, "neko"},
+        {"/usr/bin/neko", ARGS("neko\0dir/tool.n\0-x\0"), notes, "tool"},
+        {"/opt/nekovm", ARGS("nekovm\0-interp\0x.n\0"), notes, "x"},
+        {"/usr/bin/neko", ARGS("neko\0-stats\0"), notes, "neko"},
+        {"/usr/bin/neko", ARGS("neko\0.n\0"), notes, ".n"},
+        {"/usr/bin/neko", ARGS("neko\0dir/\0"), notes, "dir"},
+        {"/usr/bin/neko", ARGS("neko\0\0"), notes, "program"},
+        {"/usr/bin/neko", ARGS("neko\0/\0"), notes, "program"},
+        {"/usr/bin/neko", ARGS("neko\0..\0"), notes, "program"},
+        {"/usr/local/bin/hl", ARGS("hl\0game.hl\0"), notes, "game"},
         {"/usr/local/bin/hl",
          ARGS("hl\0--profile\0"
               "100\0game.hl\0"),
-         "game"},
-        {"/usr/local/bin/hl", ARGS("hl\0-x\0-y\0game.hl\0"), "hl"},
-        {"/usr/local/bin/hl", ARGS("hl\0+x\0game.hl\0tool.hl\0"), "tool"},
-        {"/usr/local/bin/hl", ARGS("hl\0-x\0+y\0game.hl\0"), "hl"},
-        {"/usr/local/bin/hl", ARGS("hl\0game.hl"), "hl"}, /* a command line cut short */
-        {NULL, ARGS("app\0"), "program"},
-        {"/", ARGS("\0"), "program"},
+         notes, "game"},
+        {"/usr/local/bin/hl", ARGS("hl\0+x\0game.hl\0tool.hl\0"), notes, "tool"},
+        /* hl given no bytecode file runs hlboot.dat from its working folder. */
+        {"/usr/local/bin/hl", ARGS("hl\0"), notes, "notes"},
+        {"/opt/games/notes/hl", ARGS("./hl\0"), "/opt/games/notes/", "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0--debug\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0-mode\0fast\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0-x\0-y\0game.hl\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0-x\0+y\0game.hl\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0"), "/", "program"},
+        {"/usr/local/bin/hl", ARGS("hl\0"), NULL, "hl"},
+        {"/usr/local/bin/hl", ARGS(""), notes, "hl"},            /* no command line to be had */
+        {"/usr/local/bin/hl", ARGS("hl\0game.hl"), notes, "hl"}, /* a command line cut short */
+        /* A renamed hl is named as it is, boot file or not. */
+        {"/opt/games/notes/notes", ARGS("./notes\0"), notes, "notes"},
+        {"/opt/games/notes/launch", ARGS("./launch\0game.hl\0"), notes, "launch"},
+        {"/usr/bin/neko", ARGS("neko\0"), NULL, "neko"},
+        {NULL, ARGS("app\0"), notes, "program"},
+        {"/", ARGS("\0"), notes, "program"},
 #undef ARGS
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-        char *name =
-            vantorel_program_name_of(cases[i].executable, cases[i].arguments, cases[i].length);
+        char *name = vantorel_program_name_of(cases[i].executable, cases[i].arguments,
+                                              cases[i].length, cases[i].working_folder);
         CHECK(same_text(name, cases[i].name), "case %zu: %s, not %s", i, shown(name),
               cases[i].name);
         free(name);

@@ -254,7 +254,7 @@ static gchar *copy_self(const char *folder, const char *name) {
 /* The store is named when the library loads: the executable removed later (an upgrade that
    replaces it) leaves the name as it was, and a VM's program is the bytecode file the VM runs
    (Neko: its first argument after the VM's own options, whatever it begins with; HashLink: its
-   first argument that is no option). */
+   first argument that is no option, or with none the boot file's folder). */
 static void program_names(void) {
     gchar *folder = config_folder();
     gchar *bin = g_dir_make_tmp("settings-bin-XXXXXX", NULL);
@@ -277,8 +277,11 @@ static void program_names(void) {
     g_free(upgraded);
 
     /* This program under a VM's name (Neko's, HashLink's), given the arguments the VM would be
-       given. */
+       given, in a working folder of the bin folder (hl given no bytecode file runs the
+       hlboot.dat of its working folder). */
     gchar *vms[] = {copy_self(bin, "neko"), copy_self(bin, "hl")};
+    gchar *boot_folder = g_build_filename(bin, "My Notes", NULL);
+    g_mkdir(boot_folder, 0700);
     const struct {
         int hashlink;
         const char *arguments[4], *store;
@@ -291,11 +294,13 @@ static void program_names(void) {
         {1, {"--debug", "6112", "dir/game.hl", "-x"}, "game.ini"},
         {1, {"--debug-wait", "--hot-reload", "tool.hl"}, "tool.ini"},
         {1, {"-D", "value", "plain"}, "plain.ini"},
+        {1, {NULL}, "My Notes.ini"},
+        {1, {"-mode", "fast"}, "My Notes.ini"},
     };
     for (size_t i = 0; i < G_N_ELEMENTS(runs); i++) {
-        const char *vm_argv[6] = {vms[runs[i].hashlink]};
+        const char *vm_argv[9] = {"env", "-C", boot_folder, vms[runs[i].hashlink]};
         for (int a = 0; a < 4 && runs[i].arguments[a] != NULL; a++)
-            vm_argv[a + 1] = runs[i].arguments[a];
+            vm_argv[a + 4] = runs[i].arguments[a];
         gchar *output = NULL;
         int status = run(vm_argv, &output, NULL);
         gchar *file = g_build_filename(folder, runs[i].store, NULL);
@@ -319,6 +324,8 @@ static void program_names(void) {
         g_unlink(vms[v]);
         g_free(vms[v]);
     }
+    g_rmdir(boot_folder);
+    g_free(boot_folder);
     g_rmdir(bin);
     g_free(bin);
     g_free(folder);
