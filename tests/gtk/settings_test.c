@@ -10,10 +10,12 @@
 
    Usage: settings_test
    and, as the child of its tests: store <root> <sub_key> <name> <data> | read <root> <sub_key>
-          <name> | delete <root> <sub_key> | hold-lock | unlink-self-and-store */
+          <name> | delete <root> <sub_key> | hold-lock | stop-holding | busy <writer> <count>
+          | unlink-self-and-store */
 #define _GNU_SOURCE
 #include "check.h"
 #include "children.h"
+#include "keyfile/lock.h"
 #include "registry.h"
 #include "texts.h"
 
@@ -331,41 +333,104 @@ static void program_names(void) {
     g_free(folder);
 }
 
-/* A process that holds the writers' lock (a suspended instance, say) makes a store fail after a
-   while, not wait as long as it is held; a read does not wait at all. */
+/* A process that holds the writers' lock for good (a stopped instance, in the middle of its
+   store, or a program that holds the lock by hand) makes a store fail after a while, not wait
+   as long as it is held; a read does not wait at all. Each holder tells when it holds: the
+   first by a line, the second by stopping itself. */
 static void lock_held(void) {
-    gchar *path = store_file();
-    CHECK(vantorel_registry_set_value(1, "Lock", "n", "before"), "store");
-    const char *holder[] = {self, "hold-lock", NULL};
-    GPid pid;
-    gint in, out;
-    CHECK(g_spawn_async_with_pipes(NULL, (gchar **)holder, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
-                                   NULL, &pid, &in, &out, NULL, NULL),
-          "no holder");
-    char said[8] = "";
-    CHECK(read(out, said, 5) == 5 && strncmp(said, "held\n", 5) == 0, "the holder said %s", said);
-    /* The KILL timeout only ends a store that would wait for good. */
-    const char *argv[] = {"timeout", "-s",   "KILL", "60",     self, "store",
-                          "1",       "Lock", "n",    "during", NULL};
-    gchar *answer = child_store(argv, NULL);
-    CHECK(same_text(answer, "0"), "a store while the lock was held answered %s", shown(answer));
-    g_free(answer);
-    /* A deletion of what is there cannot be made either; of what is not, it is done already. */
-    const char *present[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock", NULL};
-    answer = child_store(present, NULL);
-    CHECK(same_text(answer, "0"), "a deletion while the lock was held answered %s", shown(answer));
-    g_free(answer);
-    const char *absent[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock\\None", NULL};
-    answer = child_store(absent, NULL);
-    CHECK(same_text(answer, "1"), "deleting what is not there answered %s", shown(answer));
-    g_free(answer);
-    expect(1, "Lock", "n", "before");
-    close(in); /* the holder lets go */
-    waitpid(pid, NULL, 0);
-    close(out);
-    CHECK(vantorel_registry_set_value(1, "Lock", "n", "after"), "store after the lock");
-    expect(1, "Lock", "n", "after");
-    g_free(path);
+    static const char *const holders[] = {"hold-lock", "stop-holding"};
+    for (size_t h = 0; h < G_N_ELEMENTS(holders); h++) {
+        CHECK(vantorel_registry_set_value(1, "Lock", "n", "before"), "store");
+        const char *holder[] = {self, holders[h], NULL};
+        GPid pid;
+        gint in, out;
+        CHECK(g_spawn_async_with_pipes(NULL, (gchar **)holder, NULL, G_SPAWN_DO_NOT_REAP_CHILD,
+                                       NULL, NULL, &pid, &in, &out, NULL, NULL),
+              "no holder");
+        char said[8] = "";
+        CHECK(read(out, said, 5) == 5 && strncmp(said, "held\n", 5) == 0, "the holder said %s",
+              said);
+        int status = 0;
+        if (strcmp(holders[h], "stop-holding") == 0)
+            CHECK(waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status),
+                  "the holder did not stop");
+        /* The KILL timeout only ends a store that would wait for good. */
+        const char *argv[] = {"timeout", "-s",   "KILL", "60",     self, "store",
+                              "1",       "Lock", "n",    "during", NULL};
+        gchar *answer = child_store(argv, NULL);
+        CHECK(same_text(answer, "0"), "%s: a store while the lock was held answered %s", holders[h],
+              shown(answer));
+        g_free(answer);
+        /* A deletion of what is there cannot be made either; of what is not, it is done
+           already. */
+        const char *present[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock", NULL};
+        answer = child_store(present, NULL);
+        CHECK(same_text(answer, "0"), "%s: a deletion while the lock was held answered %s",
+              holders[h], shown(answer));
+        g_free(answer);
+        const char *absent[] = {"timeout", "-s", "KILL",       "60", self,
+                                "delete",  "1",  "Lock\\None", NULL};
+        answer = child_store(absent, NULL);
+        CHECK(same_text(answer, "1"), "%s: deleting what is not there answered %s", holders[h],
+              shown(answer));
+        g_free(answer);
+        expect(1, "Lock", "n", "before");
+        close(in);          /* the first holder lets go */
+        kill(pid, SIGCONT); /* the second */
+        waitpid(pid, NULL, 0);
+        close(out);
+        CHECK(vantorel_registry_set_value(1, "Lock", "n", "after"), "store after the lock");
+        expect(1, "Lock", "n", "after");
+    }
+}
+
+/* Plain contention is no failure: many processes storing at once, each many values, wait their
+   turn however long the queue, and every store succeeds and is there. They start together,
+   when each is handed a byte. */
+static void busy_writers(void) {
+    enum { WRITERS = 30, VALUES = 200 };
+    GPid pids[WRITERS];
+    gint ins[WRITERS], outs[WRITERS];
+    for (int w = 0; w < WRITERS; w++) {
+        char writer[16], count[16];
+        snprintf(writer, sizeof writer, "%d", w);
+        snprintf(count, sizeof count, "%d", VALUES);
+        const char *argv[] = {self, "busy", writer, count, NULL};
+        CHECK(g_spawn_async_with_pipes(NULL, (gchar **)argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
+                                       NULL, &pids[w], &ins[w], &outs[w], NULL, NULL),
+              "no writer %d", w);
+    }
+    for (int w = 0; w < WRITERS; w++) {
+        CHECK(write(ins[w], "go", 1) == 1, "writer %d not started", w);
+        close(ins[w]);
+    }
+    for (int w = 0; w < WRITERS; w++) {
+        char said[64] = "";
+        size_t length = 0;
+        ssize_t got;
+        while (length + 1 < sizeof said &&
+               (got = read(outs[w], said + length, sizeof said - 1 - length)) > 0)
+            length += (size_t)got;
+        said[length] = '\0';
+        close(outs[w]);
+        int status = 0;
+        waitpid(pids[w], &status, 0);
+        CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0 && strcmp(said, "0") == 0,
+              "writer %d: %s of %d stores not stored", w, said, VALUES);
+    }
+    int missing = 0;
+    for (int w = 0; w < WRITERS; w++)
+        for (int i = 0; i < VALUES; i++) {
+            char sub_key[32], name[16], data[32];
+            snprintf(sub_key, sizeof sub_key, "Busy\\%d", w);
+            snprintf(name, sizeof name, "v%d", i);
+            snprintf(data, sizeof data, "value %d", i);
+            char *value = vantorel_registry_get_value(1, sub_key, name);
+            missing += !same_text(value, data);
+            free(value);
+        }
+    CHECK(missing == 0, "%d of %d values missing", missing, WRITERS * VALUES);
+    CHECK(vantorel_registry_delete_key(1, "Busy"), "delete");
 }
 
 /* A symbolic link planted where a temporary file might go is not followed; a store that is a
@@ -670,6 +735,35 @@ static int child(int argc, char **argv) {
         }
         return 0;
     }
+    if (strcmp(mode, "stop-holding") == 0) {
+        /* Takes the lock as a store does, and stops there until it is let go on. */
+        gchar *path = store_file();
+        int fd = vantorel_lock_file(path, 2000);
+        if (fd < 0)
+            return 1;
+        printf("held\n");
+        fflush(stdout);
+        raise(SIGSTOP);
+        close(fd);
+        return 0;
+    }
+    if (strcmp(mode, "busy") == 0 && argc == 4) {
+        /* Stores its values once it is handed a byte; prints how many were not stored. */
+        char byte;
+        if (read(0, &byte, 1) != 1)
+            return 1;
+        int count = atoi(argv[3]), failed = 0;
+        char sub_key[32];
+        snprintf(sub_key, sizeof sub_key, "Busy\\%s", argv[2]);
+        for (int i = 0; i < count; i++) {
+            char name[16], data[32];
+            snprintf(name, sizeof name, "v%d", i);
+            snprintf(data, sizeof data, "value %d", i);
+            failed += !vantorel_registry_set_value(1, sub_key, name, data);
+        }
+        printf("%d", failed);
+        return 0;
+    }
     if (strcmp(mode, "unlink-self-and-store") == 0) {
         gchar *executable = g_file_read_link("/proc/self/exe", NULL);
         if (executable == NULL || g_unlink(executable) != 0)
@@ -698,6 +792,7 @@ int main(int argc, char **argv) {
     changes_seen();
     program_names();
     lock_held();
+    busy_writers();
     symlinks();
     not_regular();
     relative_config_home();
