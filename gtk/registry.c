@@ -90,9 +90,8 @@ static const char *store_path(void) {
    untouched. */
 static int save(struct keyfile *file) {
     size_t length;
-    char *text = vantorel_keyfile_text(file, &length);
-    int fd = text != NULL ? vantorel_replace_file(store_path(), text, length) : -1;
-    free(text);
+    const char *text = vantorel_keyfile_text(file, &length);
+    int fd = vantorel_replace_file(store_path(), text, length);
     if (fd < 0) {
         vantorel_keyfile_cache_forget(&cache);
         return 0;
