@@ -692,14 +692,42 @@ static size_t unescape(const char *raw, size_t n, char *out) {
     return written;
 }
 
+/* True when the n bytes at bytes are ASCII, looked at eight at a time: most values are, and
+   need no closer look to be valid UTF-8. */
+static int ascii(const char *bytes, size_t n) {
+    uint64_t seen = 0, word;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        memcpy(&word, bytes + i, 8);
+        seen |= word;
+    }
+    for (; i < n; i++)
+        seen |= (unsigned char)bytes[i];
+    return (seen & 0x8080808080808080ULL) == 0;
+}
+
 /* The value of a line with the format's escapes undone, as valid UTF-8 (bytes that are not
    read as their Latin-1 characters); a heap string, or null when there is no memory. */
 static char *value_of(const struct line *l) {
+    const char *raw = line_text(l) + l->value_start;
     size_t n = l->length - l->value_start;
     char *out = malloc(n + 1);
     if (out == NULL)
         return NULL;
-    size_t length = unescape(line_text(l) + l->value_start, n, out);
+    /* Most values are ASCII with no escape, and are copied as they stand; the rest from their
+       first backslash or non-ASCII byte on. */
+    size_t plain = 0;
+    while (plain < n && raw[plain] != '\\' && (unsigned char)raw[plain] < 0x80) {
+        out[plain] = raw[plain];
+        plain++;
+    }
+    if (plain == n) {
+        out[n] = '\0';
+        return out;
+    }
+    size_t length = plain + unescape(raw + plain, n - plain, out + plain);
+    if (ascii(out, length))
+        return out;
     struct text_scan scan;
     vantorel_text_scan(out, length, &scan);
     if (scan.valid)
