@@ -2,12 +2,18 @@
 #include "fileutils.h"
 #include "texts.h"
 
+#include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
 
+/* The folder, found at the first call and kept, as GLib keeps its own: a program that changes
+   $TMPDIR later sees the folder it first saw. Null when there was no memory. */
+static pthread_once_t found = PTHREAD_ONCE_INIT;
+static char *temp_folder;
+
 /* $TMPDIR when it is set and not empty, else /tmp (GLib's rule), with a trailing slash as on
    every platform. A TMPDIR that is not valid UTF-8 cannot be handed up: /tmp/ stands in for it. */
-char *vantorel_fileutils_get_temp_folder(void) {
+static void find_temp_folder(void) {
     const char *folder = getenv("TMPDIR");
     size_t length = folder != NULL ? strlen(folder) : 0;
     struct text_scan scan = {0};
@@ -18,10 +24,14 @@ char *vantorel_fileutils_get_temp_folder(void) {
         length = strlen(folder);
     }
     int slash = folder[length - 1] == '/';
-    char *path = malloc(length + 2);
-    if (path == NULL)
-        return NULL;
-    memcpy(path, folder, length);
-    strcpy(path + length, slash ? "" : "/");
-    return path;
+    temp_folder = malloc(length + 2);
+    if (temp_folder == NULL)
+        return;
+    memcpy(temp_folder, folder, length);
+    strcpy(temp_folder + length, slash ? "" : "/");
+}
+
+char *vantorel_fileutils_get_temp_folder(void) {
+    pthread_once(&found, find_temp_folder);
+    return vantorel_heap_copy(temp_folder);
 }
