@@ -2,11 +2,11 @@
    file format or GLib's parser would give a meaning of their own, files written by hand (read
    as GLib's key-file reader reads them, where that reader is sound), a file changed by another
    process while this one keeps the store in memory, the program's name after its executable
-   was replaced and for a Neko program whose file name begins with '-', a writer that holds the
-   lock, planted and intended symbolic links, a store or lock that is no regular file, a
-   relative $XDG_CONFIG_HOME or $HOME, a file-size limit, and a deletion that could not be
-   written. Runs inside a session of
-   scripts/headless/gtk/session.sh.
+   was replaced, for a Neko program whose file name begins with '-' and for hl run with its boot
+   file, a writer that holds the lock or stops holding it, 30 writers at once, planted and
+   intended symbolic links, a store or lock that is no regular file, a relative $XDG_CONFIG_HOME
+   or $HOME, a file-size limit, and a deletion that could not be written. Runs inside a session
+   of scripts/headless/gtk/session.sh.
 
    Usage: settings_test
    and, as the child of its tests: store <root> <sub_key> <name> <data> | read <root> <sub_key>
