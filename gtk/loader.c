@@ -1,10 +1,10 @@
-/* The platform functions as the library itself has them on the gtk/ backend: each hands its call
-   to the module that does the work (module.h), loaded from the library's own folder at the first
-   call that needs it. A module that cannot be loaded leaves its calls their empty answers; when
-   the fault is the module file's own (missing, cut short, not a library for this machine), the
-   install is broken, and the primitive layer raises what vantorel_misc_install_fault says. When
-   the file is sound but a library it needs is not on the machine (GTK 3), nothing is raised:
-   those calls answer as on a machine without a display. */
+/* The platform functions of the modules as the library itself has them on the gtk/ backend: each
+   hands its call to the module that does the work (module.h), loaded from the library's own
+   folder at the first call that needs it. A module that cannot be loaded leaves its calls their
+   empty answers; when the fault is the module file's own (missing, cut short, not a library for
+   this machine), the install is broken, and the primitive layer raises what
+   vantorel_misc_install_fault says. When the file is sound but a library it needs is not on the
+   machine (GTK 3), nothing is raised: those calls answer as on a machine without a display. */
 #define _GNU_SOURCE /* dladdr */
 #include "module.h"
 #include "module_file.h"
@@ -13,10 +13,8 @@
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
-#include "fileutils.h"
 #include "misc.h"
 #include "primitives.h"
-#include "registry.h"
 #include "texts.h"
 
 #include <dlfcn.h>
@@ -139,7 +137,7 @@ static const struct vantorel_gtk_module *gtk(void) {
     return gtk_module.table;
 }
 
-/* Nothing is loaded in advance: a program pays for GLib and GTK at the first call that needs
+/* Nothing is loaded in advance: a program pays for GIO and GTK at the first call that needs
    them, and one that never shows a window never loads GTK. */
 void vantorel_misc_initialize(void) {}
 
