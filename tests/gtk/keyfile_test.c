@@ -49,7 +49,7 @@ static void write_file(const char *path, const char *text) {
    end), then a fixed set of stores and a deletion: the file's bytes, which a later version must
    keep writing for the same settings. */
 static void pinned_bytes(const char *config) {
-    char folder[4096], path[4200];
+    char folder[4200], path[4300];
     snprintf(folder, sizeof folder, "%s/vantorel", config);
     snprintf(path, sizeof path, "%s/keyfile_test.ini", folder);
     CHECK(mkdir(folder, 0700) == 0, "could not make %s", folder);
@@ -128,7 +128,7 @@ static void pinned_bytes(const char *config) {
           "the file holds\n%s", shown(written));
     free(written);
     unlink(path);
-    char lock[4300];
+    char lock[4400];
     snprintf(lock, sizeof lock, "%s.lock", path);
     unlink(lock);
     rmdir(folder);
@@ -201,7 +201,7 @@ static void pinned_large(const char *config) {
     char lock[4300];
     snprintf(lock, sizeof lock, "%s.lock", path);
     unlink(lock);
-    char folder[4100];
+    char folder[4200];
     snprintf(folder, sizeof folder, "%s/vantorel", config);
     rmdir(folder);
 }

@@ -43,8 +43,8 @@ class Loads {
 		prim("fileutils_get_temp_folder", 0)();
 		for (name in ["vantorel-glib.so", "vantorel-gtk.so", "libglib-2.0", "libgio-2.0", "libgtk-3"])
 			expect("settings and the temp folder", name, false);
-		// A scheme no application handles: nothing is started, GIO is asked all the same.
-		prim("browser_launch", 1)("vantorel-unhandled:nothing");
+		// A file that is not there: nothing is started, GIO is asked all the same.
+		prim("browser_launch", 1)("file:///vantorel-loads-no-such-file");
 		for (name in ["vantorel-glib.so", "libgio-2.0"])
 			expect("a URL", name, true);
 		for (name in ["vantorel-gtk.so", "libgtk-3"])

@@ -30,6 +30,18 @@ first_load=0
 while [ "$(od -An -t u4 -j $((phoff + first_load * 56)) -N 4 "$module" | tr -d ' ')" != 1 ]; do
     first_load=$((first_load + 1))
 done
+# The middle of the loadable segment that ends last in the file: a module built with its debug
+# information holds most of its bytes past every segment, where a cut harms no loader.
+phnum=$(od -An -t u2 -j 56 -N 2 "$module" | tr -d ' ')
+segment_middle=0
+for ((header = 0; header < phnum; header++)); do
+    at=$((phoff + header * 56))
+    [ "$(od -An -t u4 -j "$at" -N 4 "$module" | tr -d ' ')" = 1 ] || continue
+    offset=$(od -An -t u8 -j $((at + 8)) -N 8 "$module" | tr -d ' ')
+    filesz=$(od -An -t u8 -j $((at + 32)) -N 8 "$module" | tr -d ' ')
+    [ "$filesz" -gt 0 ] && [ $((offset + filesz / 2)) -gt "$segment_middle" ] &&
+        segment_middle=$((offset + filesz / 2))
+done
 
 # patch <file> <offset> <value> <bytes>: writes value, little-endian, over bytes bytes of file.
 patch() {
@@ -82,7 +94,7 @@ cut_at() {
 }
 case_cut_in_the_elf_header() { cut_at 40; }
 case_cut_in_the_program_headers() { cut_at $((phoff + 56 + 20)); }
-case_cut_in_a_segment() { cut_at $((size / 2)); }
+case_cut_in_a_segment() { cut_at "$segment_middle"; }
 # The section headers at the end are none of the loader's business: the module still loads.
 case_cut_in_the_section_headers() {
     head -c $((size - 16)) "$module" >"$dir/vantorel-gtk.so"
