@@ -18,7 +18,9 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
+#include "x_requests.h"
 
+#include <X11/Xlib.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -675,6 +677,58 @@ static void utilities(void) {
           setlocale(LC_ALL, NULL));
 }
 
+/* The keyboard mapping is asked of the server once, and again only after the server says it
+   changed: a keysym then given to a key reads as held while that key is. Each key state asks
+   the server one question. */
+static void key_mapping(void) {
+    const int f35 = 0xffe0, a_lower = 0x61;
+    CHECK(vantorel_misc_get_key_state(a_lower) == 0, "a down");
+    int mappings = count_of(&mapping_requests), keymaps = count_of(&keymap_requests);
+    for (int i = 0; i < 10; i++)
+        vantorel_misc_get_key_state(i % 2 ? a_lower : f35);
+    CHECK(count_of(&mapping_requests) == mappings, "the mapping was asked for %d times more",
+          count_of(&mapping_requests) - mappings);
+    CHECK(count_of(&keymap_requests) == keymaps + 10, "10 key states asked %d times",
+          count_of(&keymap_requests) - keymaps);
+
+    /* F35 given to a key that types nothing, on a connection of this program's own. */
+    Display *display = XOpenDisplay(NULL);
+    CHECK(display != NULL, "no display");
+    if (display == NULL)
+        return;
+    CHECK(XKeysymToKeycode(display, f35) == 0, "F35 is on the keyboard already");
+    int first, last, per_code;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym *mapping = XGetKeyboardMapping(display, first, last - first + 1, &per_code);
+    int spare = 0;
+    for (int code = last; code >= first && spare == 0; code--) {
+        int empty = 1;
+        for (int level = 0; level < per_code; level++)
+            empty = empty && mapping[(code - first) * per_code + level] == NoSymbol;
+        if (empty)
+            spare = code;
+    }
+    XFree(mapping);
+    CHECK(spare != 0, "no key types nothing");
+    KeySym given = f35, none = NoSymbol;
+    XChangeKeyboardMapping(display, spare, 1, &given, 1);
+    XSync(display, False);
+    mappings = count_of(&mapping_requests);
+    key("keydown", "F35");
+    int held = vantorel_misc_get_key_state(f35);
+    key("keyup", "F35");
+    CHECK(held == 1, "F35 held read %d", held);
+    CHECK(count_of(&mapping_requests) == mappings + 1, "the changed mapping was asked for %d times",
+          count_of(&mapping_requests) - mappings);
+    XChangeKeyboardMapping(display, spare, 1, &none, 1);
+    XSync(display, False);
+    key("keydown", "a");
+    held = vantorel_misc_get_key_state(a_lower);
+    key("keyup", "a");
+    CHECK(held == 1, "a held read %d after the mapping changed back", held);
+    XCloseDisplay(display);
+}
+
 /* Without a display: the display's services give their empty answers, the rest works. */
 static void no_display(void) {
     CHECK(vantorel_clipboard_set_text("x") == -1, "a clipboard without a display took text");
@@ -751,6 +805,8 @@ int main(int argc, char **argv) {
         browser();
     } else if (strcmp(test, "utilities") == 0) {
         utilities();
+        key_mapping();
+
     } else if (strcmp(test, "no-display") == 0) {
         no_display();
     } else {
