@@ -144,9 +144,31 @@ static void at_exit(void) {
         set_owner(NOBODY);
 }
 
+/* Set in a process forked from one that had started GTK: the library's GTK thread is not there,
+   and the X connections, GTK's and the library's own, are the parent's, which a request or a read
+   of the child's would take from it. Every call of the child gives its empty answer at once and
+   leaves them alone. */
+static int forked;
+
+/* The lock is held across the fork, so that the child's copy of it is free. */
+static void before_fork(void) {
+    pthread_mutex_lock(&lock);
+}
+
+static void after_fork_in_parent(void) {
+    pthread_mutex_unlock(&lock);
+}
+
+static void after_fork_in_child(void) {
+    forked = 1;
+    set_owner(NOBODY);
+    pthread_mutex_unlock(&lock);
+}
+
 /* Decides, once, who runs GTK: the host when it has opened a display itself, else a thread of
    the library's own; nobody when no display can be opened. */
 static void start_gtk(void) {
+    pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
     pthread_condattr_t attributes;
     pthread_condattr_init(&attributes);
     pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
@@ -175,6 +197,8 @@ static void start_gtk(void) {
    display (Xlib has no bound of its own), and each call meanwhile gives its empty answer. GTK's
    own set-up after that is waited for. */
 int vantorel_gtk_ready(void) {
+    if (forked)
+        return 0;
     pthread_once(&started, start_gtk);
     if (owner() != NOBODY)
         return 1;

@@ -1,11 +1,12 @@
 /* The gtk/ services against the real ones: the X11 clipboard (checked with xclip, and a
    clipboard manager for the text left behind at exit), the settings file across processes and
    after a kill mid-write, the URL handler of a private XDG environment, the temp folder and key
-   state (keys pressed with xdotool); the round trips every backend keeps are tests/contract/.
-   Runs inside a GTK session of scripts/headless/session.sh.
+   state (keys pressed with xdotool), and a child forked from a program that uses them; the round
+   trips every backend keeps are tests/contract/. Runs inside a GTK session of
+   scripts/headless/session.sh.
 
    Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | utilities
-                        | no-display
+                        | fork | no-display
    and, as the child of those tests: set-and-exit <text> | read-clipboard
                         | store <root> <sub_key> <name> <data> | read <root> <sub_key> <name>
                         | writer <prefix> <count> | temp */
@@ -14,6 +15,7 @@
 #include "check.h"
 #include "children.h"
 #include "clipboard.h"
+#include "dialogs.h"
 #include "display.h"
 #include "fileutils.h"
 #include "misc.h"
@@ -729,6 +731,74 @@ static void key_mapping(void) {
     XCloseDisplay(display);
 }
 
+/* Waits, at most thirty seconds (a safety limit), for the child pid to end; its exit status, or
+   -1 when it did not exit (it was then killed). */
+static int child_status(pid_t pid) {
+    for (int i = 0; i < 3000; i++) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        g_usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+    return -1;
+}
+
+/* A child forked from a program that uses the display: each of its calls gives its empty
+   answer at once and asks the X server nothing, since the connections it has are the parent's;
+   the parent still owns its text, serves it, and reads a held key. */
+static void forked_child(void) {
+    CHECK(vantorel_clipboard_set_text("the parent's") == 0, "no clipboard");
+    key("keydown", "a");
+    CHECK(vantorel_misc_get_key_state(0x61) == 1, "a not held before the fork");
+    fflush(NULL);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int asked = count_of(&keymap_requests) + count_of(&owner_requests) +
+                    count_of(&mapping_requests) + count_of(&connections_opened);
+        CHECK(vantorel_clipboard_set_text("the child's") == -1, "the child took the clipboard");
+        char *text = vantorel_clipboard_get_text();
+        CHECK(text == NULL, "the child read %s", text);
+        free(text);
+        vantorel_clipboard_clear();
+        vantorel_dialogs_message_box("Child", "not shown", 0);
+        CHECK(vantorel_dialogs_dialog_box("Child", "not shown", 0) == 0, "the child's question");
+        const char *descriptions[] = {"Text"}, *extensions[] = {"*.txt"};
+        const struct dialog_filters filters = {1, descriptions, extensions};
+        char *path = vantorel_dialogs_save_file("Child", "not shown", "/tmp", &filters);
+        CHECK(path == NULL, "the child saved as %s", path);
+        free(path);
+        struct dialog_paths chosen = {-1, NULL};
+        vantorel_dialogs_open_file("Child", "not shown", &filters, &chosen);
+        CHECK(chosen.count == 0, "the child opened %d files", chosen.count);
+        path = vantorel_dialogs_folder("Child", "not shown");
+        CHECK(path == NULL, "the child chose %s", path);
+        free(path);
+        struct screen_size size = {-1, -1};
+        vantorel_display_get_screen_size(&size);
+        CHECK(size.width == 0 && size.height == 0, "the child's screen %dx%d", size.width,
+              size.height);
+        CHECK(vantorel_misc_get_key_state(0x61) == 0, "the child read the parent's key");
+        CHECK(count_of(&keymap_requests) + count_of(&owner_requests) + count_of(&mapping_requests) +
+                      count_of(&connections_opened) ==
+                  asked,
+              "the child asked the X server");
+        /* exit, not _exit: what the library does when a process ends runs in the child too. */
+        exit(failures != 0);
+    }
+    CHECK(pid > 0 && child_status(pid) == 0, "the child failed");
+    char *text = vantorel_clipboard_get_text();
+    CHECK(same_text(text, "the parent's"), "the parent read %s", shown(text));
+    free(text);
+    gchar *served = xclip_read();
+    CHECK(same_text(served, "the parent's"), "the parent served %s", shown(served));
+    g_free(served);
+    CHECK(vantorel_misc_get_key_state(0x61) == 1, "the parent lost a held key");
+    key("keyup", "a");
+    CHECK(vantorel_misc_get_key_state(0x61) == 0, "a still down after its release");
+}
+
 /* Without a display: the display's services give their empty answers, the rest works. */
 static void no_display(void) {
     CHECK(vantorel_clipboard_set_text("x") == -1, "a clipboard without a display took text");
@@ -806,7 +876,8 @@ int main(int argc, char **argv) {
     } else if (strcmp(test, "utilities") == 0) {
         utilities();
         key_mapping();
-
+    } else if (strcmp(test, "fork") == 0) {
+        forked_child();
     } else if (strcmp(test, "no-display") == 0) {
         no_display();
     } else {
