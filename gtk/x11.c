@@ -23,8 +23,11 @@
 /* Enough for the threads a program asks from at once; each is a client of the X server. */
 #define KEY_LINES 8
 
-/* The connections a group of calls may use, each used by one call at a time. */
+/* The connections a group of calls may use, each used by one call at a time, under a lock of the
+   group's own. */
 struct lines {
+    pthread_mutex_t lock;
+    pthread_cond_t freed; /* a connection came free, or one more was opened */
     xcb_connection_t *connections[KEY_LINES];
     int busy[KEY_LINES];
     int count, most;
@@ -41,11 +44,11 @@ struct key_entry {
 /* What take_line gives when it has no connection: none can be had, or none came free in time. */
 enum { NO_LINE = -1, TIMED_OUT = -2 };
 
-/* Guards the groups' connections. The display's name and the atom are set before any call may
-   use them (vantorel_x_open) and never change. */
-static pthread_mutex_t lines_lock = PTHREAD_MUTEX_INITIALIZER;
-static pthread_cond_t line_freed = PTHREAD_COND_INITIALIZER;
-static struct lines key_lines = {.most = KEY_LINES}, clipboard_lines = {.most = 1};
+static struct lines key_lines = {
+    .lock = PTHREAD_MUTEX_INITIALIZER, .freed = PTHREAD_COND_INITIALIZER, .most = KEY_LINES};
+static struct lines clipboard_lines = {
+    .lock = PTHREAD_MUTEX_INITIALIZER, .freed = PTHREAD_COND_INITIALIZER, .most = 1};
+/* Set before any call may use them (vantorel_x_open), and never changed. */
 static char *display_name;
 static xcb_atom_t clipboard_atom;
 /* The core keyboard mapping, sorted by keysym then code, fetched when first needed and again
@@ -80,12 +83,15 @@ static void drain_events(xcb_connection_t *connection) {
 }
 
 /* Waits until deadline at most for the reply to request sequence on a connection the caller
-   alone uses; the reply (to free) or null. */
+   alone uses; the reply (to free) or null. The reply cannot have come before the request went,
+   so the first look for it is after the socket has something to read. */
 static void *await_reply(xcb_connection_t *connection, unsigned int sequence,
                          const struct timespec *deadline) {
     if (xcb_flush(connection) <= 0)
         return NULL;
     for (;;) {
+        struct pollfd readable = {xcb_get_file_descriptor(connection), POLLIN, 0};
+        int polled = poll(&readable, 1, ms_left(deadline));
         void *reply = NULL;
         xcb_generic_error_t *error = NULL;
         int answered = xcb_poll_for_reply(connection, sequence, &reply, &error);
@@ -93,13 +99,7 @@ static void *await_reply(xcb_connection_t *connection, unsigned int sequence,
         free(error);
         if (answered)
             return reply;
-        int left = ms_left(deadline);
-        if (left == 0) {
-            xcb_discard_reply(connection, sequence);
-            return NULL;
-        }
-        struct pollfd readable = {xcb_get_file_descriptor(connection), POLLIN, 0};
-        if (poll(&readable, 1, left) < 0 && errno != EINTR) {
+        if ((polled < 0 && errno != EINTR) || ms_left(deadline) == 0) {
             xcb_discard_reply(connection, sequence);
             return NULL;
         }
@@ -113,13 +113,13 @@ static void *open_line(void *data) {
     int usable = !xcb_connection_has_error(connection);
     if (!usable)
         xcb_disconnect(connection);
-    pthread_mutex_lock(&lines_lock);
+    pthread_mutex_lock(&group->lock);
     if (usable)
         group->connections[group->count++] = connection;
     group->failed = !usable;
     group->opening = 0;
-    pthread_cond_broadcast(&line_freed);
-    pthread_mutex_unlock(&lines_lock);
+    pthread_cond_broadcast(&group->freed);
+    pthread_mutex_unlock(&group->lock);
     return NULL;
 }
 
@@ -129,7 +129,7 @@ static void *open_line(void *data) {
 static int take_line(struct lines *group, const struct timespec *deadline) {
     if (display_name == NULL)
         return NO_LINE;
-    pthread_mutex_lock(&lines_lock);
+    pthread_mutex_lock(&group->lock);
     int taken = NO_LINE;
     for (;;) {
         for (int i = 0; i < group->count && taken < 0; i++)
@@ -148,7 +148,7 @@ static int take_line(struct lines *group, const struct timespec *deadline) {
         }
         if (group->count == 0 && !group->opening)
             break;
-        if (pthread_cond_clockwait(&line_freed, &lines_lock, CLOCK_MONOTONIC, deadline) ==
+        if (pthread_cond_clockwait(&group->freed, &group->lock, CLOCK_MONOTONIC, deadline) ==
             ETIMEDOUT) {
             taken = TIMED_OUT;
             break;
@@ -156,15 +156,15 @@ static int take_line(struct lines *group, const struct timespec *deadline) {
     }
     if (taken >= 0)
         group->busy[taken] = 1;
-    pthread_mutex_unlock(&lines_lock);
+    pthread_mutex_unlock(&group->lock);
     return taken;
 }
 
 static void give_line(struct lines *group, int line) {
-    pthread_mutex_lock(&lines_lock);
+    pthread_mutex_lock(&group->lock);
     group->busy[line] = 0;
-    pthread_cond_broadcast(&line_freed);
-    pthread_mutex_unlock(&lines_lock);
+    pthread_cond_broadcast(&group->freed);
+    pthread_mutex_unlock(&group->lock);
 }
 
 void vantorel_x_open(xcb_connection_t *probe) {
@@ -191,12 +191,12 @@ void vantorel_x_open(xcb_connection_t *probe) {
     xcb_intern_atom_reply_t *atom = await_reply(
         connection, xcb_intern_atom(connection, 0, strlen("CLIPBOARD"), "CLIPBOARD").sequence,
         &deadline);
-    pthread_mutex_lock(&lines_lock);
+    pthread_mutex_lock(&key_lines.lock);
     display_name = g_strdup(name);
     key_lines.connections[key_lines.count++] = connection;
     if (atom != NULL)
         clipboard_atom = atom->atom;
-    pthread_mutex_unlock(&lines_lock);
+    pthread_mutex_unlock(&key_lines.lock);
     free(atom);
 }
 
