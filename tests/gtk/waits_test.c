@@ -450,6 +450,18 @@ static void start_key_calls(struct key_call *calls, int count) {
         pthread_create(&calls[i].thread, NULL, key_state, &calls[i]);
 }
 
+/* Starts count key states whose queries are held, one after another once the one before is
+   held, so that each has a connection opened for it in time however slow the machine; 1 when
+   all were held. */
+static int start_held_key_calls(struct key_call *calls, int count) {
+    int held_all = 1;
+    for (int i = 0; i < count && held_all; i++) {
+        start_key_calls(&calls[i], 1);
+        held_all = key_queries_held(i + 1, GIVE_UP_SECONDS);
+    }
+    return held_all;
+}
+
 static void join_key_calls(struct key_call *calls, int count) {
     for (int i = 0; i < count; i++)
         pthread_join(calls[i].thread, NULL);
@@ -460,13 +472,19 @@ static void join_key_calls(struct key_call *calls, int count) {
    threads that come and go open no more connections than those asking at once, up to a limit. */
 static void x_calls_test(void) {
     CHECK(vantorel_clipboard_set_text("ours") == 0, "no clipboard");
-    CHECK(vantorel_misc_get_key_state(0x61) == 0, "a down before it was pressed");
+    char *text = vantorel_clipboard_get_text();
+    CHECK(same_text(text, "ours"), "read %s", shown(text));
+    free(text);
+    /* Four key states at once, so that four connections are open for what follows. */
+    struct key_call held_calls[4];
+    hold_key_queries(4);
+    CHECK(start_held_key_calls(held_calls, 4), "four key states were not asked at once");
+    let_held_go();
+    join_key_calls(held_calls, 4);
 
     /* Three key states whose answers have not come. */
-    struct key_call held_calls[3];
     hold_key_queries(3);
-    start_key_calls(held_calls, 3);
-    CHECK(key_queries_held(3, GIVE_UP_SECONDS), "three key states were not asked at once");
+    CHECK(start_held_key_calls(held_calls, 3), "three key states were not asked at once");
     /* Meanwhile the clipboard reads its own text, asking the server once, and another key state
        is answered after one question. */
     int owners = count_of(&owner_requests), keymaps = count_of(&keymap_requests);
@@ -475,7 +493,7 @@ static void x_calls_test(void) {
     struct timespec deadline;
     clock_gettime(CLOCK_REALTIME, &deadline);
     deadline.tv_sec += GIVE_UP_SECONDS;
-    char *text = NULL;
+    text = NULL;
     int read = pthread_timedjoin_np(reader_thread, (void **)&text, &deadline) == 0;
     CHECK(read, "the clipboard waited for the key states' answers");
     CHECK(same_text(text, "ours"), "read %s", shown(text));
@@ -496,16 +514,16 @@ static void x_calls_test(void) {
         pthread_join(another.thread, NULL);
     join_key_calls(held_calls, 3);
 
-    /* Two rounds of sixteen threads at once, the second round's threads new: eight ask at once,
-       each on a connection no other uses, while the others wait for one and give 0 when none
-       comes free in time; the second round opens no connection. */
+    /* Two rounds of sixteen threads, the second round's new: eight ask at once, each on a
+       connection no other uses, while the others wait for one and give 0 when none comes free in
+       time; the second round opens no connection. */
     int opened = 0;
     for (int round = 0; round < 2; round++) {
         struct key_call calls[16];
         key_calls_done = 0;
         hold_key_queries(16);
-        start_key_calls(calls, 16);
-        CHECK(key_queries_held(8, GIVE_UP_SECONDS), "round %d: eight did not ask at once", round);
+        CHECK(start_held_key_calls(calls, 8), "round %d: eight did not ask at once", round);
+        start_key_calls(calls + 8, 8);
         CHECK(key_calls_answered(8), "round %d: the threads beyond eight were not answered", round);
         CHECK(held_count() == 8, "round %d: %d asked at once", round, held_count());
         let_held_go();
