@@ -329,6 +329,10 @@ struct bench_case {
 };
 
 int main(int argc, char **argv) {
+    /* The raw Xlib floors use Xlib from threads of this program beside GTK's own: before any
+       call of Xlib, as a program that does so must. */
+    if (argc >= 2 && (strcmp(argv[1], "threads") == 0 || strcmp(argv[1], "count") == 0))
+        XInitThreads();
     if (argc == 4 && strcmp(argv[1], "threads") == 0) {
         threaded(atof(argv[2]), atoi(argv[3]));
         return sink == -1;
