@@ -2,12 +2,15 @@
    (which keys are down, who owns the clipboard) are asked on them from the calling thread, with a
    bound on the wait for the answer, which Xlib does not have.
 
-   A call waits for no other call's answer: each takes a connection that no other thread is using
-   for as long as it waits. Key state has as many as threads ask at once, up to KEY_LINES; the
-   clipboard, whose calls the seam makes one at a time, has one. Connections beyond the first
-   are opened on a thread of their own when every one a call may use is busy: connecting has no
-   bound, and a server that stops answering then holds that thread and no caller. They stay open
-   for the next calls, whichever thread makes them. */
+   A call waits for no other call's answer: each takes a connection that no other call is using
+   meanwhile, where it can the one its thread used last, so that each thread has one of its own
+   as in a program that opens one per thread: the X server, serving its clients in turn, answers
+   calls that thread after thread makes on one connection more slowly than the same calls spread
+   over a connection per thread. Key state has up to KEY_LINES connections, the clipboard (whose
+   calls the seam makes one at a time) up to CLIPBOARD_LINES; beyond, threads share them. One
+   more is opened, on a thread of its own, when a thread finds none of its own free: connecting
+   has no bound, and a server that stops answering then holds that thread and no caller. They
+   stay open for the program's later calls: a thread that ends leaves its own to the others. */
 #define _GNU_SOURCE /* pthread_cond_clockwait */
 #include "common.h"
 
@@ -22,6 +25,7 @@
 
 /* Enough for the threads a program asks from at once; each is a client of the X server. */
 #define KEY_LINES 8
+#define CLIPBOARD_LINES 4
 
 /* The connections a group of calls may use, each used by one call at a time, under a lock of the
    group's own. */
@@ -30,6 +34,7 @@ struct lines {
     pthread_cond_t freed; /* a connection came free, or one more was opened */
     xcb_connection_t *connections[KEY_LINES];
     int busy[KEY_LINES];
+    const void *used_by[KEY_LINES]; /* the thread that used each last (its token), or null */
     int count, most;
     int opening; /* a connection is being opened for the group */
     int failed;  /* one could not be opened: the group keeps the ones it has */
@@ -47,7 +52,12 @@ enum { NO_LINE = -1, TIMED_OUT = -2 };
 static struct lines key_lines = {
     .lock = PTHREAD_MUTEX_INITIALIZER, .freed = PTHREAD_COND_INITIALIZER, .most = KEY_LINES};
 static struct lines clipboard_lines = {
-    .lock = PTHREAD_MUTEX_INITIALIZER, .freed = PTHREAD_COND_INITIALIZER, .most = 1};
+    .lock = PTHREAD_MUTEX_INITIALIZER, .freed = PTHREAD_COND_INITIALIZER, .most = CLIPBOARD_LINES};
+/* Its address tells the calling thread from the others that live; whether the thread has made a
+   connection its own, which its end gives up (thread_end). */
+static __thread char this_thread, owns_one;
+static pthread_key_t thread_end;
+static int thread_end_made;
 /* Set before any call may use them (vantorel_x_open), and never changed. */
 static char *display_name;
 static xcb_atom_t clipboard_atom;
@@ -123,19 +133,34 @@ static void *open_line(void *data) {
     return NULL;
 }
 
-/* Takes a connection of group that no other call uses, waiting until deadline at most for one;
-   its index, or NO_LINE or TIMED_OUT. A group that has none free and may have more has one
-   opened meanwhile. */
+/* At the end of a thread that made connections its own: they are no longer anyone's. */
+static void forget_thread(void *token) {
+    struct lines *groups[] = {&key_lines, &clipboard_lines};
+    for (size_t g = 0; g < sizeof groups / sizeof groups[0]; g++) {
+        pthread_mutex_lock(&groups[g]->lock);
+        for (int i = 0; i < groups[g]->count; i++)
+            if (groups[g]->used_by[i] == token)
+                groups[g]->used_by[i] = NULL;
+        pthread_mutex_unlock(&groups[g]->lock);
+    }
+}
+
+/* Takes a connection of group that no other call uses, waiting until deadline at most for one:
+   the one the calling thread used last when it is free, else one that no thread has used, else
+   any; its index, or NO_LINE or TIMED_OUT. A thread that finds none of its own free has one more
+   opened meanwhile, while the group may have more. */
 static int take_line(struct lines *group, const struct timespec *deadline) {
     if (display_name == NULL)
         return NO_LINE;
+    const void *me = &this_thread;
     pthread_mutex_lock(&group->lock);
     int taken = NO_LINE;
     for (;;) {
-        for (int i = 0; i < group->count && taken < 0; i++)
-            if (!group->busy[i])
+        for (int i = 0; i < group->count; i++)
+            if (!group->busy[i] && (taken < 0 || group->used_by[i] == me ||
+                                    (group->used_by[i] == NULL && group->used_by[taken] != me)))
                 taken = i;
-        if (taken >= 0)
+        if (taken >= 0 && (group->used_by[taken] == NULL || group->used_by[taken] == me))
             break;
         if (group->count < group->most && !group->opening && !group->failed) {
             pthread_attr_t detached;
@@ -146,7 +171,7 @@ static int take_line(struct lines *group, const struct timespec *deadline) {
             group->failed = !group->opening;
             pthread_attr_destroy(&detached);
         }
-        if (group->count == 0 && !group->opening)
+        if (taken >= 0 || (group->count == 0 && !group->opening))
             break;
         if (pthread_cond_clockwait(&group->freed, &group->lock, CLOCK_MONOTONIC, deadline) ==
             ETIMEDOUT) {
@@ -154,9 +179,15 @@ static int take_line(struct lines *group, const struct timespec *deadline) {
             break;
         }
     }
-    if (taken >= 0)
+    if (taken >= 0) {
         group->busy[taken] = 1;
+        group->used_by[taken] = me;
+    }
     pthread_mutex_unlock(&group->lock);
+    if (taken >= 0 && !owns_one && thread_end_made) {
+        owns_one = 1;
+        pthread_setspecific(thread_end, me);
+    }
     return taken;
 }
 
@@ -186,6 +217,7 @@ void vantorel_x_open(xcb_connection_t *probe) {
         xcb_disconnect(connection);
         return;
     }
+    thread_end_made = pthread_key_create(&thread_end, forget_thread) == 0;
     /* The first connection is key state's; the atom every connection shares is asked on it. */
     struct timespec deadline = vantorel_deadline_in(VANTOREL_GTK_WAIT_MS);
     xcb_intern_atom_reply_t *atom = await_reply(

@@ -469,7 +469,7 @@ static void join_key_calls(struct key_call *calls, int count) {
 
 /* The calls that ask the X server on the library's own connections: a key state whose answer
    has not come holds back neither the clipboard nor another key state; each asks one question;
-   threads that come and go open no more connections than those asking at once, up to a limit. */
+   threads that come and go take the connections of those that went, and a limit holds. */
 static void x_calls_test(void) {
     CHECK(vantorel_clipboard_set_text("ours") == 0, "no clipboard");
     char *text = vantorel_clipboard_get_text();
@@ -481,6 +481,18 @@ static void x_calls_test(void) {
     CHECK(start_held_key_calls(held_calls, 4), "four key states were not asked at once");
     let_held_go();
     join_key_calls(held_calls, 4);
+    /* Threads one after another: each asks on a connection one before it left. */
+    int opened = count_of(&connections_opened);
+    for (int i = 0; i < 6; i++) {
+        struct key_call call;
+        start_key_calls(&call, 1);
+        pthread_join(call.thread, NULL);
+        CHECK(call.state == 0, "a down");
+    }
+    CHECK(count_of(&connections_opened) == opened,
+          "%d connections opened for threads that came "
+          "one after another",
+          count_of(&connections_opened) - opened);
 
     /* Three key states whose answers have not come. */
     hold_key_queries(3);
@@ -517,7 +529,6 @@ static void x_calls_test(void) {
     /* Two rounds of sixteen threads, the second round's new: eight ask at once, each on a
        connection no other uses, while the others wait for one and give 0 when none comes free in
        time; the second round opens no connection. */
-    int opened = 0;
     for (int round = 0; round < 2; round++) {
         struct key_call calls[16];
         key_calls_done = 0;
@@ -533,8 +544,9 @@ static void x_calls_test(void) {
         if (round == 0)
             opened = count_of(&connections_opened);
     }
-    /* GDK's own, eight for key state (the first opened where GTK started) and the clipboard's. */
-    CHECK(opened <= 10, "%d connections opened", opened);
+    /* GDK's own, eight for key state (the first opened where GTK started) and, of the four the
+       clipboard may have, one for each thread that asked it. */
+    CHECK(opened <= 11, "%d connections opened", opened);
     CHECK(count_of(&connections_opened) == opened, "%d more connections opened in later rounds",
           count_of(&connections_opened) - opened);
 }
