@@ -26,6 +26,7 @@
 /* Enough for the threads a program asks from at once; each is a client of the X server. */
 #define KEY_LINES 8
 #define CLIPBOARD_LINES 4
+_Static_assert(CLIPBOARD_LINES <= KEY_LINES, "a group's connections fit in struct lines");
 
 /* The connections a group of calls may use, each used by one call at a time, under a lock of the
    group's own. */
