@@ -30,7 +30,7 @@ foreach(group browser module signals)
 endforeach()
 # The GTK module holds the GLib module's sources too: they share the heap copies of texts.
 set(vantorel_gtk_sources ${vantorel_glib_sources})
-foreach(group clipboard dialogs display misc common)
+foreach(group clipboard dialogs display misc common x11)
   list(APPEND vantorel_gtk_sources ${CMAKE_CURRENT_LIST_DIR}/${group}.c)
 endforeach()
 

@@ -37,6 +37,11 @@ if [ "$only" != settings ]; then
   for mode in ours direct; do
     "$build/bench/gtk_calls" "$mode" 2000 5 20000000 | sed "s/^time /$mode /"
   done >"$work/direct"
+  "$build/bench/gtk_calls" threads 0.5 5 >"$work/threads"
+  valgrind --tool=callgrind --callgrind-out-file="$work/count" --dump-instr=no \
+    "$build/bench/gtk_calls" count 2000 >"$work/count.log" 2>&1 || { cat "$work/count.log"; exit 1; }
+  awk '/^desc: Trigger: Client Request:/ { name = $5 }
+       /^totals:/ && name { print name, $2 / 2000; name = "" }' "$work/count".* >"$work/count.ir"
 fi
 # The first settings call reads the store of GtkLoad.n, ten values as the library writes them;
 # its floor reads the same file with GLib.
@@ -123,6 +128,58 @@ awk '
         cost["direct", r[1]] * scale, cost["ours", r[1]] / cost["direct", r[1]]
     }
   }' "$work/direct"
+
+echo
+echo "From many threads at once: calls per second per thread (best of 5 runs of 0.5 s); the floor"
+echo "of key state is raw Xlib on a connection of each thread's own (XKeysymToKeycode,"
+echo "XQueryKeymap), of the screen one read of a value every thread shares; cost is floor / ours"
+echo
+awk '
+  { rate[$2, $3] = $5 }
+  END {
+    printf "| %-30s | %11s | %11s | %6s | %6s |\n", "call", "ours", "floor", "cost", "goal"
+    print "|--------------------------------|-------------|-------------|--------|--------|"
+    n = split("key_1:key state, 1 thread:|key_4:key state, 4 threads:|key_8:key state, 8 threads:1.5|screen_1:screen size, 1 thread:|screen_8:screen size, 8 threads:", rows, "|")
+    for (i = 1; i <= n; i++) {
+      split(rows[i], r, ":")
+      printf "| %-30s | %11.0f | %11.0f | %6.2f | %6s |\n", r[2], rate[r[1], "ours"],
+        rate[r[1], "floor"], rate[r[1], "floor"] / rate[r[1], "ours"], r[3] == "" ? "" : "<= " r[3]
+    }
+  }' "$work/threads"
+
+echo
+echo "Each group beside another, 4 threads of each (the clipboard reading its own text under the"
+echo "group lock, as the library's primitives take it): calls per second per thread, alone and"
+echo "beside; slowdown is alone / beside; the floor: raw Xlib, each thread on its own connection"
+echo
+awk '
+  { rate[$2, $3] = $5 }
+  END {
+    printf "| %-22s | %9s | %9s | %8s | %6s | %11s | %12s | %14s |\n", "group", "alone", "beside",
+      "slowdown", "goal", "floor alone", "floor beside", "floor slowdown"
+    print "|------------------------|-----------|-----------|----------|--------|-------------|--------------|----------------|"
+    n = split("clipboard:clipboard, its own text|key:key state", rows, "|")
+    for (i = 1; i <= n; i++) {
+      split(rows[i], r, ":")
+      a = rate["alone", r[1]]; b = rate["beside", r[1]]
+      fa = rate["alone", "floor_" r[1]]; fb = rate["beside", "floor_" r[1]]
+      printf "| %-22s | %9.0f | %9.0f | %8.2f | %6s | %11.0f | %12.0f | %14.2f |\n", r[2], a, b,
+        a / b, "<= 1.2", fa, fb, fa / fb
+    }
+  }' "$work/threads"
+
+echo
+echo "One key state, ours against raw Xlib on a connection of its own (instructions under"
+echo "callgrind, 2,000 calls)"
+echo
+awk '
+  { ir[$1] = $2 }
+  END {
+    printf "| %-28s | %9s | %9s | %6s |\n", "call", "ours", "raw Xlib", "ratio"
+    print "|------------------------------|-----------|-----------|--------|"
+    printf "| %-28s | %9.0f | %9.0f | %6.3f |\n", "key state of A (Ir/call)", ir["key_state_ours"],
+      ir["key_state_xlib"], ir["key_state_ours"] / ir["key_state_xlib"]
+  }' "$work/count.ir"
 
 fi
 
