@@ -29,6 +29,23 @@ void vantorel_unlock(enum vantorel_service_lock lock) {
 static pthread_mutex_t services[vantorel_service_locks] = {
     PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 
+/* A process forked while another thread holds a group's lock would find it held for good: the
+   child has no such thread to let it go. So fork waits for every lock (a call under one returns
+   within its bounds), and parent and child each let them go afterwards. */
+static void take_all(void) {
+    for (int i = 0; i < vantorel_service_locks; i++)
+        pthread_mutex_lock(&services[i]);
+}
+
+static void give_all(void) {
+    for (int i = vantorel_service_locks - 1; i >= 0; i--)
+        pthread_mutex_unlock(&services[i]);
+}
+
+__attribute__((constructor)) static void watch_forks(void) {
+    pthread_atfork(take_all, give_all, give_all);
+}
+
 void vantorel_lock(enum vantorel_service_lock lock) {
     pthread_mutex_lock(&services[SERVED_BY(lock)]);
 }
