@@ -29,29 +29,41 @@ void vantorel_unlock(enum vantorel_service_lock lock) {
 static pthread_mutex_t services[vantorel_service_locks] = {
     PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 
+/* The locks the calling thread holds, and those it took for a fork: one bit each. */
+static __thread unsigned held_here, taken_for_fork;
+
+void vantorel_lock(enum vantorel_service_lock lock) {
+    pthread_mutex_lock(&services[SERVED_BY(lock)]);
+    held_here |= 1u << SERVED_BY(lock);
+}
+
+void vantorel_unlock(enum vantorel_service_lock lock) {
+    held_here &= ~(1u << SERVED_BY(lock));
+    pthread_mutex_unlock(&services[SERVED_BY(lock)]);
+}
+
 /* A process forked while another thread holds a group's lock would find it held for good: the
-   child has no such thread to let it go. So fork waits for every lock (a call under one returns
-   within its bounds), and parent and child each let them go afterwards. */
+   child has no such thread to let it go. So fork waits for every lock another thread holds (a call
+   under one returns within its bounds), and parent and child each let those go afterwards. A lock
+   the forking thread holds itself (a platform call that starts a program) is its own in the child
+   too. */
 static void take_all(void) {
     for (int i = 0; i < vantorel_service_locks; i++)
-        pthread_mutex_lock(&services[i]);
+        if (!(held_here & (1u << i))) {
+            pthread_mutex_lock(&services[i]);
+            taken_for_fork |= 1u << i;
+        }
 }
 
 static void give_all(void) {
     for (int i = vantorel_service_locks - 1; i >= 0; i--)
-        pthread_mutex_unlock(&services[i]);
+        if (taken_for_fork & (1u << i))
+            pthread_mutex_unlock(&services[i]);
+    taken_for_fork = 0;
 }
 
 __attribute__((constructor)) static void watch_forks(void) {
     pthread_atfork(take_all, give_all, give_all);
-}
-
-void vantorel_lock(enum vantorel_service_lock lock) {
-    pthread_mutex_lock(&services[SERVED_BY(lock)]);
-}
-
-void vantorel_unlock(enum vantorel_service_lock lock) {
-    pthread_mutex_unlock(&services[SERVED_BY(lock)]);
 }
 
 #endif
