@@ -29,16 +29,20 @@ void vantorel_unlock(enum vantorel_service_lock lock) {
 static pthread_mutex_t services[vantorel_service_locks] = {
     PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER, PTHREAD_MUTEX_INITIALIZER};
 
-/* The locks the calling thread holds, and those it took for a fork: one bit each. */
-static __thread unsigned held_here, taken_for_fork;
+/* Which thread holds each lock, while one does; read by a thread about to fork. */
+static pthread_t holders[vantorel_service_locks];
+static int held[vantorel_service_locks];
+/* The locks a forking thread took before the fork, to give back in parent and child. */
+static unsigned taken_for_fork;
 
 void vantorel_lock(enum vantorel_service_lock lock) {
     pthread_mutex_lock(&services[SERVED_BY(lock)]);
-    held_here |= 1u << SERVED_BY(lock);
+    __atomic_store_n(&holders[SERVED_BY(lock)], pthread_self(), __ATOMIC_RELAXED);
+    __atomic_store_n(&held[SERVED_BY(lock)], 1, __ATOMIC_RELEASE);
 }
 
 void vantorel_unlock(enum vantorel_service_lock lock) {
-    held_here &= ~(1u << SERVED_BY(lock));
+    __atomic_store_n(&held[SERVED_BY(lock)], 0, __ATOMIC_RELAXED);
     pthread_mutex_unlock(&services[SERVED_BY(lock)]);
 }
 
@@ -49,7 +53,8 @@ void vantorel_unlock(enum vantorel_service_lock lock) {
    too. */
 static void take_all(void) {
     for (int i = 0; i < vantorel_service_locks; i++)
-        if (!(held_here & (1u << i))) {
+        if (!__atomic_load_n(&held[i], __ATOMIC_ACQUIRE) ||
+            !pthread_equal(__atomic_load_n(&holders[i], __ATOMIC_RELAXED), pthread_self())) {
             pthread_mutex_lock(&services[i]);
             taken_for_fork |= 1u << i;
         }
