@@ -125,7 +125,8 @@ if(NOT APPLE)
   # the defaults' before the others, whose classes may read the defaults as they initialise.
   list(APPEND VANTOREL_PLATFORM_SOURCES
     ${compat}/process.m ${compat}/plist.m ${compat}/defaults.m ${compat}/host_signals.m
-    ${compat}/forked.m ${compat}/pasteboard.m ${compat}/compat.m ${compat}/x11_screen.c)
+    ${compat}/forked.m ${compat}/connections.m ${compat}/pasteboard.m ${compat}/compat.m
+    ${compat}/x11.c)
 endif()
 set(VANTOREL_PLATFORM_LIBRARIES vantorel_objc)
 

@@ -1,5 +1,5 @@
 /* Bodies of what compat.h declares but for the pasteboard's (pasteboard.m) and of the Quartz
-   Display Services that mac/ calls (measured through x11_screen.c), and four run-time repairs
+   Display Services that mac/ calls (measured through x11.c), and four run-time repairs
    made when the library loads: a save panel of its own for each dialog, an application object
    that is made only while the X server answers and leaves the host's signals alone, one that
    finishes launching without taking the host's command line for documents to open, and a
@@ -8,7 +8,7 @@
 #include "compat.h"
 #include "forked.h"
 #include "host_signals.h"
-#include "x11_screen.h"
+#include "x11.h"
 
 #import <AppKit/NSErrors.h>
 #import <ApplicationServices/ApplicationServices.h>

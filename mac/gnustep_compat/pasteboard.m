@@ -8,11 +8,29 @@
    and so is every answer of the server once reached (GNUstep's own bound). */
 #include "compat.h"
 #include "forked.h"
+#include "texts.h"
+#include "x11.h"
 
 #include <objc/runtime.h>
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
+
+/* The text another X program offers on the CLIPBOARD, read from the X server: the pasteboard
+   server, which bridges the general pasteboard to it, has a text for it but gives none when
+   the text is empty or not valid UTF-8. Its bytes that are not UTF-8 are read as Latin-1, as
+   the library reads texts the system gave; a NUL ends it. Nil when there is none. */
+static NSString *text_of_x11_clipboard(void) {
+    char *bytes;
+    size_t length;
+    if (vantorel_x11_clipboard_text(&bytes, &length) != 1)
+        return nil;
+    char *text = vantorel_heap_utf8(bytes);
+    free(bytes);
+    NSString *string = text != NULL ? [NSString stringWithUTF8String:text] : nil;
+    free(text);
+    return string;
+}
 
 @implementation NSPasteboard (VantorelCompat)
 - (NSInteger)clearContents {
@@ -22,8 +40,12 @@
 - (NSArray *)readObjectsForClasses:(NSArray *)classes options:(NSDictionary *)options {
     (void)options;
     NSString *string = nil;
-    if ([classes containsObject:[NSString class]])
+    if ([classes containsObject:[NSString class]]) {
         string = [self stringForType:NSStringPboardType];
+        if (string == nil && [[self name] isEqualToString:NSGeneralPboard] &&
+            [[self types] containsObject:NSStringPboardType])
+            string = text_of_x11_clipboard();
+    }
     return string != nil ? [NSArray arrayWithObject:string] : [NSArray array];
 }
 @end

@@ -1,6 +1,6 @@
 /* The servers of a GNUstep session of scripts/headless/session.sh that a test stops or kills:
-   its X server and its pasteboard server, found by what they serve, never by name (other
-   sessions run theirs beside it). */
+   its X server, its pasteboard server and its notification server, found by what they serve, never
+   by name (other sessions run theirs beside it). */
 #ifndef VANTOREL_TEST_SERVERS_H
 #define VANTOREL_TEST_SERVERS_H
 
@@ -14,13 +14,13 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-/* The process id of the session's pasteboard server, from the name it is registered under
-   (GNUstep's name server keeps each name in a file under TMP: its port, then its process id);
-   0 when there is none. */
-static inline pid_t pasteboard_server(void) {
+/* The process id of the session's server registered under the name given in base64 (GNUstep's
+   name server keeps each name in a file under TMP: its port, then its process id); 0 when there
+   is none. */
+static inline pid_t registered_server(const char *base64_name) {
     char path[PATH_MAX], port[PATH_MAX];
-    snprintf(path, sizeof path, "%s/NSMessagePort/names/R05Vc3RlcEdTUGFzdGVib2FyZFNlcnZlcg==",
-             getenv("TMP") != NULL ? getenv("TMP") : "/tmp");
+    snprintf(path, sizeof path, "%s/NSMessagePort/names/%s",
+             getenv("TMP") != NULL ? getenv("TMP") : "/tmp", base64_name);
     FILE *file = fopen(path, "r");
     long pid = 0;
     if (file == NULL || fscanf(file, "%4095s %ld", port, &pid) != 2)
@@ -28,6 +28,17 @@ static inline pid_t pasteboard_server(void) {
     if (file != NULL)
         fclose(file);
     return (pid_t)pid;
+}
+
+/* The pasteboard server, gpbs. */
+static inline pid_t pasteboard_server(void) {
+    return registered_server(
+        "R05Vc3RlcEdTUGFzdGVib2FyZFNlcnZlcg=="); /* GNUstepGSPasteboardServer */
+}
+
+/* The distributed notification server, gdnc. */
+static inline pid_t notification_server(void) {
+    return registered_server("R0ROQ1NlcnZlcg=="); /* GDNCServer */
 }
 
 /* The process id of the X server of DISPLAY (":N"), the peer of a connection to its socket; 0

@@ -1,9 +1,9 @@
 /* Waiting on other processes: an X11 clipboard owner that never answers must not hold a read
-   of the clipboard longer than its bound, nor a stopped pasteboard server or X server any call
-   that needs it. Runs inside a session of scripts/headless/session.sh (Xvfb, and gpbs, which
-   bridges the pasteboard to X11).
+   of the clipboard longer than its bound, nor a stopped pasteboard, notification or X server,
+   nor a program of the workspace that never ends, any call that needs it. Runs inside a session of
+   scripts/headless/session.sh (Xvfb, and gpbs, which bridges the pasteboard to X11).
 
-   Usage: waits_test hung-owner | stopped-servers | hung-tasks
+   Usage: waits_test hung-owner | stopped-servers | stopped-notification-server | hung-tasks
    (first-window is the child of hung-tasks) */
 #include "browser.h"
 #include "clipboard.h"
@@ -196,8 +196,13 @@ static void check_stopped_x_server(void) {
     CHECK(confirmed == 0 && process_state(server) == 'T', "the question answered %d, the server %c",
           confirmed, process_state(server));
     kill(server, SIGCONT);
-    size = (struct screen_size){-1, -1};
-    CHECK(on_worker(measure_screen, &size), "the worker did not return once the server ran");
+    /* Until the server has answered the threads it held, thirty seconds at most (a safety
+       limit). */
+    for (double deadline = now() + 30; now() < deadline;) {
+        size = (struct screen_size){-1, -1};
+        if (on_worker(measure_screen, &size) && size.width == before.width)
+            break;
+    }
     CHECK(size.width == before.width && size.height == before.height, "once it runs: %dx%d",
           size.width, size.height);
     size = (struct screen_size){-1, -1};
@@ -305,6 +310,24 @@ static void check_hung_tasks(void) {
     CHECK(system(text) == 0, "%s", text);
 }
 
+/* The calls that reach the distributed notification server while it is stopped: a URL opened
+   and the first window made (the workspace and the application object use it) return while it
+   is still stopped. */
+static void check_stopped_notification_server(void) {
+    pid_t server = notification_server();
+    CHECK(stop(server), "the notification server %d was not stopped", (int)server);
+    alarm(GIVE_UP_SECONDS * 6);
+    int opened = vantorel_browser_launch("https://example.invalid/");
+    CHECK(opened == 0 && process_state(server) == 'T', "the URL gave %d, the server %c", opened,
+          process_state(server));
+    struct screen_size size = {-1, -1};
+    vantorel_display_get_screen_size(&size);
+    CHECK(size.width >= 0 && process_state(server) == 'T', "the screen %dx%d, the server %c",
+          size.width, size.height, process_state(server));
+    alarm(0);
+    kill(server, SIGKILL);
+}
+
 int main(int argc, char **argv) {
     if (argc == 2 && strcmp(argv[1], "first-window") == 0)
         return first_window();
@@ -312,13 +335,18 @@ int main(int argc, char **argv) {
         check_hung_tasks();
         return report("waits_test hung-tasks");
     }
+    if (argc == 2 && strcmp(argv[1], "stopped-notification-server") == 0) {
+        check_stopped_notification_server();
+        return report("waits_test stopped-notification-server");
+    }
     if (argc == 2 && strcmp(argv[1], "stopped-servers") == 0) {
         check_stopped_pasteboard();
         check_stopped_x_server();
         return report("waits_test stopped-servers");
     }
     if (argc != 2 || strcmp(argv[1], "hung-owner") != 0) {
-        fprintf(stderr, "usage: waits_test hung-owner | stopped-servers | hung-tasks\n");
+        fprintf(stderr, "usage: waits_test hung-owner | stopped-servers | "
+                        "stopped-notification-server | hung-tasks\n");
         return 2;
     }
     int pipe_fds[2];
