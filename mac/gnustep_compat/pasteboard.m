@@ -78,6 +78,8 @@ static server_function original_server;
 static pthread_t server_thread;
 static BOOL server_thread_runs;
 static pthread_once_t server_thread_started = PTHREAD_ONCE_INIT;
+/* Held by the caller whose request it is, a bounded time. */
+static pthread_mutex_t one_request = PTHREAD_MUTEX_INITIALIZER;
 static pthread_mutex_t request_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t request_changed;
 static BOOL requested, abandoned;
@@ -152,8 +154,9 @@ static id pasteboard_server(id self, SEL command) {
     struct timespec deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
     deadline.tv_sec += REACH_SECONDS;
+    pthread_mutex_lock(&one_request);
     pthread_mutex_lock(&request_lock);
-    /* Behind another caller's request, or one that a caller stopped waiting for. */
+    /* Behind a request that its caller stopped waiting for. */
     BOOL reached = wait_served(&deadline);
     if (reached) {
         requested = YES;
@@ -168,6 +171,7 @@ static id pasteboard_server(id self, SEL command) {
         failure = nil;
     }
     pthread_mutex_unlock(&request_lock);
+    pthread_mutex_unlock(&one_request);
     if (!reached)
         [NSException raise:NSPasteboardCommunicationException
                     format:@"The pasteboard server did not answer"];

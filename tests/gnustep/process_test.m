@@ -599,6 +599,8 @@ int main(int argc, char **argv) {
     if (n <= 0)
         return 2;
     self_path[n] = '\0';
+    /* A child's lines reach its parent even when it is ended by a signal. */
+    setvbuf(stdout, NULL, _IOLBF, 0);
     if (argc == 4 && strcmp(argv[1], "first-call") == 0)
         return first_call(argv[2], argv[3]);
     if (argc == 2 && strcmp(argv[1], "server-gone") == 0)
