@@ -149,9 +149,9 @@ fi
 echo "clean-room: the root made in $((SECONDS - started)) s"
 # What every installed system has and minbase lacks: a name for the loopback address.
 printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$room/etc/hosts"
-mkdir -p "$room/root/vantorel"
-"${git[@]}" archive HEAD | tar -x -C "$room/root/vantorel"
-echo "clean-room: $commit copied to /root/vantorel"
+mkdir -p "$room/srv/vantorel"
+"${git[@]}" archive HEAD | tar -x -C "$room/srv/vantorel"
+echo "clean-room: $commit copied to /srv/vantorel"
 
 # Run inside new PID and mount namespaces, as their first process: the room becomes the whole
 # file system, with what a booted machine has mounted, and the command runs in the checkout with
@@ -173,7 +173,7 @@ mkdir -p "$room/run/lock"
 cd "$room"
 pivot_root . .
 umount -l .
-cd /root/vantorel
+cd /srv/vantorel
 exec /usr/bin/env -i HOME=/root USER=root LOGNAME=root SHELL=/bin/bash \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin "$@"
 '
@@ -203,9 +203,9 @@ else
     in_room run 3600 bash scripts/run.sh
     in_room test 14400 bash scripts/test.sh
 fi
-if compgen -G "$room/root/vantorel/build/*.log" >/dev/null; then
+if compgen -G "$room/srv/vantorel/build/*.log" >/dev/null; then
     mkdir -p "$dir/build"
-    cp "$room"/root/vantorel/build/*.log "$dir/build/"
+    cp "$room"/srv/vantorel/build/*.log "$dir/build/"
 fi
 
 echo "clean-room: $commit on minimal Debian 12 (logs in $dir):"
