@@ -15,6 +15,7 @@
 #ifndef VANTOREL_GTK_COMMON_H
 #define VANTOREL_GTK_COMMON_H
 
+#include "deadline.h"
 #include "texts.h"
 
 #include <gtk/gtk.h>
@@ -64,9 +65,6 @@ int vantorel_gtk_own_thread(void);
 /* Registers what runs on the GTK thread when the process ends, before GTK is left (the
    clipboard hands its text to a clipboard manager there). One hook; the last registered holds. */
 void vantorel_gtk_at_exit(void (*hook)(void));
-
-/* A deadline ms milliseconds from now on the monotonic clock. */
-struct timespec vantorel_deadline_in(long ms);
 
 /* On the GTK thread, once GTK has opened its display: makes the library's own connection to the
    same X server (x11.c), of probe (the connection the library's thread first reached the server

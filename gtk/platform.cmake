@@ -36,7 +36,8 @@ endforeach()
 
 add_library(vantorel_gtk INTERFACE)
 target_include_directories(vantorel_gtk INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
-target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam)
+target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam
+  vantorel_posix)
 
 # vantorel_module(<target> <file name> <sources> <libraries...>)
 function(vantorel_module target file sources)
