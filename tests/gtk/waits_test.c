@@ -11,6 +11,7 @@
                      | children | screen-change | x-calls */
 #define _GNU_SOURCE
 #include "check.h"
+#include "clock.h"
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
@@ -33,12 +34,6 @@
 /* Far above the bound of any one call (a second or two), far below what an unbounded wait on a
    silent owner takes (GTK gives up on each text type after 30 s). */
 #define GIVE_UP_SECONDS 20
-
-static double now(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 /* Reads one line from fd into line (at most size - 1 bytes); 0 at the end of the stream. */
 static int read_line(int fd, char *line, size_t size) {
@@ -237,13 +232,19 @@ static int in_state(pid_t pid, char state) {
     return 0;
 }
 
-/* An X server that stops answering (SIGSTOP): the calls that need it give their empty answers
-   within their bound, and the services that do not need it are not held by it. */
-static void stopped_server_test(const char *pid_file) {
+/* The pid of the session's X server, as the file at pid_file holds it; 0 or less for none. */
+static pid_t recorded_pid(const char *pid_file) {
     gchar *pid_text = NULL;
     CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
     pid_t server = pid_text != NULL ? atoi(pid_text) : 0;
     g_free(pid_text);
+    return server;
+}
+
+/* An X server that stops answering (SIGSTOP): the calls that need it give their empty answers
+   within their bound, and the services that do not need it are not held by it. */
+static void stopped_server_test(const char *pid_file) {
+    pid_t server = recorded_pid(pid_file);
     if (server <= 0)
         return;
     /* GTK started while the server answers, and the program owns the clipboard. */
@@ -287,10 +288,7 @@ static void stopped_server_test(const char *pid_file) {
 /* An X server that answers nothing when GTK is first needed: the calls give their empty answers
    within their bound, and once the server answers again GTK starts and serves them. */
 static void stopped_at_start_test(const char *pid_file) {
-    gchar *pid_text = NULL;
-    CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
-    pid_t server = pid_text != NULL ? atoi(pid_text) : 0;
-    g_free(pid_text);
+    pid_t server = recorded_pid(pid_file);
     if (server <= 0)
         return;
     kill(server, SIGSTOP);

@@ -18,6 +18,7 @@
      stopped-at-start  the compositor stopped when GTK is first needed, without DISPLAY */
 #define _GNU_SOURCE
 #include "check.h"
+#include "clock.h"
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
@@ -193,13 +194,14 @@ static gchar *seat_picture(void) {
 static gchar *screen_drawn(const char *before) {
     gchar *last = NULL;
     for (int i = 0; i < GIVE_UP_SECONDS * 10; i++) {
-        gchar *now = seat_picture();
-        if (now != NULL && same_text(now, last) && atoi(now) > 1 && !same_text(now, before)) {
+        gchar *picture = seat_picture();
+        if (picture != NULL && same_text(picture, last) && atoi(picture) > 1 &&
+            !same_text(picture, before)) {
             g_free(last);
-            return now;
+            return picture;
         }
         g_free(last);
-        last = now;
+        last = picture;
         g_usleep(100000);
     }
     g_free(last);
@@ -227,9 +229,9 @@ static void *answer(void *data) {
     for (int try = 0; try < 2 && question != NULL && !person->answered; try++) {
         at_the_seat("key", person->key);
         for (int i = 0; i < 50 && !person->answered; i++) {
-            gchar *now = seat_picture();
-            person->answered = now != NULL && !same_text(now, question);
-            g_free(now);
+            gchar *picture = seat_picture();
+            person->answered = picture != NULL && !same_text(picture, question);
+            g_free(picture);
             if (!person->answered)
                 g_usleep(100000);
         }
@@ -327,12 +329,6 @@ static void host(void) {
 
     gtk_widget_destroy(window);
     clipboard_refused("the host's GTK, its window gone");
-}
-
-static double now(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 /* A compositor that answers nothing when GTK is first needed (stopped, by the pid its session
