@@ -17,6 +17,7 @@
 #include "display.h"
 #include "fileutils.h"
 #include "misc.h"
+#include "stopped_server.h"
 #include "x_requests.h"
 
 #include <X11/Xlib.h>
@@ -232,15 +233,6 @@ static int in_state(pid_t pid, char state) {
     return 0;
 }
 
-/* The pid of the session's X server, as the file at pid_file holds it; 0 or less for none. */
-static pid_t recorded_pid(const char *pid_file) {
-    gchar *pid_text = NULL;
-    CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
-    pid_t server = pid_text != NULL ? atoi(pid_text) : 0;
-    g_free(pid_text);
-    return server;
-}
-
 /* An X server that stops answering (SIGSTOP): the calls that need it give their empty answers
    within their bound, and the services that do not need it are not held by it. */
 static void stopped_server_test(const char *pid_file) {
@@ -293,22 +285,7 @@ static void stopped_at_start_test(const char *pid_file) {
         return;
     kill(server, SIGSTOP);
     CHECK(in_state(server, 'T'), "the server did not stop");
-    struct screen_size size = {-1, -1};
-    double started = now();
-    vantorel_display_get_screen_size(&size);
-    double took = now() - started;
-    CHECK(size.width == 0 && size.height == 0, "a screen of %dx%d from a stopped server",
-          size.width, size.height);
-    CHECK(took < GIVE_UP_SECONDS, "the first call waited %.1f s for a stopped server", took);
-    kill(server, SIGCONT);
-    int up = 0;
-    for (int i = 0; i < GIVE_UP_SECONDS * 100 && !up; i++) {
-        vantorel_display_get_screen_size(&size);
-        up = size.width == 1280 && size.height == 1024;
-        if (!up)
-            usleep(10000);
-    }
-    CHECK(up, "the screen read %dx%d after the server came back", size.width, size.height);
+    screen_through_a_stopped_start(server, "server", 1280, 1024, GIVE_UP_SECONDS);
     CHECK(vantorel_clipboard_set_text("after the start") == 0, "no clipboard after the start");
 }
 

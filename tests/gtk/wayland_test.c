@@ -18,11 +18,11 @@
      stopped-at-start  the compositor stopped when GTK is first needed, without DISPLAY */
 #define _GNU_SOURCE
 #include "check.h"
-#include "clock.h"
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
 #include "misc.h"
+#include "stopped_server.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -335,29 +335,11 @@ static void host(void) {
    recorded): the first call gives its empty answer within its bound, and once the compositor
    answers again GTK starts on it. */
 static void stopped_at_start(const char *pid_file) {
-    gchar *pid_text = NULL;
-    CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
-    pid_t compositor = pid_text != NULL ? atoi(pid_text) : 0;
-    g_free(pid_text);
+    pid_t compositor = recorded_pid(pid_file);
     if (compositor <= 0)
         return;
     kill(compositor, SIGSTOP);
-    struct screen_size size = {-1, -1};
-    double started = now();
-    vantorel_display_get_screen_size(&size);
-    double took = now() - started;
-    kill(compositor, SIGCONT);
-    CHECK(size.width == 0 && size.height == 0, "a screen of %dx%d from a stopped compositor",
-          size.width, size.height);
-    CHECK(took < GIVE_UP_SECONDS, "the first call waited %.1f s for a stopped compositor", took);
-    int up = 0;
-    for (int i = 0; i < GIVE_UP_SECONDS * 100 && !up; i++) {
-        vantorel_display_get_screen_size(&size);
-        up = size.width == 1024 && size.height == 768;
-        if (!up)
-            g_usleep(10000);
-    }
-    CHECK(up, "the screen read %dx%d after the compositor came back", size.width, size.height);
+    screen_through_a_stopped_start(compositor, "compositor", 1024, 768, GIVE_UP_SECONDS);
 }
 
 int main(int argc, char **argv) {
