@@ -61,18 +61,6 @@ static int on_gtk_thread(void) {
     return syscall(SYS_gettid) == getpid();
 }
 
-struct timespec vantorel_deadline_in(long ms) {
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += ms / 1000;
-    deadline.tv_nsec += ms % 1000 * 1000000L;
-    if (deadline.tv_nsec >= 1000000000L) {
-        deadline.tv_sec++;
-        deadline.tv_nsec -= 1000000000L;
-    }
-    return deadline;
-}
-
 /* Opens the display and sets GTK up on it: non-zero when it is usable. X11 comes first where
    the user's GDK_BACKEND allows it: on a Wayland desktop XWayland's clipboard is shared with
    every program, whereas Wayland's belongs to the program with the focused window, and the
@@ -205,11 +193,7 @@ static void after_fork_in_child(void) {
    the library's own; nobody when no display can be opened. */
 static void start_gtk(void) {
     pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
-    pthread_condattr_t attributes;
-    pthread_condattr_init(&attributes);
-    pthread_condattr_setclock(&attributes, CLOCK_MONOTONIC);
-    pthread_cond_init(&changed, &attributes);
-    pthread_condattr_destroy(&attributes);
+    vantorel_monotonic_condition(&changed);
 
     GdkDisplay *display = gdk_display_get_default();
     if (display != NULL) {

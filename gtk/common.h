@@ -1,7 +1,10 @@
 /* What the gtk/ sources share: the GTK thread that every use of GTK goes through (common.c),
    connections of the library's own to the X server for the questions that need no GTK (x11.c),
-   the seam's texts (heap copies of texts handed up), and the host's signal dispositions, kept
-   through GTK's and GIO's set-up (signals.c).
+   the seam's texts (heap copies of texts handed up), common/'s deadlines, and the host's signal
+   dispositions, kept through the steps that change them (signals.h): GTK's start and the first
+   socket of GIO (the session bus a launch reaches) each ignore SIGPIPE for the whole process,
+   once. GLib sends on its sockets with MSG_NOSIGNAL, so it needs no such help; the host's own
+   disposition stands.
 
    GTK is single-threaded: every call into it must come from the one thread that runs its main
    loop. When the host has initialised GTK itself, that is the host's main thread. Otherwise the
@@ -15,6 +18,8 @@
 #ifndef VANTOREL_GTK_COMMON_H
 #define VANTOREL_GTK_COMMON_H
 
+#include "deadline.h"
+#include "signals.h"
 #include "texts.h"
 
 #include <gtk/gtk.h>
@@ -65,9 +70,6 @@ int vantorel_gtk_own_thread(void);
    clipboard hands its text to a clipboard manager there). One hook; the last registered holds. */
 void vantorel_gtk_at_exit(void (*hook)(void));
 
-/* A deadline ms milliseconds from now on the monotonic clock. */
-struct timespec vantorel_deadline_in(long ms);
-
 /* On the GTK thread, once GTK has opened its display: makes the library's own connection to the
    same X server (x11.c), of probe (the connection the library's thread first reached the server
    on, or null) when it reaches that display; none for a display that is not X11. */
@@ -83,15 +85,5 @@ int vantorel_x_key_down(uint32_t keysym);
 /* 1 when the server answered, the window that owns the CLIPBOARD selection (0 for none) then in
  *owner; 0 when it did not answer in time. */
 int vantorel_x_clipboard_owner(uint32_t *owner);
-
-/* Every signal's disposition, as noted (signals.c, in both modules): GTK's start and GIO's
-   first socket change some, and the library leaves each as the host had it. */
-struct vantorel_signals {
-    int known[NSIG];
-    struct sigaction actions[NSIG];
-};
-void vantorel_signals_note(struct vantorel_signals *noted);
-/* Puts back each disposition that changed since it was noted. */
-void vantorel_signals_restore(const struct vantorel_signals *noted);
 
 #endif

@@ -25,7 +25,7 @@ foreach(group registry fileutils)
   list(APPEND vantorel_own_sources ${CMAKE_CURRENT_LIST_DIR}/${group}.c)
 endforeach()
 set(vantorel_glib_sources)
-foreach(group browser module signals)
+foreach(group browser module)
   list(APPEND vantorel_glib_sources ${CMAKE_CURRENT_LIST_DIR}/${group}.c)
 endforeach()
 # The GTK module holds the GLib module's sources too: they share the heap copies of texts.
@@ -36,7 +36,8 @@ endforeach()
 
 add_library(vantorel_gtk INTERFACE)
 target_include_directories(vantorel_gtk INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../include)
-target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam)
+target_link_libraries(vantorel_gtk INTERFACE PkgConfig::VANTOREL_GTK Threads::Threads vantorel_seam
+  vantorel_posix)
 
 # vantorel_module(<target> <file name> <sources> <libraries...>)
 function(vantorel_module target file sources)
@@ -51,7 +52,8 @@ function(vantorel_module target file sources)
 endfunction()
 
 # The GLib module's sources see GTK's headers (gtk/common.h) but link nothing of GTK's.
-vantorel_module(vantorel_glib_module vantorel-glib vantorel_glib_sources PkgConfig::VANTOREL_GIO)
+vantorel_module(vantorel_glib_module vantorel-glib vantorel_glib_sources PkgConfig::VANTOREL_GIO
+  vantorel_posix)
 target_include_directories(vantorel_glib_module PRIVATE ${VANTOREL_GTK_INCLUDE_DIRS})
 target_compile_options(vantorel_glib_module PRIVATE ${VANTOREL_GTK_CFLAGS_OTHER})
 target_compile_definitions(vantorel_glib_module PRIVATE VANTOREL_GLIB_MODULE_ONLY)

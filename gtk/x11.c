@@ -69,15 +69,6 @@ static struct key_entry *keys;
 static int key_count, mapping_known;
 static unsigned int mapping_changes;
 
-/* Milliseconds left until deadline, 0 once it has passed. */
-static int ms_left(const struct timespec *deadline) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long left =
-        (deadline->tv_sec - now.tv_sec) * 1000LL + (deadline->tv_nsec - now.tv_nsec) / 1000000L;
-    return left > 0 ? (int)left : 0;
-}
-
 /* Reads the events the server sends every client: only a changed keyboard mapping matters. */
 static void drain_events(xcb_connection_t *connection) {
     xcb_generic_event_t *event;
@@ -102,7 +93,7 @@ static void *await_reply(xcb_connection_t *connection, unsigned int sequence,
         return NULL;
     for (;;) {
         struct pollfd readable = {xcb_get_file_descriptor(connection), POLLIN, 0};
-        int polled = poll(&readable, 1, ms_left(deadline));
+        int polled = poll(&readable, 1, vantorel_ms_left(deadline));
         void *reply = NULL;
         xcb_generic_error_t *error = NULL;
         int answered = xcb_poll_for_reply(connection, sequence, &reply, &error);
@@ -110,7 +101,7 @@ static void *await_reply(xcb_connection_t *connection, unsigned int sequence,
         free(error);
         if (answered)
             return reply;
-        if ((polled < 0 && errno != EINTR) || ms_left(deadline) == 0) {
+        if ((polled < 0 && errno != EINTR) || vantorel_ms_left(deadline) == 0) {
             xcb_discard_reply(connection, sequence);
             return NULL;
         }

@@ -92,6 +92,9 @@ else()
   # The screen is measured off the main thread through Xlib.
   find_package(X11 REQUIRED)
   target_link_libraries(vantorel_objc INTERFACE X11::X11)
+  # gnustep_compat/ bounds its waits and keeps the host's signals as gtk/ does, with common/'s
+  # deadlines and dispositions.
+  target_link_libraries(vantorel_objc INTERFACE vantorel_posix)
   # Libraries go after the objects that need them; the rest are options of the link itself.
   foreach(item ${gnustep_gui_libs})
     if(item MATCHES "^-l")

@@ -96,8 +96,8 @@ static id shared_application(id self, SEL command) {
     if (NSApp == nil && vantorel_x11_screen_size(&width, &height) < 0)
         [NSException raise:NSWindowServerCommunicationException
                     format:@"The X server did not answer"];
-    struct host_signals host;
-    vantorel_signals_save(&host);
+    struct vantorel_signals host;
+    vantorel_signals_note(&host);
     id application = original_shared_application(self, command);
     vantorel_signals_restore(&host);
     return application;

@@ -1,21 +1,10 @@
-/* The host's signals, kept as the host set them across what GNUstep does (host_signals.m). */
+/* The host's signals, kept as the host set them across what GNUstep does (host_signals.m): each
+   disposition GNUstep changes noted and put back with common/'s signals.h, and the signal a
+   library call may raise held back on its thread. */
 #ifndef VANTOREL_HOST_SIGNALS_H
 #define VANTOREL_HOST_SIGNALS_H
 
-#include <signal.h>
-
-/* What every signal is set to do. */
-struct host_signals {
-    struct sigaction actions[NSIG];
-    int read[NSIG]; /* the signal's disposition could be read (some are the C library's own) */
-};
-
-/* Reads what every signal is set to do now. */
-__attribute__((visibility("hidden"))) void vantorel_signals_save(struct host_signals *saved);
-
-/* Sets every signal whose disposition changed since saved back to what saved holds. */
-__attribute__((visibility("hidden"))) void
-vantorel_signals_restore(const struct host_signals *saved);
+#include "signals.h"
 
 /* Holds the signal back on the calling thread while the library does what may raise it there
    (a write to a closed socket, past the file-size limit): the call then fails instead of the

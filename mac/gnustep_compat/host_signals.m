@@ -23,30 +23,6 @@
 /* How long waiting for a task lasts at most: far longer than make_services takes. */
 #define TASK_WAIT_SECONDS 5
 
-void vantorel_signals_save(struct host_signals *saved) {
-    for (int number = 1; number < NSIG; number++)
-        saved->read[number] = sigaction(number, NULL, &saved->actions[number]) == 0;
-}
-
-/* Whether two dispositions are the same: handler, flags and the signals they hold back. */
-static int same_disposition(const struct sigaction *a, const struct sigaction *b) {
-    if (a->sa_handler != b->sa_handler || a->sa_flags != b->sa_flags)
-        return 0;
-    for (int number = 1; number < NSIG; number++)
-        if (sigismember(&a->sa_mask, number) != sigismember(&b->sa_mask, number))
-            return 0;
-    return 1;
-}
-
-void vantorel_signals_restore(const struct host_signals *saved) {
-    for (int number = 1; number < NSIG; number++) {
-        struct sigaction now;
-        if (saved->read[number] && sigaction(number, NULL, &now) == 0 &&
-            !same_disposition(&now, &saved->actions[number]))
-            sigaction(number, &saved->actions[number], NULL);
-    }
-}
-
 sigset_t vantorel_signal_hold(int number) {
     sigset_t only, before;
     sigemptyset(&only);
@@ -111,8 +87,8 @@ static void wait_until_exit(id self, SEL command) {
 + (void)load {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     /* NSTask catches SIGCHLD as it initialises: done now, and undone. */
-    struct host_signals host;
-    vantorel_signals_save(&host);
+    struct vantorel_signals host;
+    vantorel_signals_note(&host);
     [NSTask class];
     vantorel_signals_restore(&host);
     method_setImplementation(class_getInstanceMethod([NSTask class], @selector(waitUntilExit)),

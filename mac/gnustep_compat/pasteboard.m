@@ -7,6 +7,7 @@
    thread may use the pasteboard through it. Reaching the server is waited for a bounded time,
    and so is every answer of the server once reached (GNUstep's own bound). */
 #include "compat.h"
+#include "deadline.h"
 #include "forked.h"
 #include "texts.h"
 #include "x11.h"
@@ -121,11 +122,7 @@ static void *serve_requests(void *unused) {
 /* Started with every signal held back, which it keeps: the host's signals are for the host's
    threads. */
 static void start_server_thread(void) {
-    pthread_condattr_t monotonic;
-    pthread_condattr_init(&monotonic);
-    pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
-    pthread_cond_init(&request_changed, &monotonic);
-    pthread_condattr_destroy(&monotonic);
+    vantorel_monotonic_condition(&request_changed);
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &before);
@@ -151,9 +148,7 @@ static id pasteboard_server(id self, SEL command) {
     pthread_once(&server_thread_started, start_server_thread);
     if (!server_thread_runs || pthread_equal(pthread_self(), server_thread))
         return original_server(self, command);
-    struct timespec deadline;
-    clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline.tv_sec += REACH_SECONDS;
+    struct timespec deadline = vantorel_deadline_in(REACH_SECONDS * 1000L);
     pthread_mutex_lock(&one_request);
     pthread_mutex_lock(&request_lock);
     /* Behind a request that its caller stopped waiting for. */

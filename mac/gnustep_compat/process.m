@@ -49,8 +49,8 @@ static NSString *making_leniently(id self, SEL command, const char *text,
 + (void)load {
     /* The first message sent initialises NSObject, which ignores SIGPIPE unless the host set it
        to something else than the default: put back as the host had it. */
-    struct host_signals host;
-    vantorel_signals_save(&host);
+    struct vantorel_signals host;
+    vantorel_signals_note(&host);
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     Method making = class_getClassMethod([NSString class], @selector(stringWithCString:encoding:));
     if (making != NULL) {

@@ -6,6 +6,7 @@
    past that bound ends when the server lets it; while one is held, a caller waits for it within
    its own bound rather than leave another thread behind. */
 #include "x11.h"
+#include "deadline.h"
 
 #include <X11/Xlib.h>
 #include <errno.h>
@@ -64,14 +65,6 @@ static void *ask_server(void *argument) {
     return NULL;
 }
 
-static void make_condition(void) {
-    pthread_condattr_t monotonic;
-    pthread_condattr_init(&monotonic);
-    pthread_condattr_setclock(&monotonic, CLOCK_MONOTONIC);
-    pthread_cond_init(&answered, &monotonic);
-    pthread_condattr_destroy(&monotonic);
-}
-
 /* A forked process has none of its parent's threads: none is held there, none waits, and the
    lock, taken around the fork, is free. */
 static void before_fork(void) {
@@ -84,12 +77,12 @@ static void after_fork_in_parent(void) {
 
 static void after_fork_in_child(void) {
     held = 0;
-    make_condition();
+    vantorel_monotonic_condition(&answered);
     pthread_mutex_unlock(&lock);
 }
 
 static void prepare(void) {
-    make_condition();
+    vantorel_monotonic_condition(&answered);
     pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
 }
 
@@ -109,28 +102,13 @@ static int start_asking(struct question *question) {
     return started;
 }
 
-/* Milliseconds left until deadline, 0 once it has passed. */
-static int ms_left(const struct timespec *deadline) {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long long left =
-        (deadline->tv_sec - now.tv_sec) * 1000LL + (deadline->tv_nsec - now.tv_nsec) / 1000000L;
-    return left > 0 ? (int)left : 0;
-}
-
 /* Asks the question (malloc'd, zeroed, its ask set) on a thread of its own and waits for the
    answer until ANSWER_MS have passed: 1 when it was answered (the question is the caller's
    again, to read and free); else 0 (no server, or no thread could ask it) or -1 (no answer in
    time), the question no longer the caller's. */
 static int ask(struct question *question) {
     pthread_once(&prepared, prepare);
-    clock_gettime(CLOCK_MONOTONIC, &question->deadline);
-    question->deadline.tv_sec += ANSWER_MS / 1000;
-    question->deadline.tv_nsec += ANSWER_MS % 1000 * 1000000L;
-    if (question->deadline.tv_nsec >= 1000000000L) {
-        question->deadline.tv_sec++;
-        question->deadline.tv_nsec -= 1000000000L;
-    }
+    question->deadline = vantorel_deadline_in(ANSWER_MS);
     question->result = ASKING;
     pthread_mutex_lock(&lock);
     /* Behind a thread the server holds, for as long as the bound lets. */
@@ -188,7 +166,7 @@ static int next_event(Display *display, struct question *question, Window window
             if (event->type == type && event->xany.window == window)
                 return 1;
         }
-        int left = ms_left(&question->deadline);
+        int left = vantorel_ms_left(&question->deadline);
         if (left == 0)
             return 0;
         struct pollfd readable = {ConnectionNumber(display), POLLIN, 0};

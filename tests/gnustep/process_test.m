@@ -30,18 +30,13 @@
 #include <unistd.h>
 
 #include "check.h"
+#include "clock.h"
 #include "servers.h"
 
 /* The safety limit of every wait for a child: far beyond what any answer takes. */
 #define CHILD_SECONDS 60
 
 static char self_path[PATH_MAX];
-
-static double now(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 /* --- children ---------------------------------------------------------------------------- */
 
@@ -343,9 +338,9 @@ static int first_call(const char *group, const char *host_name) {
     int changed = 0;
     /* Loading the library (before main here) changed nothing the host set. */
     for (size_t i = 0; i < HOST_SIGNALS; i++) {
-        struct sigaction now;
-        sigaction(host_signals[i], NULL, &now);
-        if (now.sa_handler != inherited(host, host_signals[i])) {
+        struct sigaction current;
+        sigaction(host_signals[i], NULL, &current);
+        if (current.sa_handler != inherited(host, host_signals[i])) {
             printf("at load: %s changed\n", strsignal(host_signals[i]));
             changed++;
         }

@@ -27,17 +27,12 @@
 #include <unistd.h>
 
 #include "check.h"
+#include "clock.h"
 #include "servers.h"
 
 /* Far above the bound of one read (a second or two), well below what an unbounded wait on a
    silent owner takes (about 21 s through GNUstep's pasteboard server). */
 #define GIVE_UP_SECONDS 10
-
-static double now(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 /* A process that takes the CLIPBOARD selection and offers text, then never gives it: it
    answers a request for its targets (TARGETS and UTF8_STRING) and leaves every other request

@@ -11,11 +11,13 @@
                      | children | screen-change | x-calls */
 #define _GNU_SOURCE
 #include "check.h"
+#include "clock.h"
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
 #include "fileutils.h"
 #include "misc.h"
+#include "stopped_server.h"
 #include "x_requests.h"
 
 #include <X11/Xlib.h>
@@ -33,12 +35,6 @@
 /* Far above the bound of any one call (a second or two), far below what an unbounded wait on a
    silent owner takes (GTK gives up on each text type after 30 s). */
 #define GIVE_UP_SECONDS 20
-
-static double now(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
 
 /* Reads one line from fd into line (at most size - 1 bytes); 0 at the end of the stream. */
 static int read_line(int fd, char *line, size_t size) {
@@ -240,10 +236,7 @@ static int in_state(pid_t pid, char state) {
 /* An X server that stops answering (SIGSTOP): the calls that need it give their empty answers
    within their bound, and the services that do not need it are not held by it. */
 static void stopped_server_test(const char *pid_file) {
-    gchar *pid_text = NULL;
-    CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
-    pid_t server = pid_text != NULL ? atoi(pid_text) : 0;
-    g_free(pid_text);
+    pid_t server = recorded_pid(pid_file);
     if (server <= 0)
         return;
     /* GTK started while the server answers, and the program owns the clipboard. */
@@ -287,30 +280,12 @@ static void stopped_server_test(const char *pid_file) {
 /* An X server that answers nothing when GTK is first needed: the calls give their empty answers
    within their bound, and once the server answers again GTK starts and serves them. */
 static void stopped_at_start_test(const char *pid_file) {
-    gchar *pid_text = NULL;
-    CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
-    pid_t server = pid_text != NULL ? atoi(pid_text) : 0;
-    g_free(pid_text);
+    pid_t server = recorded_pid(pid_file);
     if (server <= 0)
         return;
     kill(server, SIGSTOP);
     CHECK(in_state(server, 'T'), "the server did not stop");
-    struct screen_size size = {-1, -1};
-    double started = now();
-    vantorel_display_get_screen_size(&size);
-    double took = now() - started;
-    CHECK(size.width == 0 && size.height == 0, "a screen of %dx%d from a stopped server",
-          size.width, size.height);
-    CHECK(took < GIVE_UP_SECONDS, "the first call waited %.1f s for a stopped server", took);
-    kill(server, SIGCONT);
-    int up = 0;
-    for (int i = 0; i < GIVE_UP_SECONDS * 100 && !up; i++) {
-        vantorel_display_get_screen_size(&size);
-        up = size.width == 1280 && size.height == 1024;
-        if (!up)
-            usleep(10000);
-    }
-    CHECK(up, "the screen read %dx%d after the server came back", size.width, size.height);
+    screen_through_a_stopped_start(server, "server", 1280, 1024, GIVE_UP_SECONDS);
     CHECK(vantorel_clipboard_set_text("after the start") == 0, "no clipboard after the start");
 }
 

@@ -22,6 +22,7 @@
 #include "dialogs.h"
 #include "display.h"
 #include "misc.h"
+#include "stopped_server.h"
 
 #include <glib.h>
 #include <gtk/gtk.h>
@@ -193,13 +194,14 @@ static gchar *seat_picture(void) {
 static gchar *screen_drawn(const char *before) {
     gchar *last = NULL;
     for (int i = 0; i < GIVE_UP_SECONDS * 10; i++) {
-        gchar *now = seat_picture();
-        if (now != NULL && same_text(now, last) && atoi(now) > 1 && !same_text(now, before)) {
+        gchar *picture = seat_picture();
+        if (picture != NULL && same_text(picture, last) && atoi(picture) > 1 &&
+            !same_text(picture, before)) {
             g_free(last);
-            return now;
+            return picture;
         }
         g_free(last);
-        last = now;
+        last = picture;
         g_usleep(100000);
     }
     g_free(last);
@@ -227,9 +229,9 @@ static void *answer(void *data) {
     for (int try = 0; try < 2 && question != NULL && !person->answered; try++) {
         at_the_seat("key", person->key);
         for (int i = 0; i < 50 && !person->answered; i++) {
-            gchar *now = seat_picture();
-            person->answered = now != NULL && !same_text(now, question);
-            g_free(now);
+            gchar *picture = seat_picture();
+            person->answered = picture != NULL && !same_text(picture, question);
+            g_free(picture);
             if (!person->answered)
                 g_usleep(100000);
         }
@@ -329,39 +331,15 @@ static void host(void) {
     clipboard_refused("the host's GTK, its window gone");
 }
 
-static double now(void) {
-    struct timespec t;
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 /* A compositor that answers nothing when GTK is first needed (stopped, by the pid its session
    recorded): the first call gives its empty answer within its bound, and once the compositor
    answers again GTK starts on it. */
 static void stopped_at_start(const char *pid_file) {
-    gchar *pid_text = NULL;
-    CHECK(g_file_get_contents(pid_file, &pid_text, NULL, NULL), "no pid in %s", pid_file);
-    pid_t compositor = pid_text != NULL ? atoi(pid_text) : 0;
-    g_free(pid_text);
+    pid_t compositor = recorded_pid(pid_file);
     if (compositor <= 0)
         return;
     kill(compositor, SIGSTOP);
-    struct screen_size size = {-1, -1};
-    double started = now();
-    vantorel_display_get_screen_size(&size);
-    double took = now() - started;
-    kill(compositor, SIGCONT);
-    CHECK(size.width == 0 && size.height == 0, "a screen of %dx%d from a stopped compositor",
-          size.width, size.height);
-    CHECK(took < GIVE_UP_SECONDS, "the first call waited %.1f s for a stopped compositor", took);
-    int up = 0;
-    for (int i = 0; i < GIVE_UP_SECONDS * 100 && !up; i++) {
-        vantorel_display_get_screen_size(&size);
-        up = size.width == 1024 && size.height == 768;
-        if (!up)
-            g_usleep(10000);
-    }
-    CHECK(up, "the screen read %dx%d after the compositor came back", size.width, size.height);
+    screen_through_a_stopped_start(compositor, "compositor", 1024, 768, GIVE_UP_SECONDS);
 }
 
 int main(int argc, char **argv) {

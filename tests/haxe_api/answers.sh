@@ -7,18 +7,11 @@
 set -euo pipefail
 src=$1 ndll=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
-ln -s "$ndll" "$package/test-backend"
-source "$src/tests/common/expect.sh"
 cd "$work"
 
-if ! haxe -lib vantorel -D vantorel-test-backend -cp "$here" -main Answered -neko answered.n \
-    >compile.log 2>&1 || [ -s compile.log ]; then
-    echo "haxe did not compile the answered program cleanly:"
-    cat compile.log
-    exit 1
-fi
+compile_cleanly "the answered program" -lib vantorel -D vantorel-test-backend -cp "$here" \
+    -main Answered -neko answered.n
 
 # run <answers> <calls...>: runs the program on those answers (a file of those lines), with
 # stderr and stdout apart; sets out, err, status and log.

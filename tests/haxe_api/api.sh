@@ -5,16 +5,10 @@
 set -euo pipefail
 src=$1 ndll=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
 cd "$work"
 
-if ! haxe -lib vantorel -cp "$here" -main ApiTest -neko api.n >compile.log 2>&1 ||
-    [ -s compile.log ]; then
-    echo "haxe did not compile the API test cleanly:"
-    cat compile.log
-    exit 1
-fi
+compile_cleanly "the API test" -lib vantorel -cp "$here" -main ApiTest -neko api.n
 
 export VANTOREL_SCRIPTED_ANSWERS=$work/answers.txt VANTOREL_SCRIPTED_LOG=$work/calls.log \
     VANTOREL_PACKAGE_NDLL=$package/ndll/

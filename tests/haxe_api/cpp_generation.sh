@@ -11,11 +11,10 @@ src=$1
 here=$(cd "$(dirname "$0")" && pwd)
 # A space in every path: the package's folder ends up as a C++ string literal.
 work="$2/with space"
-rm -rf "$2" && mkdir -p "$work"
+rm -rf "$2"
 ndll=$work/ndll
-mkdir -p "$ndll"
 source "$here/package_env.sh"
-source "$src/tests/common/expect.sh"
+mkdir -p "$ndll"
 cd "$work"
 
 # The API test through -lib vantorel (an absolute class path from haxelib), the demo through a

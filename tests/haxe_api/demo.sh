@@ -8,9 +8,7 @@
 set -euo pipefail
 src=$1 ndll=$2 work=$3 platform=${4:-gtk}
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
-source "$src/tests/common/expect.sh"
 cd "$work"
 haxe -lib vantorel -cp "$src/demo" -main Demo -neko demo.n
 

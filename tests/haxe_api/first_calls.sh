@@ -6,18 +6,11 @@
 set -euo pipefail
 src=$1 ndll=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
-ln -s "$ndll" "$package/test-backend"
-source "$src/tests/common/expect.sh"
 cd "$work"
 
-if ! haxe -lib vantorel -D vantorel-test-backend -cp "$here" -main FirstCalls -neko first.n \
-    >compile.log 2>&1 || [ -s compile.log ]; then
-    echo "haxe did not compile the first-calls program cleanly:"
-    cat compile.log
-    exit 1
-fi
+compile_cleanly "the first-calls program" -lib vantorel -D vantorel-test-backend -cp "$here" \
+    -main FirstCalls -neko first.n
 printf '%s\n' 'fileutils_get_temp_folder "/t/"' 'misc_get_key_state echo' \
     'display_get_screen_size 3 4' 'clipboard_get_text "c"' 'registry_get_value echo' \
     'clipboard_set_text echo' >answers.txt

@@ -8,14 +8,8 @@ set -euo pipefail
 src=$1 ndll=$2 work=$3
 shift 3
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
 cd "$work"
 
-if ! haxe -lib vantorel -cp "$here" -main KeyCodes -neko keys.n >compile.log 2>&1 ||
-    [ -s compile.log ]; then
-    echo "haxe did not compile the key test cleanly:"
-    cat compile.log
-    exit 1
-fi
+compile_cleanly "the key test" -lib vantorel -cp "$here" -main KeyCodes -neko keys.n
 exec timeout -s KILL 120 neko keys.n "$@"

@@ -8,18 +8,12 @@
 set -euo pipefail
 src=$1 work=$2
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work/empty/Linux64" "$work/run"
 ndll=$work/empty
 source "$here/package_env.sh"
-source "$src/tests/common/expect.sh"
+mkdir -p "$ndll/Linux64" "$work/run"
 neko_std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
 cd "$work"
-if ! haxe -lib vantorel -cp "$here" -main NotLoaded -neko not_loaded.n >compile.log 2>&1 ||
-    [ -s compile.log ]; then
-    echo "haxe did not compile the program cleanly:"
-    cat compile.log
-    exit 1
-fi
+compile_cleanly "the program" -lib vantorel -cp "$here" -main NotLoaded -neko not_loaded.n
 # run <mode>: the program from the folder run/, with Neko's own libraries on NEKOPATH; prints
 # its output, stderr too, and then its status, Neko's line numbers of its own sources as N.
 run() {

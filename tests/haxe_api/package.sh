@@ -7,9 +7,7 @@
 set -euo pipefail
 src=$1 ndll=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
-source "$src/tests/common/expect.sh"
 
 app=$(mktemp -d)
 trap 'rm -rf "$app"' EXIT
@@ -27,11 +25,7 @@ class Main {
     }
 }
 HX
-if ! haxe -lib vantorel -main Main -neko main.n >compile.log 2>&1 || [ -s compile.log ]; then
-    echo "haxe -lib vantorel did not compile cleanly:"
-    cat compile.log
-    exit 1
-fi
+compile_cleanly "the -lib vantorel program" -lib vantorel -main Main -neko main.n
 
 # A define of the package's name that it does not know is warned of, once per compile, on every
 # target; its one define is not.

@@ -7,9 +7,9 @@
 set -euo pipefail
 src=$1 work=$2
 here=$src/tests/haxe_api
-rm -rf "$work" && mkdir -p "$work/ndll"
 ndll=$work/ndll
 source "$here/package_env.sh"
+mkdir -p "$ndll"
 cd "$work"
 status=0
 for main in ApiTest Demo; do

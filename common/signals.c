@@ -1,8 +1,7 @@
-/* The host's signal dispositions, kept through the steps that change them: GTK's start and the
-   first socket of GIO (the session bus a launch reaches) each ignore SIGPIPE for the whole
-   process, once. GLib sends on its sockets with MSG_NOSIGNAL, so it needs no such help; the
-   host's own disposition stands. */
-#include "common.h"
+/* The host's signal dispositions, noted and put back (signals.h). */
+#include "signals.h"
+
+#include <stddef.h>
 
 /* The C library marks each disposition it sets with its return trampoline: a flag that tells
    nothing of what was chosen, which its headers do not name. */
@@ -15,6 +14,7 @@ void vantorel_signals_note(struct vantorel_signals *noted) {
         noted->known[signal] = sigaction(signal, NULL, &noted->actions[signal]) == 0;
 }
 
+/* Whether two dispositions are the same: handler, flags and the signals they hold back. */
 static int same(const struct sigaction *a, const struct sigaction *b) {
     if ((a->sa_flags & ~SA_RESTORER) != (b->sa_flags & ~SA_RESTORER))
         return 0;
