@@ -28,6 +28,7 @@ int (*hx_val_type)(value);
 int (*hx_val_strlen)(value);
 const char *(*hx_val_string)(value);
 value (*hx_alloc_string_len)(const char *, int);
+field hx_ids[cffi_field_count];
 
 bool hx_val_is_null(value v) {
     return hx_val_type(v) == hx_null;
@@ -50,6 +51,9 @@ bool hx_val_is_object(value v) {
 }
 value hx_alloc_string(const char *text) {
     return hx_alloc_string_len(text, (int)strlen(text));
+}
+field hx_field_id(cffi_field name) {
+    return hx_ids[name];
 }
 
 // val_string gives UTF-8 that stops at an embedded NUL; for a string holding non-ASCII text it is
@@ -87,10 +91,15 @@ const cffi_operations *bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
     hx_bind(resolve, hx_val_strlen, "val_strlen");
     hx_bind(resolve, hx_val_string, "val_string");
+    field (*val_id)(const char *);
+    hx_bind(resolve, val_id, "val_id");
+#define HX_FIELD(name) hx_ids[field_##name] = val_id(#name);
+    VANTOREL_CFFI_FIELDS(HX_FIELD)
+#undef HX_FIELD
     cffi_operations &ops = hxcpp_operations;
 #define HX_resolved(name) hx_bind(resolve, ops.name, #name)
 #define HX_built(name) ops.name = hx_##name
-#define HX_OPERATION(result, name, params, args, hxcpp) HX_##hxcpp(name);
+#define HX_OPERATION(result, name, params, args, hxcpp, neko) HX_##hxcpp(name);
     VANTOREL_CFFI_OPERATIONS(HX_OPERATION)
 #undef HX_OPERATION
 #undef HX_built
@@ -123,10 +132,6 @@ struct NekoArray {
     unsigned tag;
     value slots[1];
 };
-struct NekoInt32 {
-    unsigned tag;
-    int number;
-};
 struct NekoObject {
     unsigned tag;
     struct {
@@ -137,7 +142,7 @@ struct NekoObject {
 };
 
 // libneko's exports.
-value *nk_null_value, *nk_true_value, *nk_false_value; // data symbols
+value *nk_null_value, *nk_true_value, *nk_false_value; // data symbols, read into cffi_neko
 value (*neko_alloc_string)(const char *);
 value (*neko_alloc_array)(unsigned);
 value (*neko_alloc_object)(value);
@@ -150,28 +155,29 @@ value (*neko_alloc_int32)(int);
 void (*neko_failure)(value, const char *, int); // longjmps back into the VM
 
 field nk_id_s, nk_id_a, nk_id_length; // fields of Haxe's String and Array
+field nk_ids[cffi_field_count];       // the primitive layer's fields
 value *nk_constructors;               // rooted newString and newArray, once neko_init has run
 // The prototype that Haxe's Strings share, once neko_init has seen it: an object with it is a
-// String without a search of its fields for __s.
+// String without a search of its fields for __s, and one the library makes is made as the
+// program's constructor makes it, without a call back into the VM.
 NekoObject *nk_string_proto;
 
-bool nk_is_tagged_int(value v) {
-    return (reinterpret_cast<intptr_t>(v) & 1) != 0;
-}
+using cffi_neko::is_tagged_int;
+
 unsigned nk_tag(value v) {
     return *reinterpret_cast<unsigned *>(v);
 }
 unsigned nk_type(value v) {
-    return nk_is_tagged_int(v) ? 0xff : nk_tag(v) & ((1u << nk_tag_bits) - 1);
+    return is_tagged_int(v) ? 0xff : nk_tag(v) & ((1u << nk_tag_bits) - 1);
 }
 unsigned nk_size(value v) {
     return nk_tag(v) >> nk_tag_bits;
 }
 bool nk_is_raw(value v, unsigned type) {
-    return v && !nk_is_tagged_int(v) && nk_type(v) == type;
+    return v && !is_tagged_int(v) && nk_type(v) == type;
 }
 bool nk_is_plain_object(value v) {
-    return v && !nk_is_tagged_int(v) && nk_tag(v) == nk_object;
+    return v && !is_tagged_int(v) && nk_tag(v) == nk_object;
 }
 
 // The raw string of a Neko string or of a Haxe String, else null.
@@ -198,21 +204,43 @@ value nk_raw_array(value v) {
     return nullptr;
 }
 
+// The operations cffi.h makes inline, for the table.
 bool nk_val_is_null(value v) {
-    return v == *nk_null_value;
+    return cffi_neko::val_is_null(v);
 }
+bool nk_val_is_int(value v) {
+    return cffi_neko::val_is_int(v);
+}
+bool nk_val_is_bool(value v) {
+    return cffi_neko::val_is_bool(v);
+}
+int nk_val_int(value v) {
+    return cffi_neko::val_int(v);
+}
+bool nk_val_bool(value v) {
+    return cffi_neko::val_bool(v);
+}
+value nk_alloc_null() {
+    return cffi_neko::alloc_null();
+}
+value nk_alloc_bool(bool b) {
+    return cffi_neko::alloc_bool(b);
+}
+value nk_alloc_int(int i) {
+    if ((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u)
+        return neko_alloc_int32(i);
+    return cffi_neko::alloc_int(i);
+}
+// Neko's collector waits for no thread.
+void nk_gc_enter_blocking() {}
+void nk_gc_exit_blocking() {}
+
 bool nk_val_is_string(value v) {
     NekoObject *string_proto = __atomic_load_n(&nk_string_proto, __ATOMIC_ACQUIRE);
     if (string_proto && nk_is_plain_object(v) &&
         reinterpret_cast<NekoObject *>(v)->proto == string_proto)
         return true;
     return nk_raw_string(v) != nullptr;
-}
-bool nk_val_is_int(value v) {
-    return nk_is_tagged_int(v) || nk_is_raw(v, nk_int32);
-}
-bool nk_val_is_bool(value v) {
-    return v == *nk_true_value || v == *nk_false_value;
 }
 bool nk_val_is_array(value v) {
     return nk_raw_array(v) != nullptr;
@@ -231,23 +259,9 @@ void nk_val_bytes(value v, host_bytes *out) {
     out->transient = false;
 }
 
-int nk_val_int(value v) {
-    if (!v)
-        return 0; // the loader's binding call passes a zero pointer
-    if (nk_is_tagged_int(v))
-        return static_cast<int>(reinterpret_cast<intptr_t>(v) >> 1);
-    if (nk_is_raw(v, nk_int32))
-        return reinterpret_cast<NekoInt32 *>(v)->number;
-    return 0;
-}
-
-bool nk_val_bool(value v) {
-    return v == *nk_true_value;
-}
-
 value nk_val_field(value object, field id) {
     // libneko's val_field crashes on anything but an object.
-    return nk_is_plain_object(object) ? neko_val_field(object, id) : *nk_null_value;
+    return nk_is_plain_object(object) ? neko_val_field(object, id) : nk_alloc_null();
 }
 
 // The number of elements a caller may read: a Haxe Array's length, never past its raw array.
@@ -264,7 +278,7 @@ int nk_val_array_size(value v) {
 
 value nk_val_array_i(value array, int index) {
     if (index < 0 || index >= nk_val_array_size(array))
-        return *nk_null_value;
+        return nk_alloc_null();
     return reinterpret_cast<NekoArray *>(nk_raw_array(array))->slots[index];
 }
 
@@ -274,22 +288,16 @@ void nk_val_array_set_i(value array, int index, value element) {
         reinterpret_cast<NekoArray *>(raw)->slots[index] = element;
 }
 
-value nk_alloc_null() {
-    return *nk_null_value;
-}
-value nk_alloc_bool(bool b) {
-    return b ? *nk_true_value : *nk_false_value;
-}
-
-value nk_alloc_int(int i) {
-    // Neko's tagged ints hold 31 bits; wider values are boxed.
-    if ((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u)
-        return neko_alloc_int32(i);
-    return reinterpret_cast<value>((static_cast<intptr_t>(i) << 1) | 1);
-}
-
 value nk_alloc_string(const char *text) {
     value raw = neko_alloc_string(text);
+    if (NekoObject *proto = __atomic_load_n(&nk_string_proto, __ATOMIC_ACQUIRE)) {
+        // What the constructor does: the prototype, the raw string and its length in bytes.
+        value string = neko_alloc_object(nullptr);
+        reinterpret_cast<NekoObject *>(string)->proto = proto;
+        neko_alloc_field(string, nk_id_s, raw);
+        neko_alloc_field(string, nk_id_length, nk_alloc_int(static_cast<int>(nk_size(raw))));
+        return string;
+    }
     return nk_constructors ? neko_val_call1(nk_constructors[0], raw) : raw;
 }
 
@@ -314,13 +322,9 @@ void nk_hx_fail(const char *message, const char *source, int line) {
     neko_failure(neko_alloc_string(message), source, line);
 }
 
-field nk_val_id(const char *name) {
-    return neko_val_id(name);
+field nk_field_id(cffi_field name) {
+    return nk_ids[name];
 }
-
-// Neko's collector waits for no thread.
-void nk_gc_enter_blocking() {}
-void nk_gc_exit_blocking() {}
 
 template <typename F> void nk_bind(void *library, F &slot, const char *name) {
     void *address = cffi_os::neko_symbol(library, name);
@@ -348,10 +352,14 @@ const cffi_operations *bind_neko(void *library) {
     nk_bind(library, neko_alloc_root, "neko_alloc_root");
     nk_bind(library, neko_alloc_int32, "neko_alloc_int32");
     nk_bind(library, neko_failure, "_neko_failure");
+    cffi_neko::values = {*nk_null_value, *nk_true_value, *nk_false_value};
     nk_id_s = neko_val_id("__s");
     nk_id_a = neko_val_id("__a");
     nk_id_length = neko_val_id("length");
-#define NK_OPERATION(result, name, params, args, hxcpp) neko_operations.name = nk_##name;
+#define NK_FIELD(name) nk_ids[field_##name] = neko_val_id(#name);
+    VANTOREL_CFFI_FIELDS(NK_FIELD)
+#undef NK_FIELD
+#define NK_OPERATION(result, name, params, args, hxcpp, neko) neko_operations.name = nk_##name;
     VANTOREL_CFFI_OPERATIONS(NK_OPERATION)
 #undef NK_OPERATION
     return &neko_operations;
@@ -381,16 +389,28 @@ void bind_host() {
         exit(1);
     }
     __atomic_store_n(&cffi_bound, operations, __ATOMIC_RELEASE);
+    if (bound_host == Host::neko)
+        __atomic_store_n(&cffi_neko::bound, true, __ATOMIC_RELEASE);
 }
 
 void bind() {
     cffi_os::run_once(bind_host);
 }
 
-// Takes the prototype of two Strings that newString makes, when it is theirs alike.
+// Whether v is what Haxe's String constructor makes of the raw string "ab": an object with its
+// two fields alone, __s that string and length its size.
+bool nk_is_haxe_string(value v) {
+    return nk_is_plain_object(v) && reinterpret_cast<NekoObject *>(v)->fields.count == 2 &&
+           nk_raw_string(v) && nk_size(nk_raw_string(v)) == 2 &&
+           neko_val_field(v, nk_id_length) == nk_alloc_int(2);
+}
+
+// Takes the prototype of two Strings that newString makes, when it is theirs alike and they are
+// what Haxe's constructor makes.
 void learn_string_proto() {
-    value a = nk_alloc_string("a"), b = nk_alloc_string("b");
-    if (!nk_is_plain_object(a) || !nk_is_plain_object(b) || !nk_raw_string(a) || !nk_raw_string(b))
+    __atomic_store_n(&nk_string_proto, nullptr, __ATOMIC_RELEASE); // from the new constructor
+    value a = nk_alloc_string("ab"), b = nk_alloc_string("cd");
+    if (!nk_is_haxe_string(a) || !nk_is_haxe_string(b))
         return;
     NekoObject *proto = reinterpret_cast<NekoObject *>(a)->proto;
     if (proto && proto == reinterpret_cast<NekoObject *>(b)->proto)
@@ -418,7 +438,7 @@ value neko_init(value new_string, value new_array, value, value, value) {
 
 // The first table: each operation binds the host, then forwards to the bound table.
 namespace {
-#define STUB(result, name, params, args, hxcpp)                                                    \
+#define STUB(result, name, params, args, hxcpp, neko)                                              \
     result stub_##name params {                                                                    \
         bind();                                                                                    \
         return name args;                                                                          \
@@ -426,12 +446,17 @@ namespace {
 VANTOREL_CFFI_OPERATIONS(STUB)
 #undef STUB
 
-#define STUB_SLOT(result, name, params, args, hxcpp) stub_##name,
+#define STUB_SLOT(result, name, params, args, hxcpp, neko) stub_##name,
 const cffi_operations stubs = {VANTOREL_CFFI_OPERATIONS(STUB_SLOT)};
 #undef STUB_SLOT
 } // namespace
 
 const cffi_operations *cffi_bound = &stubs;
+
+namespace cffi_neko {
+Values values;
+bool bound;
+} // namespace cffi_neko
 
 extern "C" __attribute__((visibility("default"))) void *neko_init__5() {
     return reinterpret_cast<void *>(neko_init);
