@@ -132,6 +132,10 @@ struct NekoArray {
     unsigned tag;
     value slots[1];
 };
+struct NekoInt32 {
+    unsigned tag;
+    int number;
+};
 struct NekoObject {
     unsigned tag;
     struct {
@@ -142,7 +146,7 @@ struct NekoObject {
 };
 
 // libneko's exports.
-value *nk_null_value, *nk_true_value, *nk_false_value; // data symbols, read into cffi_neko
+value *nk_null_value, *nk_true_value, *nk_false_value; // data symbols
 value (*neko_alloc_string)(const char *);
 value (*neko_alloc_array)(unsigned);
 value (*neko_alloc_object)(value);
@@ -162,22 +166,23 @@ value *nk_constructors;               // rooted newString and newArray, once nek
 // program's constructor makes it, without a call back into the VM.
 NekoObject *nk_string_proto;
 
-using cffi_neko::is_tagged_int;
-
+bool nk_is_tagged_int(value v) {
+    return (reinterpret_cast<intptr_t>(v) & 1) != 0;
+}
 unsigned nk_tag(value v) {
     return *reinterpret_cast<unsigned *>(v);
 }
 unsigned nk_type(value v) {
-    return is_tagged_int(v) ? 0xff : nk_tag(v) & ((1u << nk_tag_bits) - 1);
+    return nk_is_tagged_int(v) ? 0xff : nk_tag(v) & ((1u << nk_tag_bits) - 1);
 }
 unsigned nk_size(value v) {
     return nk_tag(v) >> nk_tag_bits;
 }
 bool nk_is_raw(value v, unsigned type) {
-    return v && !is_tagged_int(v) && nk_type(v) == type;
+    return v && !nk_is_tagged_int(v) && nk_type(v) == type;
 }
 bool nk_is_plain_object(value v) {
-    return v && !is_tagged_int(v) && nk_tag(v) == nk_object;
+    return v && !nk_is_tagged_int(v) && nk_tag(v) == nk_object;
 }
 
 // The raw string of a Neko string or of a Haxe String, else null.
@@ -204,43 +209,21 @@ value nk_raw_array(value v) {
     return nullptr;
 }
 
-// The operations cffi.h makes inline, for the table.
 bool nk_val_is_null(value v) {
-    return cffi_neko::val_is_null(v);
+    return v == *nk_null_value;
 }
-bool nk_val_is_int(value v) {
-    return cffi_neko::val_is_int(v);
-}
-bool nk_val_is_bool(value v) {
-    return cffi_neko::val_is_bool(v);
-}
-int nk_val_int(value v) {
-    return cffi_neko::val_int(v);
-}
-bool nk_val_bool(value v) {
-    return cffi_neko::val_bool(v);
-}
-value nk_alloc_null() {
-    return cffi_neko::alloc_null();
-}
-value nk_alloc_bool(bool b) {
-    return cffi_neko::alloc_bool(b);
-}
-value nk_alloc_int(int i) {
-    if ((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u)
-        return neko_alloc_int32(i);
-    return cffi_neko::alloc_int(i);
-}
-// Neko's collector waits for no thread.
-void nk_gc_enter_blocking() {}
-void nk_gc_exit_blocking() {}
-
 bool nk_val_is_string(value v) {
     NekoObject *string_proto = __atomic_load_n(&nk_string_proto, __ATOMIC_ACQUIRE);
     if (string_proto && nk_is_plain_object(v) &&
         reinterpret_cast<NekoObject *>(v)->proto == string_proto)
         return true;
     return nk_raw_string(v) != nullptr;
+}
+bool nk_val_is_int(value v) {
+    return nk_is_tagged_int(v) || nk_is_raw(v, nk_int32);
+}
+bool nk_val_is_bool(value v) {
+    return v == *nk_true_value || v == *nk_false_value;
 }
 bool nk_val_is_array(value v) {
     return nk_raw_array(v) != nullptr;
@@ -259,9 +242,23 @@ void nk_val_bytes(value v, host_bytes *out) {
     out->transient = false;
 }
 
+int nk_val_int(value v) {
+    if (!v)
+        return 0; // the loader's binding call passes a zero pointer
+    if (nk_is_tagged_int(v))
+        return static_cast<int>(reinterpret_cast<intptr_t>(v) >> 1);
+    if (nk_is_raw(v, nk_int32))
+        return reinterpret_cast<NekoInt32 *>(v)->number;
+    return 0;
+}
+
+bool nk_val_bool(value v) {
+    return v == *nk_true_value;
+}
+
 value nk_val_field(value object, field id) {
     // libneko's val_field crashes on anything but an object.
-    return nk_is_plain_object(object) ? neko_val_field(object, id) : nk_alloc_null();
+    return nk_is_plain_object(object) ? neko_val_field(object, id) : *nk_null_value;
 }
 
 // The number of elements a caller may read: a Haxe Array's length, never past its raw array.
@@ -278,7 +275,7 @@ int nk_val_array_size(value v) {
 
 value nk_val_array_i(value array, int index) {
     if (index < 0 || index >= nk_val_array_size(array))
-        return nk_alloc_null();
+        return *nk_null_value;
     return reinterpret_cast<NekoArray *>(nk_raw_array(array))->slots[index];
 }
 
@@ -286,6 +283,20 @@ void nk_val_array_set_i(value array, int index, value element) {
     value raw = nk_raw_array(array);
     if (raw && index >= 0 && static_cast<unsigned>(index) < nk_size(raw))
         reinterpret_cast<NekoArray *>(raw)->slots[index] = element;
+}
+
+value nk_alloc_null() {
+    return *nk_null_value;
+}
+value nk_alloc_bool(bool b) {
+    return b ? *nk_true_value : *nk_false_value;
+}
+
+value nk_alloc_int(int i) {
+    // Neko's tagged ints hold 31 bits; wider values are boxed.
+    if ((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u)
+        return neko_alloc_int32(i);
+    return reinterpret_cast<value>((static_cast<intptr_t>(i) << 1) | 1);
 }
 
 value nk_alloc_string(const char *text) {
@@ -326,6 +337,10 @@ field nk_field_id(cffi_field name) {
     return nk_ids[name];
 }
 
+// Neko's collector waits for no thread.
+void nk_gc_enter_blocking() {}
+void nk_gc_exit_blocking() {}
+
 template <typename F> void nk_bind(void *library, F &slot, const char *name) {
     void *address = cffi_os::neko_symbol(library, name);
     if (!address) {
@@ -352,7 +367,6 @@ const cffi_operations *bind_neko(void *library) {
     nk_bind(library, neko_alloc_root, "neko_alloc_root");
     nk_bind(library, neko_alloc_int32, "neko_alloc_int32");
     nk_bind(library, neko_failure, "_neko_failure");
-    cffi_neko::values = {*nk_null_value, *nk_true_value, *nk_false_value};
     nk_id_s = neko_val_id("__s");
     nk_id_a = neko_val_id("__a");
     nk_id_length = neko_val_id("length");
@@ -389,8 +403,6 @@ void bind_host() {
         exit(1);
     }
     __atomic_store_n(&cffi_bound, operations, __ATOMIC_RELEASE);
-    if (bound_host == Host::neko)
-        __atomic_store_n(&cffi_neko::bound, true, __ATOMIC_RELEASE);
 }
 
 void bind() {
@@ -452,11 +464,6 @@ const cffi_operations stubs = {VANTOREL_CFFI_OPERATIONS(STUB_SLOT)};
 } // namespace
 
 const cffi_operations *cffi_bound = &stubs;
-
-namespace cffi_neko {
-Values values;
-bool bound;
-} // namespace cffi_neko
 
 extern "C" __attribute__((visibility("default"))) void *neko_init__5() {
     return reinterpret_cast<void *>(neko_init);

@@ -41,11 +41,9 @@ struct host_bytes {
 
 // The operations, each once: X(result, name, params, args, hxcpp, neko). hxcpp says how an
 // hxcpp host gives it: "resolved" by its resolver under the same name, or "built" here on the
-// operations it has (cffi.cpp). On Neko every one is built on libneko's exports; neko says how
-// a call reaches it once the library is bound to Neko: "inline", made in this header from the
-// VM's values (a tag test, a shift, a comparison with one of the VM's static values, or nothing
-// for the region Neko does not have), which a call through the table would cost several times
-// over, or "table".
+// operations it has (cffi.cpp). On Neko every one is built on libneko's exports. neko is
+// "tagged" for the two that read an int, which read one of Neko's tagged ints here, inline, on
+// every host (a call through the table costs more than the test), and "table" for the others.
 //
 // Type tests (val_is_*): true exactly for values of that host type; host null passes none of
 // them. An object is an anonymous object, a class instance or an enum value. hx_fail raises a
@@ -57,24 +55,24 @@ struct host_bytes {
 // (Neko has no such region: there they do nothing).
 // clang-format off
 #define VANTOREL_CFFI_OPERATIONS(X)                                                                \
-    X(bool, val_is_null, (value v), (v), built, inline)                                            \
+    X(bool, val_is_null, (value v), (v), built, table)                                             \
     X(bool, val_is_string, (value v), (v), built, table)                                           \
-    X(bool, val_is_int, (value v), (v), built, inline)                                             \
-    X(bool, val_is_bool, (value v), (v), built, inline)                                            \
+    X(bool, val_is_int, (value v), (v), built, tagged)                                             \
+    X(bool, val_is_bool, (value v), (v), built, table)                                             \
     X(bool, val_is_array, (value v), (v), built, table)                                            \
     X(bool, val_is_object, (value v), (v), built, table)                                           \
     X(void, hx_fail, (const char *message, const char *source, int line), (message, source, line), \
       resolved, table)                                                                             \
-    X(void, val_bytes, (value v, host_bytes *bytes), (v, bytes), built, table)                    \
-    X(int, val_int, (value v), (v), resolved, inline)                                              \
-    X(bool, val_bool, (value v), (v), resolved, inline)                                            \
+    X(void, val_bytes, (value v, host_bytes *bytes), (v, bytes), built, table)                     \
+    X(int, val_int, (value v), (v), resolved, tagged)                                              \
+    X(bool, val_bool, (value v), (v), resolved, table)                                             \
     X(field, field_id, (cffi_field name), (name), built, table)                                    \
     X(value, val_field, (value object, field id), (object, id), resolved, table)                   \
     X(int, val_array_size, (value array), (array), resolved, table)                                \
     X(value, val_array_i, (value array, int index), (array, index), resolved, table)               \
-    X(value, alloc_null, (), (), resolved, inline)                                                 \
-    X(value, alloc_bool, (bool b), (b), resolved, inline)                                          \
-    X(value, alloc_int, (int i), (i), resolved, inline)                                            \
+    X(value, alloc_null, (), (), resolved, table)                                                  \
+    X(value, alloc_bool, (bool b), (b), resolved, table)                                           \
+    X(value, alloc_int, (int i), (i), resolved, table)                                             \
     X(value, alloc_string, (const char *text), (text), built, table)                               \
     X(value, alloc_array, (int length), (length), resolved, table)                                 \
     X(void, val_array_set_i, (value array, int index, value element), (array, index, element),     \
@@ -82,8 +80,8 @@ struct host_bytes {
     X(value, alloc_empty_object, (), (), resolved, table)                                          \
     X(void, alloc_field, (value object, field id, value element), (object, id, element), resolved, \
       table)                                                                                       \
-    X(void, gc_enter_blocking, (), (), resolved, inline)                                           \
-    X(void, gc_exit_blocking, (), (), resolved, inline)
+    X(void, gc_enter_blocking, (), (), resolved, table)                                            \
+    X(void, gc_exit_blocking, (), (), resolved, table)
 // clang-format on
 
 // The table, one pointer per operation.
@@ -98,59 +96,19 @@ struct cffi_operations {
 // thread binds finds either table whole.
 extern VANTOREL_HIDDEN const cffi_operations *cffi_bound;
 
-// The operations made inline on Neko, on Neko 2.x's values: an int is (i << 1) | 1, a wider one
-// is boxed (a tag word whose low four bits are 8, then the int), and null, true and false are
-// the VM's own static values, the same for the life of the process.
-namespace cffi_neko {
-struct Values {
-    value null_value, true_value, false_value;
-};
-// The VM's values, and whether the library is bound to Neko, set with release ordering once
-// they are there (cffi.cpp).
-extern VANTOREL_HIDDEN Values values;
-extern VANTOREL_HIDDEN bool bound;
-
-inline bool on_neko() {
-    return __atomic_load_n(&bound, __ATOMIC_ACQUIRE);
-}
+// An odd value is one of Neko's ints, (i << 1) | 1: every other value of every host is an
+// aligned pointer. The operations marked "tagged" answer for one here, whatever the host.
+namespace cffi_tagged {
 inline bool is_tagged_int(value v) {
     return (reinterpret_cast<intptr_t>(v) & 1) != 0;
 }
-inline bool is_boxed_int(value v) {
-    return v && !is_tagged_int(v) && (*reinterpret_cast<const unsigned *>(v) & 15) == 8;
-}
-inline bool val_is_null(value v) {
-    return v == values.null_value;
-}
-inline bool val_is_int(value v) {
-    return is_tagged_int(v) || is_boxed_int(v);
-}
-inline bool val_is_bool(value v) {
-    return v == values.true_value || v == values.false_value;
+inline bool val_is_int(value) {
+    return true;
 }
 inline int val_int(value v) {
-    if (is_tagged_int(v))
-        return static_cast<int>(reinterpret_cast<intptr_t>(v) >> 1);
-    return is_boxed_int(v) ? reinterpret_cast<const int *>(v)[1] : 0;
+    return static_cast<int>(reinterpret_cast<intptr_t>(v) >> 1);
 }
-inline bool val_bool(value v) {
-    return v == values.true_value;
-}
-inline value alloc_null() {
-    return values.null_value;
-}
-inline value alloc_bool(bool b) {
-    return b ? values.true_value : values.false_value;
-}
-// A tagged word holds 31 bits; a wider int is boxed by the VM, through the table.
-inline value alloc_int(int i) {
-    if ((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u)
-        return __atomic_load_n(&cffi_bound, __ATOMIC_ACQUIRE)->alloc_int(i);
-    return reinterpret_cast<value>((static_cast<intptr_t>(i) << 1) | 1);
-}
-inline void gc_enter_blocking() {}
-inline void gc_exit_blocking() {}
-} // namespace cffi_neko
+} // namespace cffi_tagged
 
 #if defined(VANTOREL_HDLL)
 // The hdll is loaded by HashLink alone, and binds to it as it is loaded (hashlink.cpp): each
@@ -166,9 +124,9 @@ VANTOREL_CFFI_OPERATIONS(VANTOREL_CFFI_DIRECT)
         return hashlink::direct_##name args;                                                       \
     }
 #else
-#define VANTOREL_CFFI_NEKO_inline(name, args)                                                      \
-    if (cffi_neko::on_neko())                                                                      \
-    return cffi_neko::name args
+#define VANTOREL_CFFI_NEKO_tagged(name, args)                                                      \
+    if (cffi_tagged::is_tagged_int args)                                                           \
+    return cffi_tagged::name args
 #define VANTOREL_CFFI_NEKO_table(name, args)
 #define VANTOREL_CFFI_CALL(result, name, params, args, hxcpp, neko)                                \
     inline result name params {                                                                    \
