@@ -23,6 +23,8 @@
 
 using namespace hl_standin;
 
+extern "C" Value *hl_alloc_obj(Type *t); // the stand-in runtime's
+
 namespace {
 
 double now() {
@@ -60,6 +62,16 @@ template <typename Call> void measure(const char *name, int calls, Call call) {
     printf("time %s %d %.9g\n", name, calls, best);
 }
 
+// The raw native's text as the program takes it: a String of its units (String.fromUCS2).
+Value *string_of(const char16_t *units) {
+    if (!units)
+        return nullptr;
+    String *s = reinterpret_cast<String *>(hl_alloc_obj(&string_class));
+    s->units = const_cast<char16_t *>(units);
+    s->length = static_cast<int>(std::char_traits<char16_t>::length(units));
+    return reinterpret_cast<Value *>(s);
+}
+
 void calls(const char *path, const char *raw_path, int calls) {
     Library library(path), raw(raw_path);
     library.call("hashlink_init", {text(""), array({text("")})});
@@ -84,9 +96,8 @@ void calls(const char *path, const char *raw_path, int calls) {
     init();
     raw_init();
     text_value = text("short");
-    char16_t *raw_folder = raw_temp_folder();
     if (key_state(65) != raw_key_state(65) || set_text(text_value) != raw_set_text(text_value) ||
-        units_of(temp_folder()) != (raw_folder ? std::u16string(raw_folder) : u"") ||
+        units_of(temp_folder()) != units_of(string_of(raw_temp_folder())) ||
         field_names(screen_size()) != field_names(raw_screen_size())) {
         fprintf(stderr, "hl_calls: a typed native and its raw pair answer differently\n");
         exit(1);
@@ -101,7 +112,7 @@ void calls(const char *path, const char *raw_path, int calls) {
     measure("set_text_bridged", calls, [&] { sink = sink + set_text(text_value); });
     measure("set_text_raw", calls, [&] { sink = sink + raw_set_text(text_value); });
     measure("temp_folder_bridged", calls, [&] { temp_folder(); });
-    measure("temp_folder_raw", calls, [&] { raw_temp_folder(); });
+    measure("temp_folder_raw", calls, [&] { string_of(raw_temp_folder()); });
     measure("screen_size_bridged", calls, [&] { screen_size(); });
     measure("screen_size_raw", calls, [&] { raw_screen_size(); });
 }
