@@ -131,14 +131,13 @@ static uint16_t *raw_temp_folder(void) {
         length++;
     uint16_t *units = hl_alloc_bytes((length + 1) * 2), *out = units;
     for (const unsigned char *in = (const unsigned char *)folder; *in;) {
+        /* A lead byte, then as many continuation bytes as it says. */
         uint32_t c = *in++;
-        if (c >= 0xf0)
-            c = (c & 7) << 18 | (in[0] & 0x3f) << 12 | (in[1] & 0x3f) << 6 | (in[2] & 0x3f),
-            in += 3;
-        else if (c >= 0xe0)
-            c = (c & 15) << 12 | (in[0] & 0x3f) << 6 | (in[1] & 0x3f), in += 2;
-        else if (c >= 0xc0)
-            c = (c & 31) << 6 | (in[0] & 0x3f), in += 1;
+        int more = c >= 0xf0 ? 3 : c >= 0xe0 ? 2 : c >= 0xc0 ? 1 : 0;
+        if (more)
+            c &= 0x3f >> more;
+        for (; more > 0; more--)
+            c = c << 6 | (*in++ & 0x3f);
         if (c >= 0x10000) {
             *out++ = (uint16_t)(0xd800 + ((c - 0x10000) >> 10));
             c = 0xdc00 + ((c - 0x10000) & 0x3ff);
