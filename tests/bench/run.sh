@@ -163,8 +163,8 @@ call_table() {
         name = k == 1 ? "empty_raw" : "region_raw"
         if (!((1, name) in cost))
           continue
-        line = sprintf("| %-41s |", k == 1 ? "(an empty raw primitive: the call itself)" :
-          "(a raw primitive doing enter/exit only)")
+        label = k == 1 ? "(an empty raw primitive: the call itself)" : "(a raw primitive doing enter/exit only)"
+        line = sprintf("| %-41s |", label)
         for (g = 1; g <= groups; g++)
           line = line sprintf(" %9s | " format[g] " | %6s |", "", cost[g, name], "")
         print line "      |"
