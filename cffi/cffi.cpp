@@ -28,6 +28,8 @@ int (*hx_val_type)(value);
 int (*hx_val_strlen)(value);
 const char *(*hx_val_string)(value);
 value (*hx_alloc_string_len)(const char *, int);
+value (*hx_alloc_int)(int);
+void (*hx_alloc_field)(value, field, value);
 field hx_ids[cffi_field_count];
 
 bool hx_val_is_null(value v) {
@@ -54,6 +56,9 @@ value hx_alloc_string(const char *text) {
 }
 field hx_field_id(cffi_field name) {
     return hx_ids[name];
+}
+void hx_alloc_field_int(value object, field id, int i) {
+    hx_alloc_field(object, id, hx_alloc_int(i));
 }
 
 // val_string gives UTF-8 that stops at an embedded NUL; for a string holding non-ASCII text it is
@@ -91,6 +96,8 @@ const cffi_operations *bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
     hx_bind(resolve, hx_val_strlen, "val_strlen");
     hx_bind(resolve, hx_val_string, "val_string");
+    hx_bind(resolve, hx_alloc_int, "alloc_int");
+    hx_bind(resolve, hx_alloc_field, "alloc_field");
     field (*val_id)(const char *);
     hx_bind(resolve, val_id, "val_id");
 #define HX_FIELD(name) hx_ids[field_##name] = val_id(#name);
@@ -292,9 +299,12 @@ value nk_alloc_bool(bool b) {
     return b ? *nk_true_value : *nk_false_value;
 }
 
+// Neko's tagged ints hold 31 bits; wider values are boxed.
+bool nk_fits_tagged(int i) {
+    return !((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u);
+}
 value nk_alloc_int(int i) {
-    // Neko's tagged ints hold 31 bits; wider values are boxed.
-    if ((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u)
+    if (!nk_fits_tagged(i))
         return neko_alloc_int32(i);
     return reinterpret_cast<value>((static_cast<intptr_t>(i) << 1) | 1);
 }
@@ -324,9 +334,18 @@ value nk_alloc_empty_object() {
     return neko_alloc_object(nullptr);
 }
 
-void nk_alloc_field(value object, field id, value element) {
-    if (nk_is_plain_object(object))
-        neko_alloc_field(object, id, element);
+// Apart, so that the common case, a tagged int, takes no frame of its own.
+__attribute__((noinline)) void nk_alloc_boxed_field(value object, field id, int i) {
+    neko_alloc_field(object, id, neko_alloc_int32(i));
+}
+
+void nk_alloc_field_int(value object, field id, int i) {
+    if (!nk_is_plain_object(object))
+        return;
+    if (nk_fits_tagged(i))
+        neko_alloc_field(object, id, nk_alloc_int(i));
+    else
+        nk_alloc_boxed_field(object, id, i);
 }
 
 void nk_hx_fail(const char *message, const char *source, int line) {

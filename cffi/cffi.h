@@ -49,7 +49,8 @@ struct host_bytes {
 // them. An object is an anonymous object, a class instance or an enum value. hx_fail raises a
 // failure in the calling Haxe code and never returns. val_bytes reads a string (one that passed
 // val_is_string). field_id is the id of one of the fields above. val_field gives host null for
-// a missing field. alloc_string copies the bytes up to the terminator. gc_enter_blocking and
+// a missing field. alloc_string copies the bytes up to the terminator. alloc_field_int sets an
+// object's field to an int (a host that boxes ints keeps none for it). gc_enter_blocking and
 // gc_exit_blocking bound the host's blocking region: between the two the calling thread counts
 // as stopped, so the host collects without waiting for it, and it must not touch any host value
 // (Neko has no such region: there they do nothing).
@@ -78,8 +79,7 @@ struct host_bytes {
     X(void, val_array_set_i, (value array, int index, value element), (array, index, element),     \
       resolved, table)                                                                             \
     X(value, alloc_empty_object, (), (), resolved, table)                                          \
-    X(void, alloc_field, (value object, field id, value element), (object, id, element), resolved, \
-      table)                                                                                       \
+    X(void, alloc_field_int, (value object, field id, int i), (object, id, i), built, table)       \
     X(void, gc_enter_blocking, (), (), resolved, table)                                            \
     X(void, gc_exit_blocking, (), (), resolved, table)
 // clang-format on

@@ -324,15 +324,11 @@ value op_alloc_empty_object() {
     return reinterpret_cast<value>(hl.alloc_dynobj());
 }
 
-// An Int field is stored as an Int, so that a structure type reads it without a conversion.
-void op_alloc_field(value object, field id, value element) {
+// Stored as an Int, so that a structure type reads it without a conversion, and no box is made.
+void op_alloc_field_int(value object, field id, int i) {
     Dynamic *o = reinterpret_cast<Dynamic *>(object);
-    if (!o || o->type->kind != kind_dynamic_object)
-        return;
-    if (op_val_is_int(element))
-        hl.dyn_seti(o, id, hl.i32, reinterpret_cast<Dynamic *>(element)->value.i);
-    else
-        hl.dyn_setp(o, id, hl.dynamic, element);
+    if (o && o->type->kind == kind_dynamic_object)
+        hl.dyn_seti(o, id, hl.i32, i);
 }
 
 // Throws "<source's file name>(<line>) : <message>", the form hl and Neko give a native failure.

@@ -411,10 +411,8 @@ static value display_get_screen_size() {
     // Made after the platform call, as every host value: the call may wait in the host's
     // blocking region, where the host collects what it does not see on this thread's stack.
     value result = alloc_empty_object();
-    value width = alloc_int(size.width);
-    value height = alloc_int(size.height);
-    alloc_field(result, field_id(field_w), width);
-    alloc_field(result, field_id(field_h), height);
+    alloc_field_int(result, field_id(field_w), size.width);
+    alloc_field_int(result, field_id(field_h), size.height);
     return result;
 }
 
