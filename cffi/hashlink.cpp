@@ -331,13 +331,23 @@ void op_alloc_field_int(value object, field id, int i) {
         hl.dyn_seti(o, id, hl.i32, i);
 }
 
-// Throws "<source's file name>(<line>) : <message>", the form hl and Neko give a native failure.
+// Throws "<source's file name>(<line>) : <message>", the form hl and Neko give a native failure,
+// whole however long the message (one that names a file names its folder). The text is made in
+// a block of its own, freed once the String holds it: the throw leaves this frame by longjmp.
 void op_hx_fail(const char *message, const char *source, int line) {
     const char *name = strrchr(source, '/');
     name = name ? name + 1 : source;
-    char text[256];
-    snprintf(text, sizeof text, "%s(%d) : %s", name, line, message);
-    hl.throw_value(reinterpret_cast<Dynamic *>(op_alloc_string(text)));
+    static const char form[] = "%s(%d) : %s";
+    int length = snprintf(nullptr, 0, form, name, line, message);
+    char *text =
+        length >= 0 ? static_cast<char *>(malloc(static_cast<size_t>(length) + 1)) : nullptr;
+    value thrown = nullptr;
+    if (text) {
+        snprintf(text, static_cast<size_t>(length) + 1, form, name, line, message);
+        thrown = op_alloc_string(text);
+        free(text);
+    }
+    hl.throw_value(reinterpret_cast<Dynamic *>(thrown ? thrown : op_alloc_string(message)));
 }
 
 void op_gc_enter_blocking() {

@@ -61,12 +61,16 @@ static int runs_a_program(const char *url) {
 /* Hands url, as written, to GIO, which starts the application the desktop has chosen for its
    scheme (or, for a file: URL, for the file's type) with the URL as one argument; no shell is
    involved. 1 when an application was started for it, 0 when none could be or the URL would run
-   a program. */
+   a program. The launch reaches the session bus, whose first socket would leave SIGPIPE
+   ignored: the host's dispositions are kept. */
 int vantorel_browser_launch(const char *url) {
     if (runs_a_program(url))
         return 0;
+    struct vantorel_signals host;
+    vantorel_signals_note(&host);
     GError *error = NULL;
     int launched = g_app_info_launch_default_for_uri(url, NULL, &error) ? 1 : 0;
+    vantorel_signals_restore(&host);
     g_clear_error(&error);
     return launched;
 }

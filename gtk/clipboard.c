@@ -43,6 +43,24 @@ static void forget_text(GtkClipboard *clipboard, gpointer unused) {
     pthread_mutex_unlock(&own_lock);
 }
 
+/* Whether the program may use the clipboard now, asked on the GTK thread. X11 serves any
+   program. Wayland's belongs to the program with the focused window: the compositor ignores a
+   program without one, while GTK believes it holds what it set, which nobody else sees. So on
+   Wayland the library's own thread (which has no window of the program's) never uses it, and a
+   host's GTK uses it while one of the host's windows has the focus. */
+static int reachable(void) {
+    if (GDK_IS_X11_DISPLAY(gdk_display_get_default()))
+        return 1;
+    if (vantorel_gtk_own_thread())
+        return 0;
+    GList *windows = gtk_window_list_toplevels();
+    int focused = 0;
+    for (GList *window = windows; window != NULL && !focused; window = window->next)
+        focused = gtk_window_has_toplevel_focus(window->data);
+    g_list_free(windows);
+    return focused;
+}
+
 static GtkClipboard *clipboard(void) {
     return gtk_clipboard_get_for_display(gdk_display_get_default(), GDK_SELECTION_CLIPBOARD);
 }
@@ -76,6 +94,10 @@ static void store_at_exit(void);
 
 static void set_text(struct vantorel_gtk_request *base) {
     struct set_request *request = (struct set_request *)base;
+    if (!reachable()) {
+        vantorel_gtk_finish(base);
+        return;
+    }
     GtkClipboard *board = clipboard();
     GtkTargetList *list = gtk_target_list_new(NULL, 0);
     gtk_target_list_add_text_targets(list, 0);
@@ -172,6 +194,10 @@ static void got_utf8(GtkClipboard *board, GtkSelectionData *selection, gpointer 
 
 static void read_text(struct vantorel_gtk_request *base) {
     struct read_request *request = (struct read_request *)base;
+    if (!reachable()) {
+        vantorel_gtk_finish(base);
+        return;
+    }
     /* Whether the program still owns the clipboard is asked of the display: another program may
        have taken it a moment ago. */
     if (request->check_own && owned_text != NULL &&
@@ -231,6 +257,10 @@ char *vantorel_clipboard_get_text(void) {
 }
 
 static void clear(struct vantorel_gtk_request *request) {
+    if (!reachable()) {
+        vantorel_gtk_finish(request);
+        return;
+    }
     GtkClipboard *board = clipboard();
     gtk_clipboard_clear(board);
     /* The clipboard may belong to another program: it is emptied all the same. */

@@ -1,6 +1,7 @@
-/* What the gtk/ sources share: the GTK thread that every use of GTK goes through, a connection
-   of the library's own to the X server for the questions that need no GTK, and the seam's texts
-   (heap copies of texts handed up).
+/* What the gtk/ sources share: the GTK thread that every use of GTK goes through (common.c),
+   connections of the library's own to the X server for the questions that need no GTK (x11.c),
+   the seam's texts (heap copies of texts handed up), and the host's signal dispositions, kept
+   through GTK's and GIO's set-up (signals.c).
 
    GTK is single-threaded: every call into it must come from the one thread that runs its main
    loop. When the host has initialised GTK itself, that is the host's main thread. Otherwise the
@@ -17,7 +18,9 @@
 #include "texts.h"
 
 #include <gtk/gtk.h>
+#include <signal.h>
 #include <stdint.h>
+#include <time.h>
 
 /* How long a call that needs another program (the X server, a clipboard owner) waits for it in
    all before it gives its empty answer. */
@@ -55,19 +58,40 @@ void vantorel_gtk_release(struct vantorel_gtk_request *request);
 
 /* Starts GTK if it has not started: non-zero when it is usable. */
 int vantorel_gtk_ready(void);
+/* Non-zero when GTK runs on the library's own thread, which has no window of the host's. */
+int vantorel_gtk_own_thread(void);
 
 /* Registers what runs on the GTK thread when the process ends, before GTK is left (the
    clipboard hands its text to a clipboard manager there). One hook; the last registered holds. */
 void vantorel_gtk_at_exit(void (*hook)(void));
 
-/* Questions to the X server on the library's own connection, from any thread, each waiting at
-   most VANTOREL_GTK_WAIT_MS for the answer: 1 when it came, 0 when the server did not answer in
-   time, -1 when there is no such connection (no display, or one that is not X11). */
-int vantorel_x_keys_down(uint8_t keys[32]);
-/* The key codes that type keysym (at any level or group), at most room of them; their count (0
-   as well when the server did not answer). */
-int vantorel_x_key_codes(uint32_t keysym, uint8_t *codes, int room);
-/* The window that owns the CLIPBOARD selection (0 for none) in *owner. */
+/* A deadline ms milliseconds from now on the monotonic clock. */
+struct timespec vantorel_deadline_in(long ms);
+
+/* On the GTK thread, once GTK has opened its display: makes the library's own connection to the
+   same X server (x11.c), of probe (the connection the library's thread first reached the server
+   on, or null) when it reaches that display; none for a display that is not X11. */
+struct xcb_connection_t;
+void vantorel_x_open(struct xcb_connection_t *probe);
+
+/* Questions to the X server on the library's own connections, from any thread, each waiting at
+   most VANTOREL_GTK_WAIT_MS for its answer and never for another's; -1 when there is no such
+   connection (no display, or one that is not X11). */
+/* 1 while a key that types keysym (at any level of the keyboard mapping) is held down, else 0
+   (0 too when the server did not answer in time). */
+int vantorel_x_key_down(uint32_t keysym);
+/* 1 when the server answered, the window that owns the CLIPBOARD selection (0 for none) then in
+ *owner; 0 when it did not answer in time. */
 int vantorel_x_clipboard_owner(uint32_t *owner);
+
+/* Every signal's disposition, as noted (signals.c, in both modules): GTK's start and GIO's
+   first socket change some, and the library leaves each as the host had it. */
+struct vantorel_signals {
+    int known[NSIG];
+    struct sigaction actions[NSIG];
+};
+void vantorel_signals_note(struct vantorel_signals *noted);
+/* Puts back each disposition that changed since it was noted. */
+void vantorel_signals_restore(const struct vantorel_signals *noted);
 
 #endif

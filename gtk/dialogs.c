@@ -17,23 +17,71 @@ struct alert {
     int confirmed;
 };
 
+/* The lines of a heading shown; the window title keeps more of it. */
+#define HEADING_LINES 3
+/* The characters of a one-line text kept: a window title (no title bar shows as many, and an X
+   server refuses a title of many megabytes, which ends the program) or a filter's name. */
+#define LINE_CHARACTERS 1000
+
+/* The first LINE_CHARACTERS characters of text, as a copy to g_free. */
+static char *one_line(const char *text) {
+    const char *end = text;
+    for (int i = 0; i < LINE_CHARACTERS && *end != '\0'; i++)
+        end = g_utf8_next_char(end);
+    return g_strndup(text, end - text);
+}
+
+/* What of text a label lays out: at most the given lines, a paragraph counting as the lines it
+   wraps into at the label's widest (width characters to the line), cut where they are full and
+   ended by "…" (a heap copy, or null when the whole text fits). GTK lays a label's text out many
+   times over, each time at a cost that grows faster than the text, so that a megabyte took 40 s
+   to show: what is cut no screen could have shown. *longest is set to the longest
+   paragraph's length kept, in characters. */
+static char *cut_to_lines(const char *text, int lines, int width, int *longest) {
+    int line = 1, column = 0, paragraph = 0;
+    *longest = 0;
+    for (const char *c = text; *c != '\0'; c = g_utf8_next_char(c)) {
+        if (*c == '\n') {
+            line++;
+            column = 0;
+            paragraph = 0;
+        } else if (column == width) {
+            line++;
+            column = 1;
+            paragraph++;
+        } else {
+            column++;
+            paragraph++;
+        }
+        if (line > lines)
+            return g_strdup_printf("%.*s…", (int)(c - text), text);
+        if (paragraph > *longest)
+            *longest = paragraph;
+    }
+    return NULL;
+}
+
+/* Sets the dialog's text property, shown in label, to text cut to the lines given
+   (cut_to_lines). A paragraph wider than the label sets the label's width: GTK would otherwise
+   measure it at no width at all, which breaks such a paragraph after each character, at a cost
+   that grows with its square. */
+static void show_text(GtkMessageDialog *dialog, const char *property, GtkLabel *label,
+                      const char *text, int lines) {
+    int width = gtk_label_get_max_width_chars(label), longest = 0;
+    if (width < 1)
+        width = 60;
+    char *cut = cut_to_lines(text, lines, width, &longest);
+    g_object_set(dialog, property, cut != NULL ? cut : text, NULL);
+    g_free(cut);
+    if (longest > width)
+        gtk_label_set_width_chars(label, width);
+}
+
 /* Keeps a message dialog within the screen whatever its texts: each label wraps, inside a word
    where a word is wider than the label, and the heading and text scroll together once they are
-   taller than half the screen's work area, so that the buttons below stay in reach. Short texts
-   look as they would without it. */
-static void fit_to_screen(GtkMessageDialog *dialog) {
-    GtkWidget *area = gtk_message_dialog_get_message_area(dialog);
-    GList *labels = gtk_container_get_children(GTK_CONTAINER(area));
-    for (GList *label = labels; label != NULL; label = label->next)
-        if (GTK_IS_LABEL(label->data))
-            gtk_label_set_line_wrap_mode(label->data, PANGO_WRAP_WORD_CHAR);
-    /* The heading (the first label) is cut after a few lines: the window title keeps it all. */
-    if (labels != NULL && GTK_IS_LABEL(labels->data)) {
-        gtk_label_set_ellipsize(labels->data, PANGO_ELLIPSIZE_END);
-        gtk_label_set_lines(labels->data, 3);
-    }
-    g_list_free(labels);
-
+   taller than half the screen's work area, so that the buttons below stay in reach; what is laid
+   out is at most what the work area's height holds. Short texts look as they would without it. */
+static void fit_to_screen(GtkMessageDialog *dialog, const char *heading, const char *text) {
     GdkDisplay *display = gtk_widget_get_display(GTK_WIDGET(dialog));
     GdkMonitor *monitor = gdk_display_get_primary_monitor(display);
     if (monitor == NULL)
@@ -41,6 +89,28 @@ static void fit_to_screen(GtkMessageDialog *dialog) {
     GdkRectangle work = {0, 0, 640, 480};
     if (monitor != NULL)
         gdk_monitor_get_workarea(monitor, &work);
+
+    GtkWidget *area = gtk_message_dialog_get_message_area(dialog);
+    GList *labels = gtk_container_get_children(GTK_CONTAINER(area));
+    for (GList *label = labels; label != NULL; label = label->next)
+        if (GTK_IS_LABEL(label->data))
+            gtk_label_set_line_wrap_mode(label->data, PANGO_WRAP_WORD_CHAR);
+    /* The heading (the first label) is cut after a few lines; the text (the second) after what
+       the work area holds, in lines of its font. */
+    if (labels != NULL && GTK_IS_LABEL(labels->data)) {
+        gtk_label_set_ellipsize(labels->data, PANGO_ELLIPSIZE_END);
+        gtk_label_set_lines(labels->data, HEADING_LINES);
+        show_text(dialog, "text", labels->data, heading, HEADING_LINES + 1);
+    }
+    if (labels != NULL && labels->next != NULL && GTK_IS_LABEL(labels->next->data)) {
+        PangoFontMetrics *metrics =
+            pango_context_get_metrics(gtk_widget_get_pango_context(labels->next->data), NULL, NULL);
+        int line = pango_font_metrics_get_height(metrics) / PANGO_SCALE;
+        pango_font_metrics_unref(metrics);
+        show_text(dialog, "secondary-text", labels->next->data, text,
+                  work.height / MAX(line, 1) + 1);
+    }
+    g_list_free(labels);
 
     GtkWidget *parent = gtk_widget_get_parent(area);
     GtkWidget *scrolled = gtk_scrolled_window_new(NULL, NULL);
@@ -67,10 +137,11 @@ static void run_alert(void *data) {
                           : alert->question ? GTK_MESSAGE_QUESTION
                                             : GTK_MESSAGE_INFO;
     GtkWidget *dialog =
-        gtk_message_dialog_new(NULL, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, "%s", alert->title);
-    gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", alert->message);
-    fit_to_screen(GTK_MESSAGE_DIALOG(dialog));
-    gtk_window_set_title(GTK_WINDOW(dialog), alert->title);
+        gtk_message_dialog_new(NULL, GTK_DIALOG_MODAL, type, GTK_BUTTONS_NONE, NULL);
+    fit_to_screen(GTK_MESSAGE_DIALOG(dialog), alert->title, alert->message);
+    char *title = one_line(alert->title);
+    gtk_window_set_title(GTK_WINDOW(dialog), title);
+    g_free(title);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
     if (alert->question)
         gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
@@ -127,17 +198,25 @@ static void add_pattern(GtkFileFilter *filter, const char *pattern) {
     }
 }
 
+/* What a chooser is given at most: GTK's own chooser takes a time that grows with the square of
+   its filters, and each filter with the square of its patterns, so that ten thousand took 40 s;
+   a list longer than this cannot be read anyway. */
+#define MOST_FILTERS 256
+#define MOST_PATTERNS 4096
+
 /* Adds one GTK filter per filter record entry, named by its description, made of the entry's
-   patterns. An entry without any pattern is left out. GTK shows the first filter first; the
-   user may pick another. */
+   patterns, up to MOST_FILTERS filters of MOST_PATTERNS patterns in all: those after are left
+   out. An entry without any pattern is left out. GTK shows the first filter first; the user may
+   pick another. */
 static void add_filters(GtkFileChooser *chooser, const struct dialog_filters *filters) {
     if (filters == NULL)
         return;
-    for (int i = 0; i < filters->count; i++) {
+    int added = 0, patterns_left = MOST_PATTERNS;
+    for (int i = 0; i < filters->count && added < MOST_FILTERS && patterns_left > 0; i++) {
         GtkFileFilter *filter = gtk_file_filter_new();
         int patterns = 0;
         gchar **parts = g_strsplit(filters->extensions[i], ";", -1);
-        for (gchar **part = parts; *part != NULL; part++) {
+        for (gchar **part = parts; *part != NULL && patterns < patterns_left; part++) {
             g_strstrip(*part);
             if (**part != '\0') {
                 add_pattern(filter, *part);
@@ -145,10 +224,15 @@ static void add_filters(GtkFileChooser *chooser, const struct dialog_filters *fi
             }
         }
         g_strfreev(parts);
-        gtk_file_filter_set_name(filter, filters->descriptions[i]);
+        patterns_left -= patterns;
+        char *name = one_line(filters->descriptions[i]);
+        gtk_file_filter_set_name(filter, name);
+        g_free(name);
         g_object_ref_sink(filter);
-        if (patterns > 0)
+        if (patterns > 0) {
             gtk_file_chooser_add_filter(chooser, filter);
+            added++;
+        }
         g_object_unref(filter);
     }
 }
@@ -215,8 +299,10 @@ static void copy_chosen(GtkFileChooser *chooser, struct dialog_paths *chosen) {
 
 static void run_chooser(void *data) {
     struct chooser *request = data;
+    char *title = one_line(request->title);
     GtkFileChooserNative *native =
-        gtk_file_chooser_native_new(request->title, NULL, request->action, NULL, NULL);
+        gtk_file_chooser_native_new(title, NULL, request->action, NULL, NULL);
+    g_free(title);
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     if (request->action == GTK_FILE_CHOOSER_ACTION_SAVE)

@@ -1,14 +1,15 @@
 /* The size of the primary monitor. It is measured on the GTK thread when first asked for and
    again whenever GDK says that the monitors changed, and read from there by every call: asking
-   costs no trip to the GTK thread. */
+   costs no trip to the GTK thread, and one read of a value that every thread shares. */
 #include "display.h"
 #include "common.h"
 
-#include <pthread.h>
+#include <stdint.h>
 
-static pthread_mutex_t size_lock = PTHREAD_MUTEX_INITIALIZER;
-static struct screen_size current;
-static int known; /* current holds the size, kept up to date */
+/* The size, the width in the high half and the height in the low one, so that a call reads both
+   at once; NOT_KNOWN until it has been measured. */
+#define NOT_KNOWN UINT64_MAX
+static uint64_t current = NOT_KNOWN;
 
 static void measure(void) {
     struct screen_size size = {0, 0};
@@ -23,10 +24,8 @@ static void measure(void) {
         size.width = frame.width;
         size.height = frame.height;
     }
-    pthread_mutex_lock(&size_lock);
-    current = size;
-    known = 1;
-    pthread_mutex_unlock(&size_lock);
+    __atomic_store_n(&current, (uint64_t)(uint32_t)size.width << 32 | (uint32_t)size.height,
+                     __ATOMIC_RELEASE);
 }
 
 static void changed(GdkScreen *screen, gpointer unused) {
@@ -55,13 +54,13 @@ void vantorel_display_get_screen_size(struct screen_size *size) {
     size->height = 0;
     if (!vantorel_gtk_ready())
         return;
-    pthread_mutex_lock(&size_lock);
-    int ready = known;
-    pthread_mutex_unlock(&size_lock);
-    if (!ready)
+    uint64_t packed = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
+    if (packed == NOT_KNOWN) {
         vantorel_gtk_run(watch, NULL);
-    pthread_mutex_lock(&size_lock);
-    if (known)
-        *size = current;
-    pthread_mutex_unlock(&size_lock);
+        packed = __atomic_load_n(&current, __ATOMIC_ACQUIRE);
+        if (packed == NOT_KNOWN)
+            return;
+    }
+    size->width = (int)(uint32_t)(packed >> 32);
+    size->height = (int)(uint32_t)packed;
 }

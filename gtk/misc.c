@@ -11,15 +11,5 @@ void vantorel_misc_initialize(void) {}
    connection, from the calling thread: the GTK thread is not needed. Always 0 on Wayland, which
    keeps the keyboard from programs, and without a display. */
 int vantorel_misc_get_key_state(int key_code) {
-    if (key_code <= 0)
-        return 0;
-    uint8_t codes[16];
-    int count = vantorel_x_key_codes((uint32_t)key_code, codes, 16);
-    uint8_t down[32];
-    if (count == 0 || vantorel_x_keys_down(down) != 1)
-        return 0;
-    for (int i = 0; i < count; i++)
-        if (down[codes[i] / 8] >> (codes[i] % 8) & 1)
-            return 1;
-    return 0;
+    return key_code > 0 && vantorel_x_key_down((uint32_t)key_code) == 1;
 }

@@ -3,8 +3,6 @@
    functions. */
 #include "module.h"
 #include "browser.h"
-#include "fileutils.h"
-#include "registry.h"
 #if !defined(VANTOREL_GLIB_MODULE_ONLY)
 #include "clipboard.h"
 #include "misc.h"

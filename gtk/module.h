@@ -1,9 +1,11 @@
 /* The two modules of the gtk/ backend, which the library loads from its own folder at the first
    call that needs each, so that loading the library costs a program no more than the library
-   itself: the GLib module (settings, the temp folder, opening a URL), linked against GLib and
-   GIO only, and the GTK module (dialogs, clipboard, screen, key state), linked against GTK. A
-   machine without GTK 3 runs the first; the calls of the second then give their empty answers.
-   Each module hands the library a table of its platform functions through one entry point. */
+   itself: the GLib module (opening a URL), linked against GLib and GIO, and the GTK module
+   (dialogs, clipboard, screen, key state), linked against GTK. The settings store and the temp
+   folder are plain C in the library itself (registry.c, fileutils.c), which loads no module for
+   them. A machine without GTK 3 runs the first module; the calls of the second then give their
+   empty answers. Each module hands the library a table of its platform functions through one
+   entry point. */
 #ifndef VANTOREL_GTK_MODULE_H
 #define VANTOREL_GTK_MODULE_H
 
@@ -23,20 +25,10 @@
        answer when the module cannot be loaded.
    ACT(name, params, args, empty)  a function that gives no answer, or gives it in what it is
        handed: empty, a statement, writes the empty answer before the module's function runs,
-       so it stands when the module cannot be loaded.
-
-   Without GLib there is no store: nothing could be stored, and a deletion is not made. */
+       so it stands when the module cannot be loaded. */
 // clang-format off
 #define VANTOREL_GLIB_CALLS(ANSWER, ACT)                                                           \
-    ANSWER(int, browser_launch, (const char *url), (url), 0)                                       \
-    ANSWER(char *, fileutils_get_temp_folder, (void), (), NULL)                                    \
-    ANSWER(int, registry_set_value,                                                                \
-           (int root_key, const char *sub_key, const char *value_name, const char *data),          \
-           (root_key, sub_key, value_name, data), 0)                                               \
-    ANSWER(char *, registry_get_value,                                                             \
-           (int root_key, const char *sub_key, const char *value_name),                            \
-           (root_key, sub_key, value_name), NULL)                                                  \
-    ANSWER(int, registry_delete_key, (int root_key, const char *sub_key), (root_key, sub_key), 0)
+    ANSWER(int, browser_launch, (const char *url), (url), 0)
 
 #define VANTOREL_GTK_CALLS(ANSWER, ACT)                                                            \
     ANSWER(int, clipboard_set_text, (const char *text), (text), -1)                                \

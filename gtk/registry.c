@@ -21,8 +21,9 @@
 #include <string.h>
 #include <unistd.h>
 
-/* How long a store waits for another process's store to finish. */
-#define LOCK_WAIT_MS 2000
+/* How long a store waits for another process's store to finish: one that takes longer is stuck
+   (a stopped process). Behind the stores of many processes at once it waits its turn. */
+#define LOCK_STUCK_MS 2000
 
 /* What the process keeps, guarded by the mutex: the store's path, and the key file last read or
    written. */
@@ -38,11 +39,12 @@ __attribute__((constructor)) static void name_program(void) {
     program = vantorel_program_name();
 }
 
-/* The user's home folder: $HOME when it is set, else the user database's, else "/". A heap
-   string, or null when there is no memory. */
+/* The user's home folder: $HOME when it is an absolute path (a relative one would put the store
+   under whatever the working folder is), else the user database's, else "/". A heap string, or
+   null when there is no memory. */
 static char *home_folder(void) {
     const char *home = getenv("HOME");
-    if (home != NULL)
+    if (home != NULL && home[0] == '/')
         return strdup(home);
     long room = sysconf(_SC_GETPW_R_SIZE_MAX);
     size_t size = room > 0 ? (size_t)room : 16384;
@@ -88,9 +90,8 @@ static const char *store_path(void) {
    untouched. */
 static int save(struct keyfile *file) {
     size_t length;
-    char *text = vantorel_keyfile_text(file, &length);
-    int fd = text != NULL ? vantorel_replace_file(store_path(), text, length) : -1;
-    free(text);
+    const char *text = vantorel_keyfile_text(file, &length);
+    int fd = vantorel_replace_file(store_path(), text, length);
     if (fd < 0) {
         vantorel_keyfile_cache_forget(&cache);
         return 0;
@@ -105,7 +106,7 @@ int vantorel_registry_set_value(int root_key, const char *sub_key, const char *v
     pthread_mutex_lock(&mutex);
     const char *at = store_path();
     int stored = 0;
-    int lock = at != NULL ? vantorel_lock_file(at, LOCK_WAIT_MS) : -1;
+    int lock = at != NULL ? vantorel_lock_file(at, LOCK_STUCK_MS) : -1;
     struct keyfile *file = lock >= 0 ? vantorel_keyfile_cache_read(&cache, at) : NULL;
     if (file != NULL) {
         if (vantorel_keyfile_set(file, root_key, sub_key, value_name, data))
@@ -138,7 +139,7 @@ int vantorel_registry_delete_key(int root_key, const char *sub_key) {
     /* What is not there needs no lock, no folder and no write: it is deleted already. */
     struct keyfile *file = at != NULL ? vantorel_keyfile_cache_read(&cache, at) : NULL;
     int deleted = file != NULL && vantorel_keyfile_holds(file, root_key, sub_key) == 0;
-    int lock = file != NULL && !deleted ? vantorel_lock_file(at, LOCK_WAIT_MS) : -1;
+    int lock = file != NULL && !deleted ? vantorel_lock_file(at, LOCK_STUCK_MS) : -1;
     file = lock >= 0 ? vantorel_keyfile_cache_read(&cache, at) : NULL;
     if (file != NULL) {
         int removed = vantorel_keyfile_remove(file, root_key, sub_key);

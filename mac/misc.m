@@ -6,6 +6,12 @@
 /* Nothing has to be set up before the other services are used. */
 void vantorel_misc_initialize(void) {}
 
+/* The library loads no file beside it: no install lacks one. */
+const char *vantorel_misc_install_fault(int primitive) {
+    (void)primitive;
+    return NULL;
+}
+
 /* No keyboard state is read: every key answers 0. */
 int vantorel_misc_get_key_state(int key_code) {
     (void)key_code;

@@ -121,10 +121,12 @@ endif()
 set(VANTOREL_PLATFORM_SOURCES $<TARGET_OBJECTS:vantorel_mac>)
 if(NOT APPLE)
   # Each source makes its repairs in a +load, run as the library loads, in this order: the
-  # process information first, before anything can ask GNUstep for it.
+  # process information first, before anything can ask GNUstep for it; the property lists' and
+  # the defaults' before the others, whose classes may read the defaults as they initialise.
   list(APPEND VANTOREL_PLATFORM_SOURCES
-    ${compat}/process.m ${compat}/plist.m ${compat}/defaults.m ${compat}/pasteboard.m
-    ${compat}/compat.m ${compat}/x11_screen.c)
+    ${compat}/process.m ${compat}/plist.m ${compat}/defaults.m ${compat}/host_signals.m
+    ${compat}/forked.m ${compat}/connections.m ${compat}/pasteboard.m ${compat}/compat.m
+    ${compat}/x11.c)
 endif()
 set(VANTOREL_PLATFORM_LIBRARIES vantorel_objc)
 

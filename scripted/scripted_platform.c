@@ -652,6 +652,12 @@ void vantorel_misc_initialize(void) {
     log_end(&line);
 }
 
+/* The test double is all of itself: no install lacks a file of it. */
+const char *vantorel_misc_install_fault(int primitive) {
+    (void)primitive;
+    return NULL;
+}
+
 int vantorel_misc_get_key_state(int key_code) {
     struct log_line line = log_begin(call_misc_get_key_state);
     log_arg_int(&line, key_code);

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs, with apt-get, whatever this Debian 12 machine lacks of the groups of packages named,
-# or of every group when none is named. Each command asks for the groups it needs:
+# or of every group the suite takes when none is named. Each command asks for the groups it needs:
 #   build     the library for Linux (scripts/build.sh)
 #   demo      compiling the demo to Neko and running it, headless or not (scripts/run.sh)
 #   windows   cross-building the Windows libraries (scripts/build.sh windows)
@@ -8,7 +8,8 @@
 #   m32       building for 32-bit x86
 #   zip       making and unpacking the haxelib zip (scripts/package.sh)
 #   test      the rest of what the suites use: other compilers and checkers, GNUstep, Wine, the
-#             tools that witness the services (scripts/test.sh takes every group)
+#             tools that witness the services (scripts/test.sh takes every group above)
+#   clean-room making a bare Debian 12 root to run the two commands in (scripts/clean-room.sh)
 #
 # Usage: setup.sh [group ...]
 set -euo pipefail
@@ -22,7 +23,9 @@ declare -A groups=(
   [zip]="zip unzip"
   [test]="clang clang-format libclang-rt-14-dev googletest libgtest-dev valgrind binutils neko-dev
           gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29 libx11-dev
-          x11-utils xclip procps zenity at-spi2-core wine wine64 wine32:i386 lld"
+          x11-utils x11-xserver-utils xclip procps zenity at-spi2-core wine wine64 wine32:i386 lld
+          weston xwayland wl-clipboard wayland-utils"
+  [clean-room]="mmdebstrap"
 )
 
 wanted=("$@")
@@ -49,7 +52,8 @@ for p in "${packages[@]}"; do
 done
 if [ "${#missing[@]}" -gt 0 ]; then
   echo "setup: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends \
-    "${missing[@]}"
+  # A fresh machine may be installing its own updates: wait for apt's lock, within a bound.
+  apt_get=("${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=600)
+  "${apt_get[@]}" update -qq
+  "${apt_get[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi

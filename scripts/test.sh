@@ -41,7 +41,10 @@ run() {
 }
 
 mkdir -p build
-run product -DVANTOREL_PLATFORM=gtk
+# The library as scripts/build.sh builds it, optimised, in the folder they share: whichever of the
+# two ran first, the other finds the same configuration, and a warning that only the optimiser
+# raises fails here on every machine.
+run product -DVANTOREL_PLATFORM=gtk -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run gnustep -DVANTOREL_PLATFORM=mac -DVANTOREL_NDLL_DIR="$root/build/gnustep/ndll"
 run gnustep-clang -DVANTOREL_PLATFORM=mac -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_OBJC_COMPILER=clang -DVANTOREL_NDLL_DIR="$root/build/gnustep-clang/ndll"

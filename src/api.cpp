@@ -1,6 +1,7 @@
 // The primitive layer, the library's face to its Haxe host. Every primitive tests the host types of
 // its arguments in argument order before it uses any of them, reads them into texts of its own,
-// ints and records, calls exactly one platform function, turns the answer into a host value and
+// ints and records, calls exactly one platform function, raises the backend's reason when that
+// function cannot work in this install (CHECK_INSTALLED), turns the answer into a host value and
 // frees every block it or the platform allocated before it returns.
 //
 // Texts. A string argument is read into the primitive's text store (Texts) before anything else
@@ -71,17 +72,24 @@ VANTOREL_ARGUMENTS(ARGUMENT_TEST, FILTER_LINES)
 
 // How each primitive's platform call runs, <primitive>_rule, from its row: under no lock, or its
 // group's; in the host's blocking region when it may wait on this backend (the table gives the
-// region this backend has, primitives.h).
+// region this backend has, primitives.h). The row's index names the call to the seam.
 enum class Lock { main_thread, none, clipboard, registry, browser };
 enum class Region { blocking, at_once };
 struct CallRule {
     Lock lock;
     Region region;
     int thread_line;
+    int row;
+};
+
+enum Row {
+#define ROW(name, arity, lock, region, thread_line, result) name##_row,
+    VANTOREL_PRIMITIVES(ROW)
+#undef ROW
 };
 
 #define CALL_RULE(name, arity, lock, region, thread_line, result)                                  \
-    constexpr CallRule name##_rule = {Lock::lock, Region::region, thread_line};
+    constexpr CallRule name##_rule = {Lock::lock, Region::region, thread_line, name##_row};
 VANTOREL_PRIMITIVES(CALL_RULE)
 #undef CALL_RULE
 
@@ -99,6 +107,17 @@ VANTOREL_FAILURES(FAILURE)
 // The test of argument a of primitive p, as its row says.
 #define CHECK(p, a) check_##p##_##a(a)
 #define RAISE(name) FAIL(name##_failure.message, name##_failure.line)
+
+// A platform function that cannot work in this install (a file the backend loads beside the
+// library is missing or cannot be loaded) has given its empty answer: the primitive raises the
+// backend's reason instead, after the platform call that found it out (which made it inside the
+// blocking region, where it may take its time), with the primitive's texts released and before
+// it makes any host value.
+#define CHECK_INSTALLED(p)                                                                         \
+    do {                                                                                           \
+        if (const char *fault = vantorel_misc_install_fault(p##_rule.row))                         \
+            FAIL(fault, not_loaded_failure.line);                                                  \
+    } while (0)
 
 // A dialog's window may be run on the process's main thread only: elsewhere some platforms hang
 // waiting for the main run loop and others forbid it. Made after the argument tests, before any
@@ -272,6 +291,7 @@ static value dialogs_message_box(value title, value message, value flag) {
     int flag_bit = val_bool(flag) & 1;
     PLATFORM(dialogs_message_box, vantorel_dialogs_message_box, title_text, message_text, flag_bit);
     texts.release();
+    CHECK_INSTALLED(dialogs_message_box);
     return alloc_null();
 }
 
@@ -288,6 +308,7 @@ static value dialogs_dialog_box(value title, value message, value flag) {
     int confirmed = PLATFORM(dialogs_dialog_box, vantorel_dialogs_dialog_box, title_text,
                              message_text, flag_bit);
     texts.release();
+    CHECK_INSTALLED(dialogs_dialog_box);
     return alloc_bool(confirmed != 0);
 }
 
@@ -311,6 +332,7 @@ static value dialogs_save_file(value title, value message, value initial_folder,
     char *path = PLATFORM(dialogs_save_file, vantorel_dialogs_save_file, title_text, message_text,
                           folder_text, record.count ? &record : nullptr);
     texts.release();
+    CHECK_INSTALLED(dialogs_save_file);
     return path ? host_string(path) : alloc_null();
 }
 
@@ -330,6 +352,7 @@ static value dialogs_open_file(value title, value message, value filters) {
     PLATFORM(dialogs_open_file, vantorel_dialogs_open_file, title_text, message_text,
              record.count ? &record : nullptr, &chosen);
     texts.release();
+    CHECK_INSTALLED(dialogs_open_file);
     value result = alloc_null();
     if (chosen.count > 0) {
         result = alloc_array(chosen.count);
@@ -353,6 +376,7 @@ static value dialogs_folder(value title, value message) {
     const char *message_text = texts.shown(message);
     char *path = PLATFORM(dialogs_folder, vantorel_dialogs_folder, title_text, message_text);
     texts.release();
+    CHECK_INSTALLED(dialogs_folder);
     return path ? host_string(path) : alloc_null();
 }
 
@@ -364,18 +388,21 @@ static value clipboard_set_text(value text) {
     const char *bytes = texts.exact(text);
     int status = bytes ? PLATFORM(clipboard_set_text, vantorel_clipboard_set_text, bytes) : -1;
     texts.release();
+    CHECK_INSTALLED(clipboard_set_text);
     return alloc_int(status);
 }
 
 // The clipboard's text, or host null when it holds none (an empty text stays an empty string).
 static value clipboard_get_text() {
     char *text = PLATFORM(clipboard_get_text, vantorel_clipboard_get_text);
+    CHECK_INSTALLED(clipboard_get_text);
     return text ? host_string(text) : alloc_null();
 }
 
 // Empties the clipboard.
 static value clipboard_clear() {
     PLATFORM(clipboard_clear, vantorel_clipboard_clear);
+    CHECK_INSTALLED(clipboard_clear);
     return alloc_null();
 }
 
@@ -384,6 +411,7 @@ static value misc_get_key_state(value key_code) {
     CHECK(misc_get_key_state, key_code);
     int code = val_int(key_code);
     int state = PLATFORM(misc_get_key_state, vantorel_misc_get_key_state, code);
+    CHECK_INSTALLED(misc_get_key_state);
     return alloc_int(state);
 }
 
@@ -395,12 +423,14 @@ static value browser_launch(value url) {
     const char *url_text = texts.exact(url);
     int launched = url_text ? PLATFORM(browser_launch, vantorel_url_open, url_text) : 0;
     texts.release();
+    CHECK_INSTALLED(browser_launch);
     return alloc_bool(launched != 0);
 }
 
 // The folder for temporary files, or host null.
 static value fileutils_get_temp_folder() {
     char *folder = PLATFORM(fileutils_get_temp_folder, vantorel_fileutils_get_temp_folder);
+    CHECK_INSTALLED(fileutils_get_temp_folder);
     return folder ? host_string(folder) : alloc_null();
 }
 
@@ -408,6 +438,7 @@ static value fileutils_get_temp_folder() {
 static value display_get_screen_size() {
     screen_size size;
     PLATFORM(display_get_screen_size, vantorel_display_get_screen_size, &size);
+    CHECK_INSTALLED(display_get_screen_size);
     // Made after the platform call, as every host value: the call may wait in the host's
     // blocking region, where the host collects what it does not see on this thread's stack.
     value result = alloc_empty_object();
@@ -436,6 +467,7 @@ static value registry_set_value(value root_key, value sub_key, value value_name,
                  PLATFORM(registry_set_value, vantorel_registry_set_value, root, sub_key_text,
                           name_text, data_text);
     texts.release();
+    CHECK_INSTALLED(registry_set_value);
     if (!stored)
         RAISE(not_stored);
     return alloc_null();
@@ -455,6 +487,7 @@ static value registry_get_value(value root_key, value sub_key, value value_name)
         data = PLATFORM(registry_get_value, vantorel_registry_get_value, root, sub_key_text,
                         name_text);
     texts.release();
+    CHECK_INSTALLED(registry_get_value);
     return data ? host_string(data) : alloc_null();
 }
 
@@ -468,6 +501,7 @@ static value registry_delete_key(value root_key, value sub_key) {
     int deleted = !sub_key_text ||
                   PLATFORM(registry_delete_key, vantorel_registry_delete_key, root, sub_key_text);
     texts.release();
+    CHECK_INSTALLED(registry_delete_key);
     if (!deleted)
         RAISE(not_deleted);
     return alloc_null();

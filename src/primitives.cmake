@@ -26,7 +26,9 @@
 #   int" for the count and "type not array" (or "type not string" for an element in use) for the
 #   arrays.
 #
-# vantorel_failure(<name> <message> <line>): a failure any primitive may raise.
+# vantorel_failure(<name> <message> <line>): a failure any primitive may raise. not_loaded's
+#   message begins a text the backend gives, which names the file it could not load and where
+#   (vantorel_misc_install_fault, include/misc.h).
 #
 # Hosts show the source "./src/api" and these lines to the user, and tools match on them: they
 # stay the same however api.cpp is laid out.
@@ -93,3 +95,4 @@ vantorel_argument(registry_delete_key 1 sub_key exact 316)
 vantorel_failure(not_stored "setting not stored" 293)
 vantorel_failure(not_deleted "setting not stored" 317)
 vantorel_failure(out_of_memory "out of memory" 330)
+vantorel_failure(not_loaded "module not loaded" 340)

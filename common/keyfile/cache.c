@@ -76,7 +76,11 @@ struct keyfile *vantorel_keyfile_cache_read(struct keyfile_cache *cache, const c
     if (unchanged(cache, &st))
         return cache->held;
     vantorel_keyfile_cache_forget(cache);
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    /* Only a regular file is read: opening a FIFO would wait for a writer, for good. One put in
+       the file's place after the stat is not waited on either, and is refused below. */
+    if (!S_ISREG(st.st_mode))
+        return NULL;
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat opened;
     if (fd < 0 || fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
         if (fd >= 0)

@@ -1,14 +1,31 @@
 /* A hash table with open addressing and linear probing, kept at most three quarters full. */
 #include "keyfile/index.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
+/* Eight bytes at a time: a name costs a few instructions a word, not a chain of them a byte.
+   Each word is mixed in by a multiplication and a rotation, and the last so that every bit of
+   the name changes every bit of the hash. The last word of a name of eight bytes or more is its
+   last eight bytes. */
 static size_t hash_of(const char *name, size_t length) {
-    size_t hash = 5381;
-    for (size_t i = 0; i < length; i++)
-        hash = hash * 33 + (unsigned char)name[i];
-    return hash;
+    uint64_t hash = 0x9e3779b97f4a7c15ULL ^ length, word = 0;
+    if (length < 8) {
+        for (size_t i = 0; i < length; i++)
+            word |= (uint64_t)(unsigned char)name[i] << (8 * i);
+    } else {
+        for (; length > 8; name += 8, length -= 8) {
+            memcpy(&word, name, 8);
+            hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+            hash = hash << 31 | hash >> 33;
+        }
+        memcpy(&word, name + length - 8, 8);
+    }
+    hash = (hash ^ word) * 0xff51afd7ed558ccdULL;
+    hash ^= hash >> 33;
+    hash *= 0xc4ceb9fe1a85ec53ULL;
+    return (size_t)(hash ^ hash >> 33);
 }
 
 /* The slot of the item named name, or the free slot where it would go. */

@@ -28,49 +28,85 @@
    written "\n"), the groups in the order they came, each header after a blank line (one is added
    where the line before it is not blank). A stored value's line replaces the line it changes
    where that stands; a new value goes after its group's last value, a new group at the end; a
-   removed key leaves with every line under it. */
+   removed key leaves with every line under it.
+
+   Kept as its text. The key file holds the text it writes, which a text read already is unless
+   it was edited by hand (a "\r\n", a group named twice, a header with no blank line before it):
+   that one is laid out once, as it is read. A store then changes the text where its line stands,
+   so that its cost is the line's and the move of the text after it, never a walk of every line.
+   Each group knows where it stands in the text, and each value line where it stands in its
+   group; a blank line that the writing rule adds before a header (one the text read did not
+   have) belongs to that header's group, and comes and goes with what stands before it. */
 #include "keyfile/keyfile.h"
-#include "keyfile/buffer.h"
 #include "keyfile/index.h"
 #include "texts.h"
 
-#include <stdio.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
-/* A line of the file, as written (its line end left out). A line that sets a value has its key
-   at text + key_start and its value from text + value_start to the end. */
+/* A value line: the line "key=value" (its line end left out) at start bytes after its group's
+   header, its key at key_start of the line and its value from value_start to its end. */
 struct line {
-    const char *text;
-    size_t length, key_start, key_length, value_start;
-    int is_value;
-    int owned; /* text is the line's own heap copy, not part of the text read */
+    struct group *group;
+    struct line *next; /* the group's next value line read, while the text is laid out */
+    size_t start, length, key_start, key_length, value_start;
+    int owned; /* on the heap of its own, not in the block of the lines read */
 };
 
-/* A group: its header line, the lines under it, and its value lines found by their key. The
-   lines before the first group form a group with no name and no header. */
+/* A group: its header line at start in the text, and the lines under it, length bytes in all
+   from start (line ends included). blank_added: the byte before start is a blank line the
+   writing rule put there, which is the group's. Its name is kept with it, where a lookup finds
+   it without a look into the text. The group before the first header has no name and no header,
+   at the text's start. */
 struct group {
-    char *name;
-    size_t name_length;
-    struct line *header;
-    struct line **lines;
-    size_t line_count, line_room;
+    /* While a text edited by hand is laid out: the runs of its lines in the text read (the first
+       from start, the others each from a header naming the group again). */
+    struct run {
+        size_t start, end;
+    } * runs;
+    size_t run_count, run_room;
+    struct line *first_read; /* the value lines read, in their order, while the text is laid out */
+    struct line *last_value; /* where a new value goes after; null: right after the header */
+    size_t start, length, header_length;
+    int blank_added;
+    /* What a lookup reads, together. */
+    struct keyfile *file;
     struct name_index keys;
+    size_t name_length;
+    char name[];
 };
 
-/* A key file: the text read, which the lines read point into, and its groups in file order. */
+/* The value lines read, in blocks that stay where they are. */
+struct line_block {
+    struct line_block *next;
+    size_t used;
+    struct line lines[256];
+};
+
+/* A key file: its text as written (length bytes and a NUL, in room bytes), and its groups in
+   the text's order. */
 struct keyfile {
     char *text;
+    size_t length, room;
     struct group **groups;
     size_t group_count, group_room;
     struct name_index groups_by_name;
-    size_t length_hint; /* of the text last read or made: the room the next text needs */
+    struct line_block *blocks;
 };
+
+static const char *header_of(const struct group *g) {
+    return g->file->text + g->start;
+}
+
+static const char *line_text(const struct line *l) {
+    return header_of(l->group) + l->start;
+}
 
 static const char *key_of(const void *item, size_t *length) {
     const struct line *l = item;
     *length = l->key_length;
-    return l->text + l->key_start;
+    return line_text(l) + l->key_start;
 }
 
 static const char *name_of(const void *item, size_t *length) {
@@ -79,75 +115,42 @@ static const char *name_of(const void *item, size_t *length) {
     return g->name;
 }
 
-static void free_line(struct line *l) {
-    if (l != NULL && l->owned)
-        free((char *)l->text);
-    free(l);
+/* Calls visit(l, data) for each value line of the group that a name finds (the lines of a key
+   read twice but the last are found by none). */
+static void each_line(struct group *g, void (*visit)(struct line *l, void *data), void *data) {
+    if (g->keys.slots == NULL)
+        return;
+    for (size_t i = 0; i <= g->keys.mask; i++)
+        if (g->keys.slots[i].item != NULL)
+            visit(g->keys.slots[i].item, data);
 }
 
-/* A line that is no value line; null when there is no memory. */
-static struct line *plain_line(const char *text, size_t length, int owned) {
-    struct line *l = calloc(1, sizeof *l);
-    if (l != NULL) {
-        l->text = text;
-        l->length = length;
-        l->owned = owned;
-    }
-    return l;
-}
-
-/* Makes room in the group for one more line; 0 when there is no memory. */
-static int line_room(struct group *g) {
-    if (g->line_count < g->line_room)
-        return 1;
-    size_t room = g->line_room > 0 ? g->line_room * 2 : 8;
-    struct line **lines =
-        room < (size_t)-1 / sizeof *lines ? realloc(g->lines, room * sizeof *lines) : NULL;
-    if (lines == NULL)
-        return 0;
-    g->lines = lines;
-    g->line_room = room;
-    return 1;
-}
-
-/* Puts l at position at of the group's lines, for which line_room made room. */
-static void insert_line(struct group *g, size_t at, struct line *l) {
-    memmove(g->lines + at + 1, g->lines + at, (g->line_count - at) * sizeof *g->lines);
-    g->lines[at] = l;
-    g->line_count++;
-}
-
-static int append_line(struct group *g, struct line *l) {
-    if (!line_room(g))
-        return 0;
-    insert_line(g, g->line_count, l);
-    return 1;
+static void free_owned(struct line *l, void *unused) {
+    (void)unused;
+    if (l->owned)
+        free(l);
 }
 
 static void free_group(struct group *g) {
     if (g == NULL)
         return;
-    for (size_t i = 0; i < g->line_count; i++)
-        free_line(g->lines[i]);
-    free(g->lines);
+    each_line(g, free_owned, NULL);
     vantorel_index_free(&g->keys);
-    free_line(g->header);
-    free(g->name);
+    free(g->runs);
     free(g);
 }
 
-/* Adds a group after the others, which takes name (a heap string, or null for the unnamed group)
-   and header, and frees them when it cannot be made; null when there is no memory. */
-static struct group *new_group(struct keyfile *file, char *name, struct line *header) {
-    struct group *g = calloc(1, sizeof *g);
-    if (g == NULL) {
-        free(name);
-        free_line(header);
+/* Adds an empty group named name (length bytes), its header at start, after the others; null
+   when there is no memory. */
+static struct group *new_group(struct keyfile *file, size_t start, const char *name,
+                               size_t length) {
+    struct group *g = length < (size_t)-1 / 2 ? calloc(1, sizeof *g + length + 1) : NULL;
+    if (g == NULL)
         return NULL;
-    }
-    g->name = name;
-    g->name_length = name != NULL ? strlen(name) : 0;
-    g->header = header;
+    g->file = file;
+    g->start = start;
+    memcpy(g->name, name, length);
+    g->name_length = length;
     vantorel_index_start(&g->keys, key_of);
     if (file->group_count == file->group_room) {
         size_t room = file->group_room > 0 ? file->group_room * 2 : 8;
@@ -161,25 +164,38 @@ static struct group *new_group(struct keyfile *file, char *name, struct line *he
         file->groups = groups;
         file->group_room = room;
     }
-    void *replaced;
-    if (name != NULL && !vantorel_index_put(&file->groups_by_name, g, &replaced)) {
-        free_group(g);
-        return NULL;
-    }
     file->groups[file->group_count++] = g;
     return g;
 }
 
-static struct group *find_group(const struct keyfile *file, const char *name) {
-    return vantorel_index_find(&file->groups_by_name, name, strlen(name));
+/* Puts the last group made in the index of groups, once its name is set; 0 when there is no
+   memory (the group is then taken off and freed). */
+static int index_group(struct keyfile *file, struct group *g) {
+    void *replaced;
+    if (vantorel_index_put(&file->groups_by_name, g, &replaced))
+        return 1;
+    file->group_count--;
+    free_group(g);
+    return 0;
+}
+
+static struct group *find_group(const struct keyfile *file, const char *name, size_t length) {
+    return vantorel_index_find(&file->groups_by_name, name, length);
 }
 
 struct keyfile *vantorel_keyfile_new(void) {
     struct keyfile *file = calloc(1, sizeof *file);
-    if (file == NULL)
+    char *text = malloc(1);
+    if (file == NULL || text == NULL) {
+        free(file);
+        free(text);
         return NULL;
+    }
+    text[0] = '\0';
+    file->text = text;
+    file->room = 1;
     vantorel_index_start(&file->groups_by_name, name_of);
-    if (new_group(file, NULL, NULL) == NULL) {
+    if (new_group(file, 0, "", 0) == NULL) {
         vantorel_keyfile_free(file);
         return NULL;
     }
@@ -193,124 +209,18 @@ void vantorel_keyfile_free(struct keyfile *file) {
         free_group(file->groups[i]);
     free(file->groups);
     vantorel_index_free(&file->groups_by_name);
+    while (file->blocks != NULL) {
+        struct line_block *next = file->blocks->next;
+        free(file->blocks);
+        file->blocks = next;
+    }
     free(file->text);
     free(file);
 }
 
-/* Appends name as the file holds it: '%', '[', ']', '=', control characters, a leading '#',
-   '@' or blank and a trailing blank are written as %XX. */
-static void append_escaped(struct text_buffer *out, const char *name, size_t length) {
-    static const char hex[] = "0123456789ABCDEF";
-    for (size_t i = 0; i < length; i++) {
-        unsigned char c = (unsigned char)name[i];
-        int first = i == 0, last = i + 1 == length;
-        if (c == '%' || c == '[' || c == ']' || c == '=' || c < 0x20 || c == 0x7f ||
-            (first && (c == '#' || c == '@')) || ((first || last) && c == ' ')) {
-            char escape[3] = {'%', hex[c >> 4], hex[c & 0xf]};
-            vantorel_buffer_append(out, escape, 3);
-        } else {
-            vantorel_buffer_append_char(out, (char)c);
-        }
-    }
-}
-
-/* The group of a key: the root's number, then each non-empty part of sub_key's '\'-separated
-   path. Null when there is no memory. */
-static char *group_name(int root_key, const char *sub_key) {
-    struct text_buffer group;
-    vantorel_buffer_start(&group, 64);
-    char root[16];
-    snprintf(root, sizeof root, "%d", root_key);
-    vantorel_buffer_append_text(&group, root);
-    const char *part = sub_key;
-    while (*part != '\0') {
-        const char *end = strchr(part, '\\');
-        size_t length = end != NULL ? (size_t)(end - part) : strlen(part);
-        if (length > 0) {
-            vantorel_buffer_append_char(&group, '\\');
-            append_escaped(&group, part, length);
-        }
-        part += length;
-        if (*part == '\\')
-            part++;
-    }
-    return vantorel_buffer_finish(&group);
-}
-
-/* The key of a value; the unnamed value is written "@", as registry files do. Null when there is
-   no memory. */
-static char *key_name(const char *value_name) {
-    struct text_buffer key;
-    vantorel_buffer_start(&key, 32);
-    if (value_name[0] == '\0')
-        vantorel_buffer_append_char(&key, '@');
-    else
-        append_escaped(&key, value_name, strlen(value_name));
-    return vantorel_buffer_finish(&key);
-}
-
-/* The line "key=value" with value escaped as the format reads it back: backslash, line ends and
-   a leading blank or tab escaped (\\ \n \r \s \t). Null when there is no memory. */
-static struct line *value_line(const char *key, const char *value) {
-    struct text_buffer text;
-    size_t key_length = strlen(key);
-    vantorel_buffer_start(&text, key_length + strlen(value) + 8);
-    vantorel_buffer_append(&text, key, key_length);
-    vantorel_buffer_append_char(&text, '=');
-    size_t value_start = text.length;
-    for (const char *c = value; *c != '\0'; c++) {
-        if (*c == '\\')
-            vantorel_buffer_append_text(&text, "\\\\");
-        else if (*c == '\n')
-            vantorel_buffer_append_text(&text, "\\n");
-        else if (*c == '\r')
-            vantorel_buffer_append_text(&text, "\\r");
-        else if (c == value && *c == ' ')
-            vantorel_buffer_append_text(&text, "\\s");
-        else if (c == value && *c == '\t')
-            vantorel_buffer_append_text(&text, "\\t");
-        else
-            vantorel_buffer_append_char(&text, *c);
-    }
-    char *bytes = vantorel_buffer_finish(&text);
-    struct line *made = bytes != NULL ? plain_line(bytes, text.length, 1) : NULL;
-    if (made == NULL) {
-        free(bytes);
-        return NULL;
-    }
-    made->key_length = key_length;
-    made->value_start = value_start;
-    made->is_value = 1;
-    return made;
-}
-
-/* The value of a line with the format's escapes undone (\s \n \t \r \\); a backslash that starts
-   none of them stays a backslash. Bytes that are not UTF-8 read as their Latin-1 characters. */
-static char *value_of(const struct line *l) {
-    size_t length = l->length - l->value_start;
-    char *raw = malloc(length + 1);
-    if (raw == NULL)
-        return NULL;
-    memcpy(raw, l->text + l->value_start, length);
-    raw[length] = '\0';
-    char *valid = vantorel_heap_utf8(raw);
-    free(raw);
-    if (valid == NULL)
-        return NULL;
-    char *out = valid;
-    for (const char *in = valid; *in != '\0'; in++) {
-        const char *found = NULL;
-        if (*in == '\\' && in[1] != '\0')
-            found = strchr("sntr\\", in[1]);
-        if (found == NULL) {
-            *out++ = *in;
-            continue;
-        }
-        *out++ = " \n\t\r\\"[found - "sntr\\"];
-        in++;
-    }
-    *out = '\0';
-    return valid;
+const char *vantorel_keyfile_text(const struct keyfile *file, size_t *length) {
+    *length = file->length;
+    return file->text;
 }
 
 /* Layout around a line's parts: ASCII white space, as the key-file format has it. */
@@ -346,61 +256,94 @@ static int valid_key(const char *key, size_t length) {
     return 1;
 }
 
-/* Reads the group header line l, whose '[' stands at start, into the file: the group it starts
-   is then current. Takes l; 0 when it is no header, or there is no memory. */
-static int read_header(struct keyfile *file, struct group **current, struct line *l, size_t start) {
-    const char *text = l->text;
-    size_t length = l->length;
-    const char *close = memchr(text + start, ']', length - start);
-    size_t after = close != NULL ? (size_t)(close - text) + 1 : length;
-    while (after < length && (text[after] == ' ' || text[after] == '\t'))
-        after++;
-    size_t name_length = close != NULL ? (size_t)(close - text) - start - 1 : 0;
-    int valid = close != NULL && after == length && name_length > 0;
-    for (size_t i = start + 1; valid && i < start + 1 + name_length; i++)
-        valid = text[i] != '[' && !control((unsigned char)text[i]);
-    char *name = valid ? malloc(name_length + 1) : NULL;
-    if (name == NULL) {
-        free_line(l);
-        return 0;
+/* Reading: the text, the group whose lines come now, and whether the text is as the writing
+   rule writes it (else it is laid out once read). */
+struct reader {
+    struct keyfile *file;
+    struct group *current;
+    int as_written;
+};
+
+/* A new value line from the block of the lines read; null when there is no memory. */
+static struct line *line_read(struct keyfile *file) {
+    struct line_block *block = file->blocks;
+    if (block == NULL || block->used == sizeof block->lines / sizeof block->lines[0]) {
+        block = malloc(sizeof *block);
+        if (block == NULL)
+            return NULL;
+        block->next = file->blocks;
+        block->used = 0;
+        file->blocks = block;
     }
-    memcpy(name, text + start + 1, name_length);
-    name[name_length] = '\0';
-    /* A group named twice is one group, its lines read in order. */
-    struct group *found = find_group(file, name);
-    if (found != NULL) {
-        free(name);
-        if (!append_line(found, l)) {
-            free_line(l);
+    struct line *l = &block->lines[block->used++];
+    memset(l, 0, sizeof *l);
+    return l;
+}
+
+/* Adds a run of lines from start to the group read; 0 when there is no memory. */
+static int add_run(struct group *g, size_t start) {
+    if (g->run_count == g->run_room) {
+        size_t room = g->run_room > 0 ? g->run_room * 2 : 4;
+        struct run *runs =
+            room < (size_t)-1 / sizeof *runs ? realloc(g->runs, room * sizeof *runs) : NULL;
+        if (runs == NULL)
             return 0;
-        }
-        *current = found;
-        return 1;
+        g->runs = runs;
+        g->run_room = room;
     }
-    struct group *made = new_group(file, name, l);
-    if (made == NULL)
-        return 0;
-    *current = made;
+    g->runs[g->run_count++] = (struct run){start, start};
     return 1;
 }
 
-/* Reads the value line l, whose key starts at start, into the current group. Takes l; 0 when it
-   is no value line (or one before the first group), or there is no memory. */
-static int read_value(struct group *current, struct line *l, size_t start) {
-    const char *text = l->text;
-    size_t length = l->length;
-    const char *equals = memchr(text + start, '=', length - start);
-    if (equals == NULL || equals == text + start || current->name == NULL) {
-        free_line(l);
+/* Reads the header line at at (length bytes), whose '[' stands at bracket: the group it names
+   is then current. 0 when it is no header, or there is no memory. */
+static int read_header(struct reader *r, size_t at, size_t length, size_t bracket) {
+    struct keyfile *file = r->file;
+    const char *text = file->text + at;
+    const char *close = memchr(text + bracket, ']', length - bracket);
+    size_t after = close != NULL ? (size_t)(close - text) + 1 : length;
+    while (after < length && (text[after] == ' ' || text[after] == '\t'))
+        after++;
+    size_t name_length = close != NULL ? (size_t)(close - text) - bracket - 1 : 0;
+    int valid = close != NULL && after == length && name_length > 0;
+    for (size_t i = bracket + 1; valid && i < bracket + 1 + name_length; i++)
+        valid = text[i] != '[' && !control((unsigned char)text[i]);
+    if (!valid)
         return 0;
+    struct group *found = find_group(file, text + bracket + 1, name_length);
+    if (found == r->current)
+        return 1; /* named again where it stands: a line of the group */
+    if (found != NULL) {
+        /* A group named again after others: its lines are read in order, with its own. */
+        r->as_written = 0;
+        r->current = found;
+        return add_run(found, at);
     }
+    /* The writing rule puts a blank line before each header. */
+    if (at >= 2 && file->text[at - 2] != '\n')
+        r->as_written = 0;
+    struct group *made = new_group(file, at, text + bracket + 1, name_length);
+    if (made == NULL)
+        return 0;
+    if (!index_group(file, made) || !add_run(made, at))
+        return 0;
+    r->current = made;
+    return 1;
+}
+
+/* Reads the value line at at (length bytes), whose key starts at key, into the current group.
+   0 when it is no value line (or one before the first group), or there is no memory. */
+static int read_value(struct reader *r, size_t at, size_t length, size_t key) {
+    const char *text = r->file->text + at;
+    const char *equals = memchr(text + key, '=', length - key);
+    struct group *g = r->current;
+    if (equals == NULL || equals == text + key || g->name_length == 0)
+        return 0;
     size_t key_end = (size_t)(equals - text);
-    while (key_end > start && blank(text[key_end - 1]))
+    while (key_end > key && blank(text[key_end - 1]))
         key_end--;
-    if (!valid_key(text + start, key_end - start)) {
-        free_line(l);
+    if (!valid_key(text + key, key_end - key))
         return 0;
-    }
     /* Blanks, tabs and carriage returns before the value are layout, which the format's escapes
        keep apart from the value; a leading form feed or vertical tab, for which it has no
        escape, is the value's own. */
@@ -408,38 +351,92 @@ static int read_value(struct group *current, struct line *l, size_t start) {
     while (value_start < length &&
            (text[value_start] == ' ' || text[value_start] == '\t' || text[value_start] == '\r'))
         value_start++;
-    l->key_start = start;
-    l->key_length = key_end - start;
+    struct line *l = line_read(r->file);
+    if (l == NULL)
+        return 0;
+    l->group = g;
+    l->start = at - g->start;
+    l->length = length;
+    l->key_start = key;
+    l->key_length = key_end - key;
     l->value_start = value_start;
-    l->is_value = 1;
     /* Of a key set twice the last line counts. */
     void *replaced;
-    if (!line_room(current) || !vantorel_index_put(&current->keys, l, &replaced)) {
-        free_line(l);
+    if (!vantorel_index_put(&g->keys, l, &replaced))
         return 0;
-    }
-    insert_line(current, current->line_count, l);
+    if (g->last_value != NULL)
+        g->last_value->next = l;
+    else
+        g->first_read = l;
+    g->last_value = l;
     return 1;
 }
 
-/* Reads one line into the file; 0 when it is no comment, group or value line, or there is no
-   memory. */
-static int read_line(struct keyfile *file, struct group **current, const char *text,
-                     size_t length) {
+/* Reads one line (length bytes at at, its line end left out); 0 when it is no comment, group or
+   value line, or there is no memory. */
+static int read_line(struct reader *r, size_t at, size_t length) {
+    const char *text = r->file->text + at;
     size_t start = 0;
     while (start < length && blank(text[start]))
         start++;
-    struct line *l = plain_line(text, length, 0);
-    if (l == NULL)
-        return 0;
     if (start < length && text[start] == '[')
-        return read_header(file, current, l, start);
+        return read_header(r, at, length, start);
     if (start < length && text[start] != '#')
-        return read_value(*current, l, start);
-    if (!append_line(*current, l)) {
-        free_line(l);
-        return 0;
+        return read_value(r, at, length, start);
+    return 1;
+}
+
+/* Writes the lines of the text read from start to end into out at *written, each with a "\n",
+   and gives the value lines among them, the next of which is *next, their place in g. */
+static void copy_run(const char *text, size_t start, size_t end, char *out, size_t *written,
+                     struct group *g, size_t read_start, struct line **next) {
+    while (start < end) {
+        const char *line_end = memchr(text + start, '\n', end - start);
+        size_t length = line_end != NULL ? (size_t)(line_end - (text + start)) : end - start;
+        size_t after = start + length + (line_end != NULL);
+        if (length > 0 && text[start + length - 1] == '\r')
+            length--;
+        if (*next != NULL && read_start + (*next)->start == start) {
+            (*next)->start = *written - g->start;
+            *next = (*next)->next;
+        }
+        memcpy(out + *written, text + start, length);
+        out[*written + length] = '\n';
+        *written += length + 1;
+        start = after;
     }
+}
+
+/* Lays the text read out as the writing rule writes it: each group's lines together, in the
+   order the groups came, every line ending in "\n", a blank line before each header that has
+   none. 0 when there is no memory. */
+static int lay_out(struct keyfile *file) {
+    /* Line ends only shrink; at most one blank line per group and a last line end are added. */
+    size_t room = file->length + file->group_count + 2;
+    char *out = malloc(room);
+    if (out == NULL)
+        return 0;
+    size_t written = 0;
+    for (size_t i = 0; i < file->group_count; i++) {
+        struct group *g = file->groups[i];
+        size_t read_start = g->start;
+        if (i > 0) {
+            g->blank_added = written >= 2 && out[written - 2] != '\n';
+            if (g->blank_added)
+                out[written++] = '\n';
+        }
+        g->start = written;
+        struct line *next = g->first_read;
+        for (size_t k = 0; k < g->run_count; k++)
+            copy_run(file->text, g->runs[k].start, g->runs[k].end, out, &written, g, read_start,
+                     &next);
+        g->length = written - g->start;
+    }
+    out[written] = '\0';
+    free(file->text);
+    file->text = out;
+    file->length = written;
+    file->room = room;
     return 1;
 }
 
@@ -449,205 +446,528 @@ struct keyfile *vantorel_keyfile_read(char *text, size_t length) {
         free(text);
         return NULL;
     }
+    free(file->text);
     file->text = text;
-    file->length_hint = length;
-    if (memchr(text, '\0', length) != NULL) {
-        vantorel_keyfile_free(file);
-        return NULL;
-    }
-    struct group *current = file->groups[0];
-    for (size_t at = 0; at < length;) {
+    file->length = length;
+    file->room = length + 1;
+    struct reader r = {file, file->groups[0], 1};
+    int read = memchr(text, '\0', length) == NULL && add_run(r.current, 0);
+    for (size_t at = 0; read && at < length;) {
         const char *end = memchr(text + at, '\n', length - at);
         size_t line_length = end != NULL ? (size_t)(end - (text + at)) : length - at;
         size_t next = at + line_length + (end != NULL);
-        if (line_length > 0 && text[at + line_length - 1] == '\r')
+        if (end == NULL)
+            r.as_written = 0; /* the last line without its line end */
+        if (line_length > 0 && text[at + line_length - 1] == '\r') {
             line_length--;
-        if (!read_line(file, &current, text + at, line_length)) {
-            vantorel_keyfile_free(file);
-            return NULL;
+            r.as_written = 0;
         }
+        struct group *before = r.current;
+        read = read_line(&r, at, line_length);
+        if (read && r.current != before)
+            before->runs[before->run_count - 1].end = at;
         at = next;
+    }
+    if (read) {
+        struct group *last = r.current;
+        last->runs[last->run_count - 1].end = length;
+        for (size_t i = 0; i < file->group_count; i++)
+            file->groups[i]->length = file->groups[i]->runs[0].end - file->groups[i]->start;
+        read = r.as_written || lay_out(file);
+    }
+    if (!read) {
+        vantorel_keyfile_free(file);
+        return NULL;
+    }
+    for (size_t i = 0; i < file->group_count; i++) {
+        struct group *g = file->groups[i];
+        if (i > 0) {
+            const char *line_end = memchr(header_of(g), '\n', g->length);
+            g->header_length = (size_t)(line_end - header_of(g)) + 1;
+        }
+        free(g->runs);
+        g->runs = NULL;
+        g->run_count = g->run_room = 0;
     }
     return file;
 }
 
-/* The text being written, and the run of lines read that it has yet to copy: lines that follow
-   each other in the text read, line ends included, are copied as one run. */
-struct writer {
-    struct text_buffer out;
-    const char *run;
-    size_t run_length;
+/* Where a key and a value are found by name: the group's name and the value line's key, made
+   in room of their own when they fit. */
+struct address {
+    char *group, *key;
+    size_t group_length, key_length;
+    char *heap;
+    char room[256];
 };
 
-static void flush(struct writer *w) {
-    if (w->run_length > 0)
-        vantorel_buffer_append(&w->out, w->run, w->run_length);
-    w->run_length = 0;
+/* When a byte of a name is held as %XX: ANYWHERE ('%', '[', ']', '=', control characters),
+   FIRST (also '#', '@' and a blank that begin it). A trailing blank is too. NUL and BACKSLASH
+   mark the bytes that may end a name. */
+enum { ANYWHERE = 1, FIRST = 2, NUL = 4, BACKSLASH = 8 };
+#define CONTROL ANYWHERE | FIRST
+// clang-format off
+static const unsigned char name_bytes[256] = {
+    CONTROL | NUL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, /* 0x00 */
+    CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL,       /* 0x08 */
+    CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL,       /* 0x10 */
+    CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL, CONTROL,       /* 0x18 */
+    [' '] = FIRST, ['#'] = FIRST, ['@'] = FIRST,
+    ['%'] = CONTROL, ['='] = CONTROL, ['['] = CONTROL, [']'] = CONTROL, [0x7f] = CONTROL,
+    ['\\'] = BACKSLASH,
+};
+// clang-format on
+#undef CONTROL
+
+/* A name being written: out, as far as room goes, and the length written so far (past room
+   when it does not fit). */
+struct name_writer {
+    char *out;
+    size_t room, written;
+};
+
+/* Writes byte c of a name into out at written, as far as room goes, as %XX when escaped; the
+   length written so far. */
+static inline size_t write_name_byte(char *out, size_t room, size_t written, unsigned char c,
+                                     int escaped) {
+    static const char hex[] = "0123456789ABCDEF";
+    if (!escaped) {
+        if (written < room)
+            out[written] = (char)c;
+        return written + 1;
+    }
+    if (written + 3 <= room) {
+        out[written] = '%';
+        out[written + 1] = hex[c >> 4];
+        out[written + 2] = hex[c & 0xf];
+    }
+    return written + 3;
 }
 
-/* Adds the line and its line end to the text. */
-static void emit(struct writer *w, const struct line *l) {
-    int whole = !l->owned && l->text[l->length] == '\n';
-    if (whole && w->run_length > 0 && l->text == w->run + w->run_length) {
-        w->run_length += l->length + 1;
-        return;
+/* Writes the name that ends at a NUL, or at a '\\' too when at_backslash, as the file holds it;
+   where it ended. A name that needs no %XX (most) is found so in one look at each byte and then
+   copied whole. The writer's fields are kept in locals, so that they stay in registers while
+   bytes are written through out (which could point anywhere a char can). */
+static const char *write_name(struct name_writer *writer, const char *name, int at_backslash) {
+    char *out = writer->out;
+    size_t room = writer->room, written = writer->written;
+    unsigned ends = at_backslash ? NUL | BACKSLASH : NUL;
+    const unsigned char *start = (const unsigned char *)name, *at = start;
+    if (name_bytes[*at] & ends)
+        return name;
+    unsigned escaped = name_bytes[*at] & FIRST;
+    for (; !(name_bytes[*at] & ends); at++)
+        escaped |= name_bytes[*at] & ANYWHERE;
+    size_t length = (size_t)(at - start);
+    if (!escaped && at[-1] != ' ') {
+        if (written + length <= room)
+            memcpy(out + written, start, length);
+        writer->written = written + length;
+        return (const char *)at;
     }
-    flush(w);
-    if (whole) {
-        w->run = l->text;
-        w->run_length = l->length + 1;
-    } else {
-        vantorel_buffer_append(&w->out, l->text, l->length);
-        vantorel_buffer_append_char(&w->out, '\n');
-    }
+    written = write_name_byte(out, room, written, *start, name_bytes[*start] & (ANYWHERE | FIRST));
+    for (size_t i = 1; i < length; i++)
+        written = write_name_byte(out, room, written, start[i],
+                                  (name_bytes[start[i]] & ANYWHERE) ||
+                                      (i + 1 == length && start[i] == ' '));
+    writer->written = written;
+    return (const char *)at;
 }
 
-char *vantorel_keyfile_text(struct keyfile *file, size_t *length) {
-    struct writer w = {.run = NULL};
-    size_t hint = file->length_hint;
-    vantorel_buffer_start(&w.out, hint + hint / 8 + 4096);
-    for (size_t i = 0; i < file->group_count; i++) {
-        const struct group *g = file->groups[i];
-        if (g->header != NULL) {
-            flush(&w);
-            if (w.out.length >= 2 && w.out.bytes[w.out.length - 2] != '\n')
-                vantorel_buffer_append_char(&w.out, '\n');
-            emit(&w, g->header);
+/* The length of sub_key when a group holds its path as it is: no part empty (no '\\' at
+   either end or twice), none that needs %XX; else 0. */
+static size_t plain_path(const char *sub_key) {
+    const unsigned char *at = (const unsigned char *)sub_key;
+    int part_start = 1;
+    for (;; at++) {
+        unsigned bytes = name_bytes[*at];
+        if (bytes & (NUL | BACKSLASH)) {
+            if (part_start || at[-1] == ' ')
+                return 0;
+            if (bytes & NUL)
+                return (size_t)(at - (const unsigned char *)sub_key);
+            part_start = 1;
+        } else if (bytes & (part_start ? ANYWHERE | FIRST : ANYWHERE)) {
+            return 0;
+        } else {
+            part_start = 0;
         }
-        for (size_t j = 0; j < g->line_count; j++)
-            emit(&w, g->lines[j]);
     }
-    flush(&w);
-    char *text = vantorel_buffer_finish(&w.out);
-    *length = w.out.length;
-    if (text != NULL)
-        file->length_hint = w.out.length;
-    return text;
+}
+
+static void put_byte(struct name_writer *w, char c) {
+    if (w->written < w->room)
+        w->out[w->written] = c;
+    w->written++;
+}
+
+/* Writes the group of a key and the key of a value as far as room goes: the root's number, then
+   each non-empty part of sub_key's '\'-separated path; the value's name, the unnamed value as
+   "@" (as registry files write it), none for a null one. The length of both, past room when
+   they did not fit. */
+static size_t write_address(struct address *a, char *out, size_t room, const char *root,
+                            const char *sub_key, const char *value_name) {
+    struct name_writer w = {out, room, 0};
+    for (const char *digit = root; *digit != '\0'; digit++)
+        put_byte(&w, *digit);
+    size_t plain = plain_path(sub_key);
+    if (plain > 0) {
+        /* The path as it is, after a '\\'. */
+        put_byte(&w, '\\');
+        if (w.written + plain <= w.room)
+            memcpy(w.out + w.written, sub_key, plain);
+        w.written += plain;
+        sub_key += plain;
+    }
+    for (const char *part = sub_key; *part != '\0';) {
+        if (*part == '\\') {
+            part++;
+            continue;
+        }
+        put_byte(&w, '\\');
+        part = write_name(&w, part, 1);
+    }
+    a->group_length = w.written;
+    if (value_name != NULL && value_name[0] == '\0')
+        put_byte(&w, '@');
+    else if (value_name != NULL)
+        write_name(&w, value_name, 0);
+    a->key_length = w.written - a->group_length;
+    return w.written;
+}
+
+/* Makes the address of the value value_name (null: none) of the key (root_key, sub_key); 0
+   when there is no memory. address_done lets it go. */
+static int address_of(struct address *a, int root_key, const char *sub_key,
+                      const char *value_name) {
+    char root[16], *at = root + sizeof root;
+    *--at = '\0';
+    unsigned long long magnitude =
+        root_key < 0 ? 0ULL - (unsigned long long)root_key : (unsigned long long)root_key;
+    do
+        *--at = (char)('0' + magnitude % 10);
+    while ((magnitude /= 10) > 0);
+    if (root_key < 0)
+        *--at = '-';
+    a->heap = NULL;
+    a->group = a->room;
+    size_t length = write_address(a, a->room, sizeof a->room, at, sub_key, value_name);
+    if (length > sizeof a->room) {
+        a->group = a->heap = malloc(length);
+        if (a->heap == NULL)
+            return 0;
+        write_address(a, a->heap, length, at, sub_key, value_name);
+    }
+    a->key = a->group + a->group_length;
+    return 1;
+}
+
+static void address_done(struct address *a) {
+    free(a->heap);
+}
+
+/* Undoes the format's escapes of the n bytes at raw (\s \n \t \r \\; a backslash that starts
+   none of them stays) into out, which holds n bytes and a NUL; the length written. */
+static size_t unescape(const char *raw, size_t n, char *out) {
+    size_t written = 0;
+    for (;;) {
+        const char *backslash = memchr(raw, '\\', n);
+        size_t run = backslash != NULL ? (size_t)(backslash - raw) : n;
+        memcpy(out + written, raw, run);
+        written += run;
+        if (backslash == NULL)
+            break;
+        const char *found = run + 1 < n ? strchr("sntr\\", backslash[1]) : NULL;
+        if (found != NULL && *found != '\0') {
+            out[written++] = " \n\t\r\\"[found - "sntr\\"];
+            run += 2;
+        } else {
+            out[written++] = '\\';
+            run += 1;
+        }
+        raw += run;
+        n -= run;
+    }
+    out[written] = '\0';
+    return written;
+}
+
+/* True when the n bytes at bytes are ASCII, looked at eight at a time: most values are, and
+   need no closer look to be valid UTF-8. */
+static int ascii(const char *bytes, size_t n) {
+    uint64_t seen = 0, word;
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        memcpy(&word, bytes + i, 8);
+        seen |= word;
+    }
+    for (; i < n; i++)
+        seen |= (unsigned char)bytes[i];
+    return (seen & 0x8080808080808080ULL) == 0;
+}
+
+/* The value of a line with the format's escapes undone, as valid UTF-8 (bytes that are not
+   read as their Latin-1 characters); a heap string, or null when there is no memory. */
+static char *value_of(const struct line *l) {
+    const char *raw = line_text(l) + l->value_start;
+    size_t n = l->length - l->value_start;
+    char *out = malloc(n + 1);
+    if (out == NULL)
+        return NULL;
+    /* Most values are ASCII with no escape, and are copied as they stand; the rest from their
+       first backslash or non-ASCII byte on. */
+    size_t plain = 0;
+    while (plain < n && raw[plain] != '\\' && (unsigned char)raw[plain] < 0x80) {
+        out[plain] = raw[plain];
+        plain++;
+    }
+    if (plain == n) {
+        out[n] = '\0';
+        return out;
+    }
+    size_t length = plain + unescape(raw + plain, n - plain, out + plain);
+    if (ascii(out, length))
+        return out;
+    struct text_scan scan;
+    vantorel_text_scan(out, length, &scan);
+    if (scan.valid)
+        return out;
+    /* Escapes are ASCII: undone before or after the repair, they give the same text. */
+    char *valid = malloc(vantorel_text_repaired_length(out, length) + 1);
+    if (valid != NULL)
+        vantorel_text_repair(out, length, valid);
+    free(out);
+    return valid;
 }
 
 char *vantorel_keyfile_get(const struct keyfile *file, int root_key, const char *sub_key,
                            const char *value_name) {
-    char *name = group_name(root_key, sub_key);
-    char *key = key_name(value_name);
-    const struct group *g = name != NULL && key != NULL ? find_group(file, name) : NULL;
-    const struct line *found = g != NULL ? vantorel_index_find(&g->keys, key, strlen(key)) : NULL;
-    free(key);
-    free(name);
+    struct address a;
+    if (!address_of(&a, root_key, sub_key, value_name))
+        return NULL;
+    const struct group *g = find_group(file, a.group, a.group_length);
+    const struct line *found =
+        g != NULL ? vantorel_index_find(&g->keys, a.key, a.key_length) : NULL;
+    address_done(&a);
     return found != NULL ? value_of(found) : NULL;
 }
 
-/* The header line "[name]" of a new group; null when there is no memory. */
-static struct line *header_line(const char *name) {
-    size_t length = strlen(name);
-    char *text = malloc(length + 3);
-    if (text == NULL)
-        return NULL;
-    text[0] = '[';
-    memcpy(text + 1, name, length);
-    memcpy(text + 1 + length, "]", 2);
-    struct line *l = plain_line(text, length + 2, 1);
-    if (l == NULL)
-        free(text);
-    return l;
+/* The length of value (length bytes) as the file holds it: backslash and line ends escaped, and
+   a leading blank or tab. */
+static size_t escaped_value_length(const char *value, size_t length) {
+    size_t extra = length > 0 && (value[0] == ' ' || value[0] == '\t');
+    for (const char *at = value + strcspn(value, "\\\n\r"); *at != '\0';
+         at += 1 + strcspn(at + 1, "\\\n\r"))
+        extra++;
+    return length + extra;
 }
 
-/* Sets the line made in the group named name, making the group when it is new: an existing
-   line of its key is replaced where it is, a new one goes after the group's last value. 0 when
-   there is no memory, and made is then the caller's. */
-static int put(struct keyfile *file, const char *name, struct line *made) {
-    struct group *g = find_group(file, name);
-    if (g == NULL) {
-        char *copy = strdup(name);
-        struct line *header = copy != NULL ? header_line(name) : NULL;
-        if (header == NULL) {
-            free(copy);
-            return 0;
-        }
-        if ((g = new_group(file, copy, header)) == NULL)
-            return 0;
+/* Writes value as the file holds it (\\ \n \r, and a leading \s or \t) to out. */
+static void write_escaped_value(char *out, const char *value) {
+    if (*value == ' ' || *value == '\t') {
+        *out++ = '\\';
+        *out++ = *value == ' ' ? 's' : 't';
+        value++;
     }
-    if (!line_room(g))
-        return 0;
-    void *replaced;
-    if (!vantorel_index_put(&g->keys, made, &replaced))
-        return 0;
-    struct line *old = replaced;
-    if (old != NULL) {
-        size_t at = 0;
-        while (g->lines[at] != old)
-            at++;
-        g->lines[at] = made;
-        free_line(old);
+    for (;;) {
+        size_t run = strcspn(value, "\\\n\r");
+        memcpy(out, value, run);
+        out += run;
+        value += run;
+        if (*value == '\0')
+            return;
+        *out++ = '\\';
+        *out++ = *value == '\\' ? '\\' : *value == '\n' ? 'n' : 'r';
+        value++;
+    }
+}
+
+/* Makes room in the text for a change of the old bytes at at into length new ones, which the
+   caller writes there; 0 when there is no memory (the text is then unchanged). */
+static int splice(struct keyfile *file, size_t at, size_t old, size_t length) {
+    if (length == old)
         return 1;
+    size_t after = file->length - at - old;
+    if (length > old && length - old > (size_t)-1 / 2 - file->length)
+        return 0;
+    size_t needed = file->length - old + length + 1;
+    if (needed > file->room) {
+        /* Grown by half again, so that stores of new values cost no copy of the text each. */
+        size_t room = needed + needed / 2;
+        char *text = realloc(file->text, room);
+        if (text == NULL)
+            return 0;
+        file->text = text;
+        file->room = room;
     }
-    size_t at = g->line_count;
-    while (at > 0 && !g->lines[at - 1]->is_value)
-        at--;
-    insert_line(g, at, made);
+    memmove(file->text + at + length, file->text + at + old, after + 1);
+    file->length = file->length - old + length;
     return 1;
+}
+
+/* What follows a change in a group: the groups after it and, in it, the value lines at or past
+   from (from its header), which move by the change's size. */
+struct shift {
+    size_t from;
+    size_t grown, shrunk; /* one of them is 0 */
+};
+
+static void shift_line(struct line *l, void *data) {
+    const struct shift *s = data;
+    if (l->start >= s->from)
+        l->start = l->start + s->grown - s->shrunk;
+}
+
+/* Changes the old bytes at from (from the header of g, the group at position index) into length
+   bytes, moving what follows; the caller writes them. 0 when there is no memory. */
+static int change(struct keyfile *file, size_t index, size_t from, size_t old, size_t length) {
+    struct group *g = file->groups[index];
+    if (length == old)
+        return 1; /* nothing moves */
+    if (!splice(file, g->start + from, old, length))
+        return 0;
+    struct shift s = {from + old, length > old ? length - old : 0, old > length ? old - length : 0};
+    g->length = g->length + s.grown - s.shrunk;
+    each_line(g, shift_line, &s);
+    for (size_t i = index + 1; i < file->group_count; i++)
+        file->groups[i]->start = file->groups[i]->start + s.grown - s.shrunk;
+    return 1;
+}
+
+/* Appends a new group named as a's group, which the writing rule puts after a blank line where
+   the line before is not blank; null when there is no memory. */
+static struct group *append_group(struct keyfile *file, const struct address *a) {
+    int blank_added = file->length >= 2 && file->text[file->length - 2] != '\n';
+    size_t header = a->group_length + 3, at = file->length;
+    if (!splice(file, at, 0, blank_added + header))
+        return NULL;
+    char *out = file->text + at;
+    if (blank_added)
+        *out++ = '\n';
+    out[0] = '[';
+    memcpy(out + 1, a->group, a->group_length);
+    memcpy(out + 1 + a->group_length, "]\n", 2);
+    struct group *g = new_group(file, at + blank_added, a->group, a->group_length);
+    if (g != NULL) {
+        g->blank_added = blank_added;
+        g->header_length = header;
+        g->length = header;
+        if (!index_group(file, g))
+            g = NULL;
+    }
+    return g;
+}
+
+/* The position of g among the groups. */
+static size_t position_of(const struct keyfile *file, const struct group *g) {
+    size_t i = file->group_count;
+    while (i > 0 && file->groups[i - 1] != g)
+        i--;
+    return i - 1;
 }
 
 int vantorel_keyfile_set(struct keyfile *file, int root_key, const char *sub_key,
                          const char *value_name, const char *data) {
-    char *name = group_name(root_key, sub_key);
-    char *key = key_name(value_name);
-    struct line *made = name != NULL && key != NULL ? value_line(key, data) : NULL;
-    int done = made != NULL && put(file, name, made);
-    if (!done)
-        free_line(made);
-    free(key);
-    free(name);
+    struct address a;
+    if (!address_of(&a, root_key, sub_key, value_name))
+        return 0;
+    size_t data_length = strlen(data);
+    size_t value_length = escaped_value_length(data, data_length);
+    size_t length = a.key_length + 1 + value_length;
+    struct group *g = find_group(file, a.group, a.group_length);
+    if (g == NULL)
+        g = append_group(file, &a);
+    struct line *l = g != NULL ? vantorel_index_find(&g->keys, a.key, a.key_length) : NULL;
+    int done = g != NULL, added = l == NULL;
+    if (done && !added) {
+        /* Its line is replaced where it stands. */
+        done = change(file, position_of(file, g), l->start, l->length, length);
+    } else if (done) {
+        /* A new value goes after the group's last value. */
+        const struct line *last = g->last_value;
+        size_t at = last != NULL ? last->start + last->length + 1 : g->header_length;
+        l = calloc(1, sizeof *l);
+        done = l != NULL && change(file, position_of(file, g), at, 0, length + 1);
+        if (done) {
+            l->group = g;
+            l->start = at;
+            l->owned = 1;
+            file->text[g->start + at + length] = '\n';
+        }
+    }
+    if (done) {
+        char *out = file->text + g->start + l->start;
+        memcpy(out, a.key, a.key_length);
+        out[a.key_length] = '=';
+        write_escaped_value(out + a.key_length + 1, data);
+        l->length = length;
+        l->key_length = a.key_length;
+        l->value_start = a.key_length + 1;
+    }
+    if (added && l != NULL) {
+        /* Found by its key once the line is written. */
+        void *replaced;
+        done = done && vantorel_index_put(&g->keys, l, &replaced);
+        if (done)
+            g->last_value = l;
+        else
+            free(l);
+    }
+    address_done(&a);
     return done;
 }
 
-/* True when the group is the key named, or one below it (its name begins with below). */
-static int under(const struct group *g, const char *named, const char *below, size_t below_length) {
-    return strcmp(g->name, named) == 0 || strncmp(g->name, below, below_length) == 0;
-}
-
-/* The key's group name and that name with a '\' after it, the start of the keys below it; 0
-   when there is no memory. */
-static int key_and_below(int root_key, const char *sub_key, char **named, char **below) {
-    *named = group_name(root_key, sub_key);
-    size_t length = *named != NULL ? strlen(*named) : 0;
-    *below = *named != NULL ? malloc(length + 2) : NULL;
-    if (*below == NULL) {
-        free(*named);
-        return 0;
-    }
-    memcpy(*below, *named, length);
-    memcpy(*below + length, "\\", 2);
-    return 1;
+/* True when the group is the key named, or one below it (its name begins with the key's and a
+   '\'). */
+static int under(const struct group *g, const struct address *a) {
+    return g->name_length >= a->group_length && memcmp(g->name, a->group, a->group_length) == 0 &&
+           (g->name_length == a->group_length || g->name[a->group_length] == '\\');
 }
 
 int vantorel_keyfile_holds(const struct keyfile *file, int root_key, const char *sub_key) {
-    char *named, *below;
-    if (!key_and_below(root_key, sub_key, &named, &below))
+    struct address a;
+    if (!address_of(&a, root_key, sub_key, NULL))
         return -1;
-    size_t below_length = strlen(below);
     int held = 0;
     for (size_t i = 1; i < file->group_count && !held; i++)
-        held = under(file->groups[i], named, below, below_length);
-    free(below);
-    free(named);
+        held = under(file->groups[i], &a);
+    address_done(&a);
     return held;
 }
 
 int vantorel_keyfile_remove(struct keyfile *file, int root_key, const char *sub_key) {
-    char *named, *below;
-    if (!key_and_below(root_key, sub_key, &named, &below))
+    struct address a;
+    if (!address_of(&a, root_key, sub_key, NULL))
         return -1;
-    size_t below_length = strlen(below), kept = 1;
+    /* The text of the groups kept moves up over that of the groups removed. The first group
+       kept after a removed one stands after other lines than it did: the blank line before its
+       header is added or taken away as the writing rule has it. There is room for that byte, as
+       the group removed before it had a header. */
+    char *text = file->text;
+    size_t kept = 1, written = file->groups[0]->length;
+    int after_removed = 0;
     for (size_t i = 1; i < file->group_count; i++) {
-        if (under(file->groups[i], named, below, below_length))
-            free_group(file->groups[i]);
-        else
-            file->groups[kept++] = file->groups[i];
+        struct group *g = file->groups[i];
+        if (under(g, &a)) {
+            free_group(g);
+            after_removed = 1;
+            continue;
+        }
+        if (after_removed)
+            g->blank_added = written >= 2 && text[written - 2] != '\n';
+        if (g->blank_added)
+            text[written++] = '\n';
+        memmove(text + written, text + g->start, g->length);
+        g->start = written;
+        written += g->length;
+        file->groups[kept++] = g;
+        after_removed = 0;
     }
+    address_done(&a);
     int removed = kept < file->group_count;
     file->group_count = kept;
-    free(below);
-    free(named);
+    file->length = written;
+    text[written] = '\0';
     if (!removed)
         return 0;
     /* The index is made again of the groups left, fewer than it had room for. */

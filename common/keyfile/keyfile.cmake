@@ -3,7 +3,7 @@
 # the seam's are. Its headers are included as "keyfile/<part>.h".
 add_library(vantorel_keyfile INTERFACE)
 target_include_directories(vantorel_keyfile INTERFACE ${CMAKE_CURRENT_LIST_DIR}/..)
-foreach(part keyfile buffer index cache lock replace paths program)
+foreach(part keyfile index cache lock replace paths program)
   target_sources(vantorel_keyfile INTERFACE ${CMAKE_CURRENT_LIST_DIR}/${part}.c)
 endforeach()
 target_link_libraries(vantorel_keyfile INTERFACE vantorel_seam)

@@ -18,9 +18,9 @@ struct keyfile *vantorel_keyfile_read(char *text, size_t length);
 
 void vantorel_keyfile_free(struct keyfile *file);
 
-/* The file's whole text, a heap string the caller frees, its length in *length; null when there
-   is no memory. */
-char *vantorel_keyfile_text(struct keyfile *file, size_t *length);
+/* The file's whole text, its length in *length: the key file's own, which its next change
+   changes. */
+const char *vantorel_keyfile_text(const struct keyfile *file, size_t *length);
 
 /* The value stored under value_name in the key (root_key, sub_key), a heap string of valid UTF-8
    the caller frees, or null when there is none (or no memory). */

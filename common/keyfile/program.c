@@ -17,8 +17,11 @@ static const char *next_argument(const char *argument, const char *end) {
 /* The bytecode file a VM runs, found as the VM reads its command line, without its extension
    (.n, .hl); null when it runs none. Neko: the first argument after its own options (-interp,
    -stats). HashLink: the first argument that is no option (--debug and --profile take a value;
-   any other -x or +x takes the next argument along unless that is an option too). */
-static char *vm_program(int hashlink, const char *command_line, size_t length) {
+   any other -x or +x takes the next argument along unless that is an option too); with none,
+   hl runs the hlboot.dat of its working folder (or does not run), and the program is that
+   folder's. */
+static char *vm_program(int hashlink, const char *command_line, size_t length,
+                        const char *working_folder) {
     const char *end = command_line + length;
     const char *argument = command_line < end ? next_argument(command_line, end) : end;
     while (argument < end) {
@@ -38,6 +41,8 @@ static char *vm_program(int hashlink, const char *command_line, size_t length) {
         if (argument < end)
             argument = next_argument(argument, end);
     }
+    if (argument >= end && hashlink && command_line < end && working_folder != NULL)
+        return vantorel_path_last(working_folder);
     if (argument >= end || memchr(argument, '\0', (size_t)(end - argument)) == NULL)
         return NULL;
     char *name = vantorel_path_last(argument);
@@ -52,11 +57,12 @@ static int same(const char *name, const char *other) {
     return name != NULL && strcmp(name, other) == 0;
 }
 
-char *vantorel_program_name_of(const char *executable, const char *command_line, size_t length) {
+char *vantorel_program_name_of(const char *executable, const char *command_line, size_t length,
+                               const char *working_folder) {
     char *name = executable != NULL ? vantorel_path_last(executable) : NULL;
     int neko = same(name, "neko") || same(name, "nekovm");
     if (neko || same(name, "hl")) {
-        char *bytecode = vm_program(!neko, command_line, length);
+        char *bytecode = vm_program(!neko, command_line, length, working_folder);
         if (bytecode != NULL) {
             free(name);
             name = bytecode;
@@ -116,8 +122,10 @@ char *vantorel_program_name(void) {
         executable[length - strlen(deleted)] = '\0';
     size_t command_length = 0;
     char *command_line = read_whole("/proc/self/cmdline", &command_length);
+    char *working_folder = getcwd(NULL, 0);
     char *name = vantorel_program_name_of(executable, command_line != NULL ? command_line : "",
-                                          command_length);
+                                          command_length, working_folder);
+    free(working_folder);
     free(command_line);
     free(executable);
     return name;

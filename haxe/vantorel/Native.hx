@@ -63,8 +63,10 @@ class Native {
         Loads primitive `name` of `arity` arguments, from any thread. The first load of the
         program first makes the Neko set-up call (on hxcpp: adds the library's folders to the
         search path) and runs the library's own set-up hook, once, however many threads make
-        their first call at once. A library or primitive that cannot be found raises the host's
-        own error, and the next load tries again.
+        their first call at once. A library that cannot be loaded raises one line that names it,
+        the folders this host looked in and what to install or ship (`notLoaded`); a primitive
+        that cannot be found raises the host's own text. Either is a `String`, and the next load
+        tries again.
     **/
     public static function load(name:String, arity:Int):Dynamic {
         return loaded(name, arity, false);
@@ -80,6 +82,8 @@ class Native {
 
     static function loaded(name:String, arity:Int, typed:Bool):Dynamic {
         loading.acquire();
+        var primitive:Dynamic = null;
+        var failure:String = null;
         try {
             if (!ready) {
                 #if hl
@@ -88,28 +92,123 @@ class Native {
                 #else
                 library = libraryName(TEST_BACKEND, bin());
                 #end
-                #if neko
-                initNeko();
-                #elseif cpp
-                if (!TEST_BACKEND)
-                    addSearchPaths();
-                #end
-                var init:Dynamic = find("vantorel_init", 0);
-                init();
+                try {
+                    #if neko
+                    initNeko();
+                    #elseif cpp
+                    if (!TEST_BACKEND)
+                        addSearchPaths();
+                    #end
+                    var init:Dynamic = find("vantorel_init", 0);
+                    init();
+                } catch (e:Dynamic) {
+                    throw notLoaded(Std.string(e));
+                }
                 ready = true;
             }
             #if hl
-            var primitive = HashLink.find(name, arity, typed);
+            primitive = HashLink.find(name, arity, typed);
             #else
-            var primitive = find(name, arity);
+            primitive = find(name, arity);
             #end
-            loading.release();
-            return primitive;
         } catch (e:Dynamic) {
-            loading.release();
-            throw e;
+            failure = Std.string(e);
+        }
+        loading.release();
+        if (failure != null)
+            raise(failure);
+        return primitive;
+    }
+
+    // Raises text as the host's own String, as the library raises its failures. A Haxe `throw`
+    // wraps what it throws in an exception object whose text dead-code elimination strips from
+    // a program that never names haxe.Exception: uncaught, hxcpp then prints only "Error :
+    // ValueException" and Neko the object's fields.
+    @:access(hl.Api)
+    static function raise(text:String):Void {
+        #if neko
+        neko.Lib.rethrow(text);
+        #elseif cpp
+        cpp.Lib.rethrow(text);
+        #elseif hl
+        hl.Api.rethrow(text);
+        #else
+        throw text;
+        #end
+    }
+
+    /**
+        The text the program's first load raises when the library cannot be loaded, `reason`
+        being what the host said: `vantorel: vantorel-debug.ndll not found in <folders>: <remedy>`,
+        the folders being those this host looked in, in its order; or, when a file of that name
+        lay in one of them and did not load, `vantorel: <its path> cannot be used (<reason>):
+        <remedy>`. The remedy: install the package, or ship the files of its `ndll/<bin>/` where
+        this host looks (the working folder or `NEKOPATH` for Neko, beside the executable for
+        hxcpp).
+    **/
+    static function notLoaded(reason:String):String {
+        #if (neko || cpp)
+        var file = Path.withoutDirectory(library) + ".ndll";
+        var listed = lookedIn(library);
+        var found = [
+            for (folder in listed.concat(systemFolders(library)))
+                if (sys.FileSystem.exists(folder + file)) folder + file
+        ];
+        var bin = bin();
+        var remedy = if (bin == "")
+            "the package has no library for this system and processor";
+        else if (TEST_BACKEND)
+            "install the vantorel haxelib again, with its test backend";
+        else
+            'install the vantorel haxelib, or ship the files of its ndll/$bin/ ' +
+                #if neko "in the working folder or a folder of NEKOPATH" #else "beside the executable" #end;
+        if (found.length > 0)
+            return 'vantorel: ${found[0]} cannot be used ($reason): $remedy';
+        var system = #if cpp TEST_BACKEND ? "" : ' or on ${libraryPathVariable()}' #else "" #end;
+        return 'vantorel: $file not found in ${listed.join(", ")}$system: $remedy';
+        #else
+        return reason;
+        #end
+    }
+
+    #if (neko || cpp)
+    // The folders the host looks for the library in, in its order, each with its separator: the
+    // test backend's by its path alone; else the working folder, then Neko's search path (where
+    // -lib vantorel puts the package's ndll/<bin>/), or hxcpp's folders of `searchFolders`.
+    static function lookedIn(library:String):Array<String> {
+        if (Path.isAbsolute(library))
+            return [Path.addTrailingSlash(Path.directory(library))];
+        #if neko
+        return ["./"].concat(neko.vm.Loader.local().getPath());
+        #else
+        return ["./"].concat(searchFolders(Sys.programPath(), bin()));
+        #end
+    }
+
+    // The folders of the system's library path, where hxcpp looks last.
+    static function systemFolders(library:String):Array<String> {
+        #if cpp
+        var path = Sys.getEnv(libraryPathVariable());
+        if (path != null && !Path.isAbsolute(library))
+            return [
+                for (folder in path.split(Sys.systemName() == "Windows" ? ";" : ":"))
+                    if (folder != "") Path.addTrailingSlash(folder)
+            ];
+        #end
+        return [];
+    }
+    #end
+
+    #if cpp
+    // The variable naming the folders where the system's loader looks for a library.
+    static function libraryPathVariable():String {
+        return switch (Sys.systemName()) {
+            case "Windows": "PATH";
+            case "Mac": "DYLD_LIBRARY_PATH";
+            case _: "LD_LIBRARY_PATH";
         }
     }
+    #end
 
     /**
         What the program hands its host's loader: `LIBRARY`, found by the host's own search, or,

@@ -1,12 +1,16 @@
 /* Bodies of what compat.h declares but for the pasteboard's (pasteboard.m) and of the Quartz
-   Display Services that mac/ calls (measured through x11_screen.c), and three
-   run-time repairs made when the library loads: a save panel of its own for each dialog, an
-   application object that finishes launching without taking the host's command line for
-   documents to open, and a workspace that does not wait for the main thread when asked to open
-   a URL on another. */
+   Display Services that mac/ calls (measured through x11.c), and four run-time repairs
+   made when the library loads: a save panel of its own for each dialog, an application object
+   that is made only while the X server answers and leaves the host's signals alone, one that
+   finishes launching without taking the host's command line for documents to open, and a
+   workspace that does not wait for the main thread when asked to open a URL on another (nor
+   opens any in a forked process). */
 #include "compat.h"
-#include "x11_screen.h"
+#include "forked.h"
+#include "host_signals.h"
+#include "x11.h"
 
+#import <AppKit/NSErrors.h>
 #import <ApplicationServices/ApplicationServices.h>
 
 #include <objc/runtime.h>
@@ -19,7 +23,7 @@ CGDirectDisplayID CGMainDisplayID(void) {
 CGRect CGDisplayBounds(CGDirectDisplayID display) {
     CGRect bounds = {{0, 0}, {0, 0}};
     int width, height;
-    if (display == CGMainDisplayID() && vantorel_x11_screen_size(&width, &height)) {
+    if (display == CGMainDisplayID() && vantorel_x11_screen_size(&width, &height) == 1) {
         bounds.size.width = width;
         bounds.size.height = height;
     }
@@ -71,10 +75,32 @@ static open_url_function original_open_url;
    and when there is none it has the main thread show a panel saying so, and waits: a host
    whose main thread is busy elsewhere never lets it return. There such a URL is not opened. */
 static BOOL open_url(id self, SEL command, NSURL *url) {
+    /* A forked process shares its parent's connections to the services (forked.m). */
+    if (vantorel_forked())
+        return NO;
     if (NSApp != nil && ![NSThread isMainThread] &&
         [self getBestAppInRole:nil forScheme:[url scheme]] == nil)
         return NO;
     return original_open_url(self, command, url);
+}
+
+typedef id (*shared_application_function)(id, SEL);
+static shared_application_function original_shared_application;
+
+/* +[NSApplication sharedApplication], which the first time starts the backend: that waits for
+   the X server with no bound, and sets the host's SIGINT and SIGTERM (host_signals.m). So the
+   server is asked first, a bounded time: one that does not answer (stopped) is as none, and
+   GNUstep's own exception for that is raised. Then the host's signals are put back. */
+static id shared_application(id self, SEL command) {
+    int width, height;
+    if (NSApp == nil && vantorel_x11_screen_size(&width, &height) < 0)
+        [NSException raise:NSWindowServerCommunicationException
+                    format:@"The X server did not answer"];
+    struct host_signals host;
+    vantorel_signals_save(&host);
+    id application = original_shared_application(self, command);
+    vantorel_signals_restore(&host);
+    return application;
 }
 
 /* The delegate given to an application that has none when it finishes launching. GNUstep takes
@@ -107,6 +133,9 @@ static BOOL open_url(id self, SEL command, NSURL *url) {
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     method_setImplementation(class_getClassMethod([NSSavePanel class], @selector(savePanel)),
                              (IMP)(void (*)(void))new_save_panel);
+    Method sharing = class_getClassMethod([NSApplication class], @selector(sharedApplication));
+    original_shared_application = (shared_application_function)(void (*)(
+        void))method_setImplementation(sharing, (IMP)(void (*)(void))shared_application);
     Method opening = class_getInstanceMethod([NSWorkspace class], @selector(openURL:));
     original_open_url = (open_url_function)(void (*)(void))method_setImplementation(
         opening, (IMP)(void (*)(void))open_url);

@@ -17,9 +17,9 @@
      instead. */
 #import <Foundation/Foundation.h>
 
+#include "host_signals.h"
+
 #include <objc/runtime.h>
-#include <pthread.h>
-#include <signal.h>
 #include <sys/stat.h>
 
 typedef void (*set_function)(id, SEL, id, NSString *);
@@ -114,28 +114,16 @@ static BOOL same(id a, id b) {
     return a == b || [a isEqual:b];
 }
 
-/* Blocks SIGXFSZ on this thread while GNUstep may write the defaults file: past the file-size
-   limit its write then fails (EFBIG), which synchronize finds, instead of ending the process.
-   The signal such a write raised is taken back, unless the host itself kept SIGXFSZ blocked. */
+/* SIGXFSZ held back on this thread while GNUstep may write the defaults file: past the
+   file-size limit its write then fails (EFBIG), which synchronize finds, instead of ending the
+   process. */
 static sigset_t hold_file_size_signal(void) {
     writing_defaults++;
-    sigset_t only, before;
-    sigemptyset(&only);
-    sigaddset(&only, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &only, &before);
-    return before;
+    return vantorel_signal_hold(SIGXFSZ);
 }
 
 static void release_file_size_signal(sigset_t before) {
-    sigset_t pending, only;
-    sigemptyset(&only);
-    sigaddset(&only, SIGXFSZ);
-    if (!sigismember(&before, SIGXFSZ) && sigpending(&pending) == 0 &&
-        sigismember(&pending, SIGXFSZ)) {
-        struct timespec now = {0, 0};
-        sigtimedwait(&only, NULL, &now);
-    }
-    pthread_sigmask(SIG_SETMASK, &before, NULL);
+    vantorel_signal_release(SIGXFSZ, before);
     writing_defaults--;
 }
 

@@ -7,6 +7,7 @@
    are not UTF-8 taken as Latin-1 (as the library shows texts), and the rest as UTF-8. */
 #import <Foundation/Foundation.h>
 
+#include "host_signals.h"
 #include "texts.h"
 
 #include <objc/runtime.h>
@@ -46,6 +47,10 @@ static NSString *making_leniently(id self, SEL command, const char *text,
 
 @implementation VantorelProcessRepair
 + (void)load {
+    /* The first message sent initialises NSObject, which ignores SIGPIPE unless the host set it
+       to something else than the default: put back as the host had it. */
+    struct host_signals host;
+    vantorel_signals_save(&host);
     NSAutoreleasePool *pool = [[NSAutoreleasePool alloc] init];
     Method making = class_getClassMethod([NSString class], @selector(stringWithCString:encoding:));
     if (making != NULL) {
@@ -56,5 +61,6 @@ static NSString *making_leniently(id self, SEL command, const char *text,
         method_setImplementation(making, (IMP)(void (*)(void))original_making);
     }
     [pool drain];
+    vantorel_signals_restore(&host);
 }
 @end

@@ -28,6 +28,14 @@ start_recorded() {
     echo $! >"$pid_file"
 }
 
+# Whether process $1 has ended: it is gone, or a zombie (a process whose starter has exited waits
+# for PID 1 to reap it, which may take seconds).
+ended() {
+    local state
+    state=$(sed -n 's/^State:[[:space:]]*\(.\).*/\1/p' "/proc/$1/status" 2>/dev/null) || return 0
+    [ -z "$state" ] || [ "$state" = Z ]
+}
+
 # Stops the process whose id is in the file $1, if it still runs; KILL after two seconds.
 stop_pid_file() {
     [ -f "$1" ] || return 0
@@ -36,24 +44,40 @@ stop_pid_file() {
     rm -f "$1"
     [ -n "$pid" ] || return 0
     kill "$pid" 2>/dev/null || return 0
-    for ((i = 0; i < 20; i++)); do
-        kill -0 "$pid" 2>/dev/null || return 0
-        sleep 0.1
+    for ((i = 0; i < 40; i++)); do
+        ended "$pid" && return 0
+        sleep 0.05
     done
     kill -KILL "$pid" 2>/dev/null || true
 }
 
 # start_xvfb <dir> <WIDTHxHEIGHT>: an Xvfb server on a display number it picks itself, which it
 # writes to <dir>/display once it accepts connections; its process id in <dir>/xvfb.pid, its
-# output in <dir>/xvfb.log. Fails, saying so, when it has not come up within ten seconds.
+# output in <dir>/xvfb.log. Fails, saying so, when it has ended or has not come up within thirty
+# seconds (a safety limit).
 start_xvfb() {
-    local dir=$1 screen=$2
+    local dir=$1 screen=$2 i
     : >"$dir/display"
     start_recorded "$dir/xvfb.pid" Xvfb -displayfd 3 -screen 0 "${screen}x24" -nolisten tcp \
         -noreset 3>"$dir/display" >"$dir/xvfb.log" 2>&1
-    wait_for_file "$dir/display" 100 && return 0
-    echo "$(basename "$0" .sh): Xvfb did not start (see $dir/xvfb.log)" >&2
+    for ((i = 0; i < 300; i++)); do
+        [ -s "$dir/display" ] && return 0
+        kill -0 "$(cat "$dir/xvfb.pid")" 2>/dev/null || break
+        sleep 0.1
+    done
+    echo "$(basename "$0" .sh): Xvfb did not start" >&2
     return 1
+}
+
+# show_logs <dir>: the end of each log in <dir>, on stderr, so that a start that failed says what
+# its parts said where only its output is kept (a CI log).
+show_logs() {
+    local log
+    for log in "$1"/*.log; do
+        [ -s "$log" ] || continue
+        echo "--- $log, its last 40 lines:" >&2
+        tail -n 40 "$log" >&2
+    done
 }
 
 # exec_in_session <dir> <command> [argument ...]: sources the session's <dir>/env and replaces

@@ -8,13 +8,18 @@
 #             the pasteboard server gpbs and the distributed notification server gdnc; GNUstep
 #             draws its own window title bars
 #   wine      a fresh Wine prefix in <dir>/prefix (about 10 s and 1.3 GB) and its wineserver,
-#             with Wine's own processes running; no Mono, Gecko or debugger
+#             with Wine's own processes running; no Mono, Gecko, debugger or menu builder; texts
+#             between Unix and Windows in UTF-8 (LC_ALL=C.UTF-8), whatever the machine's locale
+#   wayland   gtk's parts and a weston compositor on the Xvfb, with a seat and XWayland; DISPLAY
+#             unset, as on a Wayland desktop (wayland/session.sh tells what it exports)
+#   wayland-noseat  the same with weston's headless backend: no seat, no XWayland
 #
 # Usage:
 #   session.sh <kind> start <dir> [WIDTHxHEIGHT]
 #       Starts the session (screen 1280x1024 unless given) and writes <dir>/env, which a shell
 #       sources to use it: it exports DISPLAY and the kind's own variables. <dir> is created;
-#       a session left there by an interrupted run is stopped first.
+#       a session left there by an interrupted run is stopped first. A start that fails says
+#       which step failed and shows the end of each of its parts' logs (<dir>/*.log).
 #   session.sh <kind> stop <dir>
 #       Stops what start started, each part by the process id it recorded (Wine's programs by
 #       their prefix too), and removes what it made outside <dir>. A Wine prefix is removed
@@ -31,6 +36,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 kind=${1:-}
 case $kind in
 gtk | gnustep | wine) . "$here/$kind/session.sh" ;;
+wayland | wayland-noseat) . "$here/wayland/session.sh" ;;
 *) usage ;;
 esac
 shift
@@ -42,11 +48,13 @@ start() {
     [ ! -f "$dir/env" ] || stop "$dir"
     session_prepare "$dir" || return 1
     if ! start_xvfb "$dir" "$screen"; then
+        show_logs "$dir"
         stop "$dir"
         return 1
     fi
     echo "export DISPLAY=:$(tr -d '[:space:]' <"$dir/display")" >"$dir/env"
     session_start "$dir" || {
+        show_logs "$dir"
         stop "$dir"
         return 1
     }

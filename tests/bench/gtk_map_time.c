@@ -4,10 +4,15 @@
    own sees each top-level window being mapped, notes the time and closes the window (as the
    window manager's close button would), so that the call returns or zenity ends.
 
+   Also how that time grows with a message's length and a chooser's filters, against the same
+   dialog with a short message or one filter.
+
    Usage: gtk_map_time <rounds> <folder>
    (inside an X session, such as one of scripts/headless/session.sh gtk)
    Prints one line per dialog: "map <dialog> <ours first call ms> <ours median ms> <zenity median
-   ms>". */
+   ms>"; then "size <what> <size> <median ms> <floor median ms>" per size of message (what:
+   "lines", a message of short lines, or "word", one word without a break) and of filter list
+   ("filters"). */
 #define _GNU_SOURCE
 #include "dialogs.h"
 
@@ -162,6 +167,47 @@ static double time_zenity(const char *dialog) {
     return elapsed;
 }
 
+/* A message of length bytes: short lines of words, or one word. */
+static char *message_of(size_t length, int one_word) {
+    char *text = malloc(length + 1);
+    const char *words = "a line of a long message, ";
+    for (size_t i = 0; i < length; i++)
+        text[i] = one_word ? 'x' : i % 64 == 63 ? '\n' : words[i % 64 % strlen(words)];
+    text[length] = '\0';
+    return text;
+}
+
+static double time_message(const char *message) {
+    double start = arm();
+    vantorel_dialogs_message_box("Benchmark", message, 0);
+    return wait_map(start);
+}
+
+/* The open chooser given count filters, one pattern each. */
+static double time_filters(int count) {
+    const char **descriptions = calloc(count, sizeof *descriptions);
+    const char **patterns = calloc(count, sizeof *patterns);
+    for (int i = 0; i < count; i++) {
+        char text[32];
+        snprintf(text, sizeof text, "Type %d", i);
+        descriptions[i] = strdup(text);
+        snprintf(text, sizeof text, "*.t%d", i);
+        patterns[i] = strdup(text);
+    }
+    struct dialog_filters filters = {count, descriptions, patterns};
+    struct dialog_paths chosen;
+    double start = arm();
+    vantorel_dialogs_open_file("Benchmark", "", &filters, &chosen);
+    double elapsed = wait_map(start);
+    for (int i = 0; i < count; i++) {
+        free((char *)descriptions[i]);
+        free((char *)patterns[i]);
+    }
+    free(descriptions);
+    free(patterns);
+    return elapsed;
+}
+
 static int by_value(const void *a, const void *b) {
     double x = *(const double *)a, y = *(const double *)b;
     return (x > y) - (x < y);
@@ -202,6 +248,36 @@ int main(int argc, char **argv) {
                median(zenity, rounds));
         fflush(stdout);
     }
+
+    /* Long messages and many filters, each beside its floor (alternating, as above). */
+    double *floor = calloc(rounds, sizeof *floor);
+    char *short_message = message_of(100, 0);
+    const size_t lengths[] = {1000, 10000, 100000, 1000000};
+    for (int one_word = 0; one_word < 2; one_word++) {
+        for (size_t l = 0; l < sizeof lengths / sizeof lengths[0]; l++) {
+            char *message = message_of(lengths[l], one_word);
+            for (int i = 0; i < rounds; i++) {
+                ours[i] = time_message(message);
+                floor[i] = time_message(short_message);
+            }
+            printf("size %s %zu %.1f %.1f\n", one_word ? "word" : "lines", lengths[l],
+                   median(ours, rounds), median(floor, rounds));
+            fflush(stdout);
+            free(message);
+        }
+    }
+    const int counts[] = {10, 100, 1000, 10000};
+    for (size_t c = 0; c < sizeof counts / sizeof counts[0]; c++) {
+        for (int i = 0; i < rounds; i++) {
+            ours[i] = time_filters(counts[c]);
+            floor[i] = time_filters(1);
+        }
+        printf("size filters %d %.1f %.1f\n", counts[c], median(ours, rounds),
+               median(floor, rounds));
+        fflush(stdout);
+    }
+    free(short_message);
+    free(floor);
     free(ours);
     free(zenity);
     return 0;

@@ -15,6 +15,8 @@ set(session_failures_gtk
   "(Gtk|Gdk|GLib|GLib-GObject|GLib-GIO)-(WARNING|CRITICAL)|cannot open display")
 set(session_failures_gnustep "autorelease called without pool|Uncaught exception")
 set(session_failures_wine "")
+set(session_failures_wayland ${session_failures_gtk})
+set(session_failures_wayland-noseat ${session_failures_gtk})
 
 # The screen of a session that no default would give, to be read back exactly.
 set(session_screen_width 1152)
@@ -30,18 +32,23 @@ if(VANTOREL_TEST_SESSION STREQUAL "wine")
   set_tests_properties(session_stop PROPERTIES FIXTURES_CLEANUP session TIMEOUT 120)
 endif()
 
-# session_test(<name> [DESKTOP] [SCREEN <WxH>] [TIMEOUT <seconds>] COMMAND <command...>): runs
-# the command in a session (1280x1024 unless SCREEN says otherwise; the shared Wine session's is
-# always the one above). A Windows program is named as such by the caller (wine <program>).
+# session_test(<name> [DESKTOP] [KIND <kind>] [SCREEN <WxH>] [TIMEOUT <seconds>]
+#              COMMAND <command...>): runs the command in a session (1280x1024 unless SCREEN says
+# otherwise; the shared Wine session's is always the one above), of the configuration's kind
+# unless KIND names another that a test of its own starts (the GTK tests' wayland and
+# wayland-noseat). A Windows program is named as such by the caller (wine <program>).
 function(session_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "DESKTOP" "SCREEN;TIMEOUT" "COMMAND")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "DESKTOP" "KIND;SCREEN;TIMEOUT" "COMMAND")
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
   endif()
   set(kind ${VANTOREL_TEST_SESSION})
+  if(arg_KIND)
+    set(kind ${arg_KIND})
+  endif()
   if(NOT kind)
     add_test(NAME ${name} COMMAND ${arg_COMMAND})
-  elseif(session_shared)
+  elseif(session_shared AND NOT arg_KIND)
     add_test(NAME ${name}
       COMMAND bash ${session_script} ${kind} exec ${session_shared} --
               timeout -s KILL ${arg_TIMEOUT} ${arg_COMMAND})

@@ -191,30 +191,57 @@ static void check_clipboard(void) {
     char *seen = output_of("xclip -o -selection clipboard");
     CHECK(same_text(seen, "seen by xclip ✓"), "xclip read \"%s\"", shown(seen));
     free(seen);
-    FILE *input = tmpfile();
-    fputs("set by xclip ✓", input);
-    rewind(input);
-    /* xclip -quiet serves the selection until stopped, so it runs beside the test. */
-    pid_t xclip = fork();
-    if (xclip == 0) {
-        dup2(fileno(input), 0);
-        freopen("/dev/null", "w", stdout);
-        freopen("/dev/null", "w", stderr);
-        execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i", (char *)NULL);
-        _exit(127);
-    }
-    fclose(input);
-    back = NULL;
-    /* Until xclip serves it, thirty seconds at most (a safety limit). */
-    for (int i = 0; i < 300 && !same_text(back, "set by xclip ✓"); i++) {
+    /* Texts xclip offers as UTF8_STRING, as GTK reads them: bytes that are not UTF-8 as Latin-1,
+       an empty text as one, a large one (sent in pieces) whole. */
+    size_t big = 300000;
+    char *large = malloc(big + 4), *large_read = malloc(2 * big + 4);
+    memset(large, 0xe9, big);
+    memcpy(large + big, "end", 4);
+    for (size_t i = 0; i < big; i++)
+        memcpy(large_read + 2 * i, "\xc3\xa9", 2);
+    memcpy(large_read + 2 * big, "end", 4);
+    const struct {
+        const char *name, *offered, *read;
+    } offered[] = {
+        {"UTF-8", "set by xclip ✓", "set by xclip ✓"},
+        {"Latin-1 bytes", "caf\xe9 cr\xe8me ✓", "café crème ✓"},
+        {"an empty text", "", ""},
+        {"a large text", large, large_read},
+    };
+    for (size_t i = 0; i < sizeof offered / sizeof *offered; i++) {
+        FILE *input = tmpfile();
+        fputs(offered[i].offered, input);
+        rewind(input);
+        /* xclip -quiet serves the selection until stopped, so it runs beside the test. */
+        pid_t xclip = fork();
+        if (xclip == 0) {
+            int quiet = open("/dev/null", O_WRONLY);
+            dup2(fileno(input), 0);
+            dup2(quiet, 1);
+            dup2(quiet, 2);
+            execlp("xclip", "xclip", "-quiet", "-selection", "clipboard", "-i", (char *)NULL);
+            _exit(127);
+        }
+        fclose(input);
+        back = NULL;
+        /* Until xclip serves it, thirty seconds at most (a safety limit). */
+        for (int tries = 0; tries < 300 && !same_text(back, offered[i].read); tries++) {
+            free(back);
+            usleep(100 * 1000);
+            back = vantorel_clipboard_get_text();
+        }
+        CHECK(same_text(back, offered[i].read), "read what xclip offered of %s: \"%.60s\"",
+              offered[i].name, shown(back));
         free(back);
-        usleep(100 * 1000);
-        back = vantorel_clipboard_get_text();
+        /* kill() must never see -1, which means every process. */
+        CHECK(xclip > 0, "xclip not started");
+        if (xclip > 0) {
+            kill(xclip, SIGTERM);
+            waitpid(xclip, NULL, 0);
+        }
     }
-    CHECK(same_text(back, "set by xclip ✓"), "read what xclip set: \"%s\"", shown(back));
-    free(back);
-    kill(xclip, SIGTERM);
-    waitpid(xclip, NULL, 0);
+    free(large);
+    free(large_read);
 }
 
 /* The number of values this program keeps in its user defaults, as another process reads them

@@ -1,8 +1,8 @@
 /* The settings file's plain parts (common/keyfile/) and the store gtk/registry.c makes of them,
    with neither GLib nor a session: the bytes of a file made from a hand-written one and a fixed
-   set of settings, names and values of every character the format keeps for itself read back
-   as stored after the file is written and read again, texts that are no key file, and the
-   program's name from each way a host runs it.
+   set of settings, and of one made of large values; names and values of every character the
+   format keeps for itself read back as stored after the file is written and read again, texts
+   that are no key file, and the program's name from each way a host runs it.
 
    Usage: keyfile_test   (it stores under a folder of its own, made in $TMPDIR or /tmp) */
 #define _GNU_SOURCE
@@ -49,7 +49,7 @@ static void write_file(const char *path, const char *text) {
    end), then a fixed set of stores and a deletion: the file's bytes, which a later version must
    keep writing for the same settings. */
 static void pinned_bytes(const char *config) {
-    char folder[4096], path[4200];
+    char folder[4200], path[4300];
     snprintf(folder, sizeof folder, "%s/vantorel", config);
     snprintf(path, sizeof path, "%s/keyfile_test.ini", folder);
     CHECK(mkdir(folder, 0700) == 0, "could not make %s", folder);
@@ -128,9 +128,81 @@ static void pinned_bytes(const char *config) {
           "the file holds\n%s", shown(written));
     free(written);
     unlink(path);
+    char lock[4400];
+    snprintf(lock, sizeof lock, "%s.lock", path);
+    unlink(lock);
+    rmdir(folder);
+}
+
+/* count copies of piece, as a heap string. */
+static char *repeated(const char *piece, size_t count) {
+    size_t length = strlen(piece);
+    char *text = malloc(length * count + 1);
+    for (size_t i = 0; i < count; i++)
+        memcpy(text + i * length, piece, length);
+    text[length * count] = '\0';
+    return text;
+}
+
+/* Large values (hundreds of kilobytes, every character the format escapes), stored, replaced by
+   longer and shorter ones, beside small ones and a key deleted after them: the file's bytes, and
+   each value read back from them. */
+static void pinned_large(const char *config) {
+    char path[4200];
+    snprintf(path, sizeof path, "%s/vantorel/keyfile_test.ini", config);
+    char *body = repeated("x\\y\nz\r", 40000);
+    size_t body_length = strlen(body);
+    char *document = malloc(body_length + 3);
+    snprintf(document, body_length + 3, " %s\t", body);
+    char *longer = repeated("w", 300000);
+    char *shorter_tail = repeated("q\n", 100000);
+    char *shorter = malloc(strlen(shorter_tail) + 2);
+    snprintf(shorter, strlen(shorter_tail) + 2, "\\%s", shorter_tail);
+    CHECK(vantorel_registry_set_value(1, "Big", "first", "a"), "store first");
+    CHECK(vantorel_registry_set_value(1, "Big", "text", document), "store text");
+    CHECK(vantorel_registry_set_value(1, "Big", "after", "b"), "store after");
+    CHECK(vantorel_registry_set_value(1, "Other", "n", "1"), "store other");
+    CHECK(vantorel_registry_set_value(1, "Big", "doc", document), "store doc");
+    CHECK(vantorel_registry_set_value(1, "Big", "text", longer), "store longer");
+    CHECK(vantorel_registry_set_value(1, "Big", "text", shorter), "store shorter");
+    CHECK(vantorel_registry_delete_key(1, "Other"), "delete other");
+    /* The file as the format writes it, each escape spelt out. */
+    char *escaped_body = repeated("x\\\\y\\nz\\r", 40000);
+    char *escaped_tail = repeated("q\\n", 100000);
+    size_t room = strlen(escaped_body) + strlen(escaped_tail) + 256;
+    char *expected = malloc(room);
+    snprintf(expected, room, "[1\\Big]\nfirst=a\ntext=\\\\%s\nafter=b\ndoc=\\s%s\t\n", escaped_tail,
+             escaped_body);
+    size_t length = 0;
+    char *written = contents_of(path, &length);
+    CHECK(written != NULL && length == strlen(expected) && memcmp(written, expected, length) == 0,
+          "the file holds %zu bytes, not the %zu expected", length, strlen(expected));
+    /* Read again from those bytes, each value is as stored. */
+    struct keyfile *file = written != NULL ? vantorel_keyfile_read(written, length) : NULL;
+    CHECK(file != NULL, "the file is no key file");
+    const struct {
+        const char *name, *data;
+    } values[] = {{"first", "a"}, {"text", shorter}, {"after", "b"}, {"doc", document}};
+    for (size_t i = 0; file != NULL && i < sizeof values / sizeof values[0]; i++) {
+        char *value = vantorel_keyfile_get(file, 1, "Big", values[i].name);
+        CHECK(same_text(value, values[i].data), "%s reads back otherwise", values[i].name);
+        free(value);
+    }
+    vantorel_keyfile_free(file);
+    free(expected);
+    free(escaped_tail);
+    free(escaped_body);
+    free(shorter);
+    free(shorter_tail);
+    free(longer);
+    free(document);
+    free(body);
+    unlink(path);
     char lock[4300];
     snprintf(lock, sizeof lock, "%s.lock", path);
     unlink(lock);
+    char folder[4200];
+    snprintf(folder, sizeof folder, "%s/vantorel", config);
     rmdir(folder);
 }
 
@@ -263,17 +335,18 @@ static void round_trip(void) {
         /* Now and then: read back here, then from the text written and read again. */
         all_read_back(file, stored, count, "in memory");
         size_t length;
-        char *text = vantorel_keyfile_text(file, &length);
-        struct keyfile *again = text != NULL ? vantorel_keyfile_read(text, length) : NULL;
+        const char *written = vantorel_keyfile_text(file, &length);
+        char *text = malloc(length + 1);
+        memcpy(text, written, length + 1);
+        struct keyfile *again = vantorel_keyfile_read(text, length);
         CHECK(again != NULL, "the text written is no key file");
         if (again == NULL)
             break;
         all_read_back(again, stored, count, "read again");
         size_t length_again;
-        char *text_again = vantorel_keyfile_text(again, &length_again);
-        CHECK(text_again != NULL && length_again == length && memcmp(text_again, text, length) == 0,
+        const char *text_again = vantorel_keyfile_text(again, &length_again);
+        CHECK(length_again == length && memcmp(text_again, written, length) == 0,
               "written again it changed");
-        free(text_again);
         vantorel_keyfile_free(file);
         file = again;
     }
@@ -340,43 +413,56 @@ static void what_reads(void) {
     }
 }
 
-/* The program's name from the executable and its command line: a VM's bytecode file as the VM
-   reads its arguments, and "program" for what is no file name. */
+/* The program's name from the executable, its command line and its working folder: a VM's
+   bytecode file as the VM reads its arguments, hl's boot file's folder when it is given none,
+   and "program" for what is no file name. */
 static void program_names(void) {
+    static const char notes[] = "/opt/games/notes";
     static const struct {
         const char *executable, *arguments;
         size_t length; /* of arguments, NULs included */
-        const char *name;
+        const char *working_folder, *name;
     } cases[] = {
 #define ARGS(text) text, sizeof text - 1
-        {"/usr/bin/app", ARGS("app\0"), "app"},
-        {"/usr/bin/app.n", ARGS("app.n\0"), "app.n"},
-        {"/usr/bin/neko", ARGS("neko\0"), "neko"},
-        {"/usr/bin/neko", ARGS("neko\0dir/tool.n\0-x\0"), "tool"},
-        {"/opt/nekovm", ARGS("nekovm\0-interp\0x.n\0"), "x"},
-        {"/usr/bin/neko", ARGS("neko\0-stats\0"), "neko"},
-        {"/usr/bin/neko", ARGS("neko\0.n\0"), ".n"},
-        {"/usr/bin/neko", ARGS("neko\0dir/\0"), "dir"},
-        {"/usr/bin/neko", ARGS("neko\0\0"), "program"},
-        {"/usr/bin/neko", ARGS("neko\0/\0"), "program"},
-        {"/usr/bin/neko", ARGS("neko\0..\0"), "program"},
-        {"/usr/local/bin/hl", ARGS("hl\0game.hl\0"), "game"},
-        {"/usr/local/bin/hl", ARGS("hl\0--debug\0"), "hl"},
+        {"/usr/bin/app", ARGS("app\0"), notes, "app"},
+        {"/usr/bin/app.n", ARGS("app.n\0"), notes, "app.n"},
+        {"/usr/bin/neko", ARGS("neko\0"), notes, "neko"},
+        {"/usr/bin/neko", ARGS("neko\0dir/tool.n\0-x\0"), notes, "tool"},
+        {"/opt/nekovm", ARGS("nekovm\0-interp\0x.n\0"), notes, "x"},
+        {"/usr/bin/neko", ARGS("neko\0-stats\0"), notes, "neko"},
+        {"/usr/bin/neko", ARGS("neko\0.n\0"), notes, ".n"},
+        {"/usr/bin/neko", ARGS("neko\0dir/\0"), notes, "dir"},
+        {"/usr/bin/neko", ARGS("neko\0\0"), notes, "program"},
+        {"/usr/bin/neko", ARGS("neko\0/\0"), notes, "program"},
+        {"/usr/bin/neko", ARGS("neko\0..\0"), notes, "program"},
+        {"/usr/local/bin/hl", ARGS("hl\0game.hl\0"), notes, "game"},
         {"/usr/local/bin/hl",
          ARGS("hl\0--profile\0"
               "100\0game.hl\0"),
-         "game"},
-        {"/usr/local/bin/hl", ARGS("hl\0-x\0-y\0game.hl\0"), "hl"},
-        {"/usr/local/bin/hl", ARGS("hl\0+x\0game.hl\0tool.hl\0"), "tool"},
-        {"/usr/local/bin/hl", ARGS("hl\0-x\0+y\0game.hl\0"), "hl"},
-        {"/usr/local/bin/hl", ARGS("hl\0game.hl"), "hl"}, /* a command line cut short */
-        {NULL, ARGS("app\0"), "program"},
-        {"/", ARGS("\0"), "program"},
+         notes, "game"},
+        {"/usr/local/bin/hl", ARGS("hl\0+x\0game.hl\0tool.hl\0"), notes, "tool"},
+        /* hl given no bytecode file runs hlboot.dat from its working folder. */
+        {"/usr/local/bin/hl", ARGS("hl\0"), notes, "notes"},
+        {"/opt/games/notes/hl", ARGS("./hl\0"), "/opt/games/notes/", "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0--debug\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0-mode\0fast\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0-x\0-y\0game.hl\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0-x\0+y\0game.hl\0"), notes, "notes"},
+        {"/usr/local/bin/hl", ARGS("hl\0"), "/", "program"},
+        {"/usr/local/bin/hl", ARGS("hl\0"), NULL, "hl"},
+        {"/usr/local/bin/hl", ARGS(""), notes, "hl"},            /* no command line to be had */
+        {"/usr/local/bin/hl", ARGS("hl\0game.hl"), notes, "hl"}, /* a command line cut short */
+        /* A renamed hl is named as it is, boot file or not. */
+        {"/opt/games/notes/notes", ARGS("./notes\0"), notes, "notes"},
+        {"/opt/games/notes/launch", ARGS("./launch\0game.hl\0"), notes, "launch"},
+        {"/usr/bin/neko", ARGS("neko\0"), NULL, "neko"},
+        {NULL, ARGS("app\0"), notes, "program"},
+        {"/", ARGS("\0"), notes, "program"},
 #undef ARGS
     };
     for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-        char *name =
-            vantorel_program_name_of(cases[i].executable, cases[i].arguments, cases[i].length);
+        char *name = vantorel_program_name_of(cases[i].executable, cases[i].arguments,
+                                              cases[i].length, cases[i].working_folder);
         CHECK(same_text(name, cases[i].name), "case %zu: %s, not %s", i, shown(name),
               cases[i].name);
         free(name);
@@ -400,6 +486,7 @@ int main(int argc, char **argv) {
     /* Before the store's first call, which fixes where it is. */
     setenv("XDG_CONFIG_HOME", config, 1);
     pinned_bytes(config);
+    pinned_large(config);
     round_trip();
     what_reads();
     program_names();

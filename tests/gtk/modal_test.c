@@ -12,6 +12,7 @@
 #include "clipboard.h"
 #include "dialogs.h"
 #include "display.h"
+#include "dispositions.h"
 
 #include <dlfcn.h>
 #include <gtk/gtk.h>
@@ -35,7 +36,7 @@ struct seen {
     int multiple, overwrite_confirmation, chooser_modal;
     int folder_calls;
     char *folder;
-    int filters;
+    int filters, filter_count; /* those recorded below (8 at most), and all of them */
     char *filter_names[8];
     char *filter_patterns[8]; /* a filter's glob patterns joined by '|' */
     char *filter_matches[8];  /* the sample names a filter shows, joined by '|' */
@@ -116,6 +117,7 @@ gint gtk_native_dialog_run(GtkNativeDialog *dialog) {
     seen.multiple = gtk_file_chooser_get_select_multiple(chooser);
     seen.overwrite_confirmation = gtk_file_chooser_get_do_overwrite_confirmation(chooser);
     GSList *filters = gtk_file_chooser_list_filters(chooser);
+    seen.filter_count = g_slist_length(filters);
     for (GSList *each = filters; each != NULL && seen.filters < 8; each = each->next) {
         /* (name, [(kind, rule)]): kind 0 is a glob pattern. */
         GVariant *description = gtk_file_filter_to_gvariant(each->data);
@@ -255,6 +257,117 @@ static void alerts(void) {
                   same_text(seen.secondary, "It cannot come back."),
               "texts %s / %s", shown(seen.text), shown(seen.secondary));
     }
+}
+
+/* Whether shown is the beginning of text, cut where it ends in "…". */
+static int cut_from(const char *shown, const char *text) {
+    size_t length = shown != NULL ? strlen(shown) : 0;
+    const char *ellipsis = "…";
+    size_t kept = length - strlen(ellipsis);
+    return length > strlen(ellipsis) && strcmp(shown + kept, ellipsis) == 0 &&
+           strncmp(shown, text, kept) == 0 && kept < strlen(text);
+}
+
+/* Whether shown is the first count characters of text. */
+static int first_characters(const char *shown, const char *text, long count) {
+    return shown != NULL && g_utf8_strlen(shown, -1) == count &&
+           strncmp(shown, text, strlen(shown)) == 0;
+}
+
+/* Texts far longer than a screen shows: what is laid out is cut to about what the screen can
+   show (GTK lays a label out many times over, at a cost that grows faster than its text), the
+   window's title to a thousand characters; a text the screen shows whole is not cut. */
+static void long_texts(void) {
+    GString *lines = g_string_new(NULL), *run = g_string_new(NULL), *fits = g_string_new(NULL);
+    for (int i = 0; lines->len < 1000000; i++)
+        g_string_append_printf(lines, "Line %d of a message of a megabyte, ✓\n", i);
+    for (int i = 0; i < 1000000; i++)
+        g_string_append_c(run, 'x');
+    for (int i = 0; i < 20; i++)
+        g_string_append_printf(fits, "Line %d of a message the screen shows whole\n", i);
+    const struct {
+        const char *title, *message;
+        int message_cut;
+    } cases[] = {{"Lines", lines->str, 1}, {run->str, run->str, 1}, {"Fits", fits->str, 0}};
+    for (size_t i = 0; i < G_N_ELEMENTS(cases); i++) {
+        script(GTK_RESPONSE_OK, 0, NULL, NULL, NULL);
+        vantorel_dialogs_message_box(cases[i].title, cases[i].message, 0);
+        /* A screen of 1280 by 1024 shows far less than 20,000 bytes of a message at any font,
+           and a heading of three lines far less than 1,000. */
+        if (cases[i].message_cut)
+            CHECK(cut_from(seen.secondary, cases[i].message) && strlen(seen.secondary) < 20000,
+                  "case %zu: a message of %zu bytes shown as %zu bytes", i,
+                  strlen(cases[i].message), seen.secondary ? strlen(seen.secondary) : 0);
+        else
+            CHECK(same_text(seen.secondary, cases[i].message), "case %zu: shown as %s", i,
+                  shown(seen.secondary));
+        if (strlen(cases[i].title) > 1000)
+            CHECK(cut_from(seen.text, cases[i].title), "case %zu: a heading of %zu bytes", i,
+                  seen.text ? strlen(seen.text) : 0);
+        else
+            CHECK(same_text(seen.text, cases[i].title), "case %zu: heading %s", i,
+                  shown(seen.text));
+        if (strlen(cases[i].title) > 4000)
+            CHECK(first_characters(seen.window_title, cases[i].title, 1000),
+                  "case %zu: a window title of %zu bytes", i,
+                  seen.window_title ? strlen(seen.window_title) : 0);
+        else
+            CHECK(same_text(seen.window_title, cases[i].title), "case %zu: the window title cut",
+                  i);
+    }
+    g_string_free(lines, TRUE);
+    g_string_free(run, TRUE);
+    g_string_free(fits, TRUE);
+}
+
+/* Far more filters, or patterns, than a chooser's list can show: GTK's chooser takes time that
+   grows with the square of either, so it is given the first 256 filters, of 4,096 patterns in
+   all, in their order; and names longer than a line shows. */
+static void many_filters(void) {
+    enum { MANY = 10000 };
+    const char **descriptions = calloc(MANY, sizeof *descriptions);
+    const char **extensions = calloc(MANY, sizeof *extensions);
+    GString *all = g_string_new(NULL);
+    for (int i = 0; i < MANY; i++) {
+        descriptions[i] = g_strdup_printf("Type %d", i);
+        extensions[i] = g_strdup_printf("*.e%d", i);
+        g_string_append_printf(all, "%s*.e%d", i ? ";" : "", i);
+    }
+    struct dialog_filters filters = {MANY, descriptions, extensions};
+    struct dialog_paths chosen;
+    script(GTK_RESPONSE_CANCEL, 0, NULL, NULL, NULL);
+    vantorel_dialogs_open_file("Open", "", &filters, &chosen);
+    CHECK(seen.filter_count == 256, "%d of %d filters given to GTK", seen.filter_count, MANY);
+    CHECK(same_text(seen.filter_names[0], "Type 0") && same_text(seen.filter_names[7], "Type 7"),
+          "the filters begin with %s, ..., %s", shown(seen.filter_names[0]),
+          shown(seen.filter_names[7]));
+
+    /* One filter of them all: its first 4,096 patterns. */
+    const char *one_description[] = {"Everything"}, *one_extension[] = {all->str};
+    struct dialog_filters one = {1, one_description, one_extension};
+    script(GTK_RESPONSE_CANCEL, 0, NULL, NULL, NULL);
+    vantorel_dialogs_open_file("Open", "", &one, &chosen);
+    int patterns = 0;
+    for (const char *c = seen.filter_patterns[0]; c != NULL && *c != '\0'; c++)
+        patterns += *c == '|';
+    CHECK(seen.filters == 1 && patterns + 1 == 4096, "one filter of %d patterns given %d", MANY,
+          patterns + 1);
+
+    /* A chooser's title and a filter's name of a megabyte: their first thousand characters. */
+    one_description[0] = all->str;
+    script(GTK_RESPONSE_CANCEL, 0, NULL, NULL, NULL);
+    vantorel_dialogs_open_file(all->str, "", &one, &chosen);
+    CHECK(first_characters(seen.chooser_title, all->str, 1000), "a chooser title of %zu bytes",
+          seen.chooser_title ? strlen(seen.chooser_title) : 0);
+    CHECK(first_characters(seen.filter_names[0], all->str, 1000), "a filter name of %zu bytes",
+          seen.filter_names[0] ? strlen(seen.filter_names[0]) : 0);
+    for (int i = 0; i < MANY; i++) {
+        g_free((char *)descriptions[i]);
+        g_free((char *)extensions[i]);
+    }
+    free(descriptions);
+    free(extensions);
+    g_string_free(all, TRUE);
 }
 
 /* The save chooser: its set-up, the filters made of descriptions and patterns, the answers. */
@@ -537,7 +650,13 @@ int main(int argc, char **argv) {
         fprintf(stderr, "modal_test: no display\n");
         return 1;
     }
+    /* The host's signals as the host had them (after its own GTK set them, for host-gtk). */
+    struct dispositions host;
+    note_dispositions(&host);
     alerts();
+    check_dispositions(&host, "the first dialog");
+    long_texts();
+    many_filters();
     save();
     patterns();
     start_folders();
@@ -546,6 +665,7 @@ int main(int argc, char **argv) {
     threads(host_gtk);
     if (host_gtk)
         host_blocked();
+    check_dispositions(&host, "the dialogs");
     CHECK(alive == NULL, "the last dialog still lives");
     forget();
     return report(host_gtk ? "modal_test host-gtk" : "modal_test");

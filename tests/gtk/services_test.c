@@ -1,26 +1,32 @@
 /* The gtk/ services against the real ones: the X11 clipboard (checked with xclip, and a
    clipboard manager for the text left behind at exit), the settings file across processes and
    after a kill mid-write, the URL handler of a private XDG environment, the temp folder and key
-   state (keys pressed with xdotool); the round trips every backend keeps are tests/contract/.
-   Runs inside a GTK session of scripts/headless/session.sh.
+   state (keys pressed with xdotool), a child forked from a program that uses them, the signal
+   dispositions the host set, kept through each first call, a dialog of huge texts; the round
+   trips every backend keeps are tests/contract/. Runs inside a GTK session of
+   scripts/headless/session.sh (signals also in the wayland ones).
 
    Usage: services_test clipboard | clipboard-exit <manager> | settings | browser | utilities
-                        | no-display
+                        | fork | no-display | signals | huge-dialog <gtk/answer.sh>
    and, as the child of those tests: set-and-exit <text> | read-clipboard
                         | store <root> <sub_key> <name> <data> | read <root> <sub_key> <name>
-                        | writer <prefix> <count> | temp */
+                        | writer <prefix> <count> | temp | first-call <call> defaults|handlers */
 #define _GNU_SOURCE
 #include "browser.h"
 #include "check.h"
 #include "children.h"
 #include "clipboard.h"
+#include "dialogs.h"
+#include "dispositions.h"
 #include "display.h"
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
 #include "url.h"
 #include "url_cases.h"
+#include "x_requests.h"
 
+#include <X11/Xlib.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <glib.h>
@@ -764,6 +770,126 @@ static void utilities(void) {
           setlocale(LC_ALL, NULL));
 }
 
+/* The keyboard mapping is asked of the server once, and again only after the server says it
+   changed: a keysym then given to a key reads as held while that key is. Each key state asks
+   the server one question. */
+static void key_mapping(void) {
+    const int f35 = 0xffe0, a_lower = 0x61;
+    CHECK(vantorel_misc_get_key_state(a_lower) == 0, "a down");
+    int mappings = count_of(&mapping_requests), keymaps = count_of(&keymap_requests);
+    for (int i = 0; i < 10; i++)
+        vantorel_misc_get_key_state(i % 2 ? a_lower : f35);
+    CHECK(count_of(&mapping_requests) == mappings, "the mapping was asked for %d times more",
+          count_of(&mapping_requests) - mappings);
+    CHECK(count_of(&keymap_requests) == keymaps + 10, "10 key states asked %d times",
+          count_of(&keymap_requests) - keymaps);
+
+    /* F35 given to a key that types nothing, on a connection of this program's own. */
+    Display *display = XOpenDisplay(NULL);
+    CHECK(display != NULL, "no display");
+    if (display == NULL)
+        return;
+    CHECK(XKeysymToKeycode(display, f35) == 0, "F35 is on the keyboard already");
+    int first, last, per_code;
+    XDisplayKeycodes(display, &first, &last);
+    KeySym *mapping = XGetKeyboardMapping(display, first, last - first + 1, &per_code);
+    int spare = 0;
+    for (int code = last; code >= first && spare == 0; code--) {
+        int empty = 1;
+        for (int level = 0; level < per_code; level++)
+            empty = empty && mapping[(code - first) * per_code + level] == NoSymbol;
+        if (empty)
+            spare = code;
+    }
+    XFree(mapping);
+    CHECK(spare != 0, "no key types nothing");
+    KeySym given = f35, none = NoSymbol;
+    XChangeKeyboardMapping(display, spare, 1, &given, 1);
+    XSync(display, False);
+    mappings = count_of(&mapping_requests);
+    key("keydown", "F35");
+    int held = vantorel_misc_get_key_state(f35);
+    key("keyup", "F35");
+    CHECK(held == 1, "F35 held read %d", held);
+    CHECK(count_of(&mapping_requests) == mappings + 1, "the changed mapping was asked for %d times",
+          count_of(&mapping_requests) - mappings);
+    XChangeKeyboardMapping(display, spare, 1, &none, 1);
+    XSync(display, False);
+    key("keydown", "a");
+    held = vantorel_misc_get_key_state(a_lower);
+    key("keyup", "a");
+    CHECK(held == 1, "a held read %d after the mapping changed back", held);
+    XCloseDisplay(display);
+}
+
+/* Waits, at most thirty seconds (a safety limit), for the child pid to end; its exit status, or
+   -1 when it did not exit (it was then killed). */
+static int child_status(pid_t pid) {
+    for (int i = 0; i < 3000; i++) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        g_usleep(10000);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, NULL, 0);
+    return -1;
+}
+
+/* A child forked from a program that uses the display: each of its calls gives its empty
+   answer at once and asks the X server nothing, since the connections it has are the parent's;
+   the parent still owns its text, serves it, and reads a held key. */
+static void forked_child(void) {
+    CHECK(vantorel_clipboard_set_text("the parent's") == 0, "no clipboard");
+    key("keydown", "a");
+    CHECK(vantorel_misc_get_key_state(0x61) == 1, "a not held before the fork");
+    fflush(NULL);
+    pid_t pid = fork();
+    if (pid == 0) {
+        int asked = count_of(&keymap_requests) + count_of(&owner_requests) +
+                    count_of(&mapping_requests) + count_of(&connections_opened);
+        CHECK(vantorel_clipboard_set_text("the child's") == -1, "the child took the clipboard");
+        char *text = vantorel_clipboard_get_text();
+        CHECK(text == NULL, "the child read %s", text);
+        free(text);
+        vantorel_clipboard_clear();
+        vantorel_dialogs_message_box("Child", "not shown", 0);
+        CHECK(vantorel_dialogs_dialog_box("Child", "not shown", 0) == 0, "the child's question");
+        const char *descriptions[] = {"Text"}, *extensions[] = {"*.txt"};
+        const struct dialog_filters filters = {1, descriptions, extensions};
+        char *path = vantorel_dialogs_save_file("Child", "not shown", "/tmp", &filters);
+        CHECK(path == NULL, "the child saved as %s", path);
+        free(path);
+        struct dialog_paths chosen = {-1, NULL};
+        vantorel_dialogs_open_file("Child", "not shown", &filters, &chosen);
+        CHECK(chosen.count == 0, "the child opened %d files", chosen.count);
+        path = vantorel_dialogs_folder("Child", "not shown");
+        CHECK(path == NULL, "the child chose %s", path);
+        free(path);
+        struct screen_size size = {-1, -1};
+        vantorel_display_get_screen_size(&size);
+        CHECK(size.width == 0 && size.height == 0, "the child's screen %dx%d", size.width,
+              size.height);
+        CHECK(vantorel_misc_get_key_state(0x61) == 0, "the child read the parent's key");
+        CHECK(count_of(&keymap_requests) + count_of(&owner_requests) + count_of(&mapping_requests) +
+                      count_of(&connections_opened) ==
+                  asked,
+              "the child asked the X server");
+        /* exit, not _exit: what the library does when a process ends runs in the child too. */
+        exit(failures != 0);
+    }
+    CHECK(pid > 0 && child_status(pid) == 0, "the child failed");
+    char *text = vantorel_clipboard_get_text();
+    CHECK(same_text(text, "the parent's"), "the parent read %s", shown(text));
+    free(text);
+    gchar *served = xclip_read();
+    CHECK(same_text(served, "the parent's"), "the parent served %s", shown(served));
+    g_free(served);
+    CHECK(vantorel_misc_get_key_state(0x61) == 1, "the parent lost a held key");
+    key("keyup", "a");
+    CHECK(vantorel_misc_get_key_state(0x61) == 0, "a still down after its release");
+}
+
 /* Without a display: the display's services give their empty answers, the rest works. */
 static void no_display(void) {
     CHECK(vantorel_clipboard_set_text("x") == -1, "a clipboard without a display took text");
@@ -778,6 +904,121 @@ static void no_display(void) {
     char *value = vantorel_registry_get_value(1, "K", "n");
     CHECK(same_text(value, "v"), "read %s", shown(value));
     free(value);
+}
+
+/* A message dialog far larger than any screen, under a title of 20 MB (an X server refuses a
+   window title that long, which ended the program): it comes up within the screen, answered by
+   a person (answer, gtk/answer.sh of the sessions). */
+static void huge_dialog(const char *answer) {
+    const char *argv[] = {"bash", answer, "--within-screen", "ok", NULL};
+    GPid person;
+    CHECK(g_spawn_async(NULL, (gchar **)argv, NULL, G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD,
+                        NULL, NULL, &person, NULL),
+          "no one to answer");
+    gchar *title = g_strnfill(20000000, 'T');
+    GString *message = g_string_new(NULL);
+    for (int i = 0; message->len < 1000000; i++)
+        g_string_append_printf(message, "Line %d of a message of a megabyte\n", i);
+    vantorel_dialogs_message_box(title, message->str, 0);
+    int status = -1;
+    waitpid(person, &status, 0);
+    CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0,
+          "the dialog was not answered as it should");
+    g_free(title);
+    g_string_free(message, TRUE);
+}
+
+/* The calls that may be a program's first into the library, each of which may start GTK or
+   GIO. */
+static const char *const first_calls[] = {"set", "get",     "clear",    "screen",
+                                          "key", "browser", "settings", "temp"};
+
+static void make_call(const char *call) {
+    struct screen_size size;
+    if (strcmp(call, "set") == 0)
+        vantorel_clipboard_set_text("first");
+    else if (strcmp(call, "get") == 0)
+        free(vantorel_clipboard_get_text());
+    else if (strcmp(call, "clear") == 0)
+        vantorel_clipboard_clear();
+    else if (strcmp(call, "screen") == 0)
+        vantorel_display_get_screen_size(&size);
+    else if (strcmp(call, "key") == 0)
+        vantorel_misc_get_key_state(0x61);
+    else if (strcmp(call, "browser") == 0)
+        vantorel_browser_launch("https://example.org/first");
+    else if (strcmp(call, "settings") == 0)
+        vantorel_registry_set_value(1, "First", "call", "made");
+    else
+        free(vantorel_fileutils_get_temp_folder());
+}
+
+static void host_handler(int signal) {
+    (void)signal;
+}
+
+static void host_action(int signal, siginfo_t *info, void *context) {
+    (void)signal;
+    (void)info;
+    (void)context;
+}
+
+/* A child that makes one call first, then every other, as a host whose signals are as a process
+   starts with them ("defaults") or set its own ("handlers"): handlers with flags and masks of
+   their own for SIGPIPE, SIGINT, SIGTERM, SIGHUP and SIGCHLD, SIGUSR1 ignored. No disposition
+   may change: not at the first call, which starts GTK or GIO, nor later. */
+static int first_call(const char *call, const char *host) {
+    if (strcmp(host, "handlers") == 0) {
+        const struct {
+            int signal, flags;
+        } set[] = {{SIGPIPE, 0},
+                   {SIGINT, SA_RESTART},
+                   {SIGTERM, SA_SIGINFO},
+                   {SIGHUP, SA_RESETHAND | SA_NODEFER},
+                   {SIGCHLD, SA_NOCLDSTOP | SA_RESTART}};
+        for (size_t i = 0; i < G_N_ELEMENTS(set); i++) {
+            struct sigaction action = {.sa_flags = set[i].flags};
+            if (set[i].flags & SA_SIGINFO)
+                action.sa_sigaction = host_action;
+            else
+                action.sa_handler = host_handler;
+            sigemptyset(&action.sa_mask);
+            sigaddset(&action.sa_mask, SIGUSR2);
+            sigaction(set[i].signal, &action, NULL);
+        }
+        signal(SIGUSR1, SIG_IGN);
+    }
+    /* Each change is told once, by the call that made it. */
+    struct dispositions before;
+    note_dispositions(&before);
+    char what[64];
+    snprintf(what, sizeof what, "%s as the first call", call);
+    make_call(call);
+    check_dispositions(&before, what);
+    for (size_t i = 0; i < G_N_ELEMENTS(first_calls); i++) {
+        note_dispositions(&before);
+        snprintf(what, sizeof what, "%s after %s", first_calls[i], call);
+        make_call(first_calls[i]);
+        check_dispositions(&before, what);
+    }
+    return failures ? 1 : 0;
+}
+
+/* Each call as the first of a program, in a child of its own, for both kinds of host. The
+   browser's handler is the test's own, so that GIO launches it. */
+static void signals(void) {
+    gchar *mark = g_build_filename(g_get_user_data_dir(), "ran", NULL);
+    g_free(install_handler(mark));
+    g_free(mark);
+    const char *hosts[] = {"defaults", "handlers"};
+    for (size_t i = 0; i < G_N_ELEMENTS(first_calls); i++) {
+        for (size_t h = 0; h < G_N_ELEMENTS(hosts); h++) {
+            const char *argv[] = {self, "first-call", first_calls[i], hosts[h], NULL};
+            int status = run(argv, NULL, NULL);
+            CHECK(status == 0, "%s first, host with %s: status %d (-1: a signal ended it)",
+                  first_calls[i], hosts[h], status);
+        }
+    }
 }
 
 /* The child programs of the tests above. */
@@ -807,6 +1048,8 @@ static int child(int argc, char **argv) {
         }
         return 0;
     }
+    if (strcmp(mode, "first-call") == 0 && argc == 4)
+        return first_call(argv[2], argv[3]);
     if (strcmp(mode, "temp") == 0) {
         char *folder = vantorel_fileutils_get_temp_folder();
         printf("%s", shown(folder));
@@ -840,8 +1083,15 @@ int main(int argc, char **argv) {
         browser();
     } else if (strcmp(test, "utilities") == 0) {
         utilities();
+        key_mapping();
+    } else if (strcmp(test, "fork") == 0) {
+        forked_child();
     } else if (strcmp(test, "no-display") == 0) {
         no_display();
+    } else if (strcmp(test, "signals") == 0) {
+        signals();
+    } else if (strcmp(test, "huge-dialog") == 0 && argc == 3) {
+        huge_dialog(argv[2]);
     } else {
         fprintf(stderr, "services_test: unknown test %s\n", test);
         return 2;

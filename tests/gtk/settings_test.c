@@ -2,17 +2,20 @@
    file format or GLib's parser would give a meaning of their own, files written by hand (read
    as GLib's key-file reader reads them, where that reader is sound), a file changed by another
    process while this one keeps the store in memory, the program's name after its executable
-   was replaced and for a Neko program whose file name begins with '-', a writer that holds the
-   lock, planted and intended symbolic links, a relative $XDG_CONFIG_HOME, a file-size limit,
-   and a deletion that could not be written. Runs inside a session of
-   scripts/headless/gtk/session.sh.
+   was replaced, for a Neko program whose file name begins with '-' and for hl run with its boot
+   file, a writer that holds the lock or stops holding it, 30 writers at once, planted and
+   intended symbolic links, a store or lock that is no regular file, a relative $XDG_CONFIG_HOME
+   or $HOME, a file-size limit, and a deletion that could not be written. Runs inside a session
+   of scripts/headless/gtk/session.sh.
 
    Usage: settings_test
    and, as the child of its tests: store <root> <sub_key> <name> <data> | read <root> <sub_key>
-          <name> | delete <root> <sub_key> | hold-lock | unlink-self-and-store */
+          <name> | delete <root> <sub_key> | hold-lock | stop-holding | busy <writer> <count>
+          | unlink-self-and-store */
 #define _GNU_SOURCE
 #include "check.h"
 #include "children.h"
+#include "keyfile/lock.h"
 #include "registry.h"
 #include "texts.h"
 
@@ -20,6 +23,7 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -252,7 +256,7 @@ static gchar *copy_self(const char *folder, const char *name) {
 /* The store is named when the library loads: the executable removed later (an upgrade that
    replaces it) leaves the name as it was, and a VM's program is the bytecode file the VM runs
    (Neko: its first argument after the VM's own options, whatever it begins with; HashLink: its
-   first argument that is no option). */
+   first argument that is no option, or with none the boot file's folder). */
 static void program_names(void) {
     gchar *folder = config_folder();
     gchar *bin = g_dir_make_tmp("settings-bin-XXXXXX", NULL);
@@ -275,8 +279,11 @@ static void program_names(void) {
     g_free(upgraded);
 
     /* This program under a VM's name (Neko's, HashLink's), given the arguments the VM would be
-       given. */
+       given, in a working folder of the bin folder (hl given no bytecode file runs the
+       hlboot.dat of its working folder). */
     gchar *vms[] = {copy_self(bin, "neko"), copy_self(bin, "hl")};
+    gchar *boot_folder = g_build_filename(bin, "My Notes", NULL);
+    g_mkdir(boot_folder, 0700);
     const struct {
         int hashlink;
         const char *arguments[4], *store;
@@ -289,11 +296,13 @@ static void program_names(void) {
         {1, {"--debug", "6112", "dir/game.hl", "-x"}, "game.ini"},
         {1, {"--debug-wait", "--hot-reload", "tool.hl"}, "tool.ini"},
         {1, {"-D", "value", "plain"}, "plain.ini"},
+        {1, {NULL}, "My Notes.ini"},
+        {1, {"-mode", "fast"}, "My Notes.ini"},
     };
     for (size_t i = 0; i < G_N_ELEMENTS(runs); i++) {
-        const char *vm_argv[6] = {vms[runs[i].hashlink]};
+        const char *vm_argv[9] = {"env", "-C", boot_folder, vms[runs[i].hashlink]};
         for (int a = 0; a < 4 && runs[i].arguments[a] != NULL; a++)
-            vm_argv[a + 1] = runs[i].arguments[a];
+            vm_argv[a + 4] = runs[i].arguments[a];
         gchar *output = NULL;
         int status = run(vm_argv, &output, NULL);
         gchar *file = g_build_filename(folder, runs[i].store, NULL);
@@ -317,46 +326,111 @@ static void program_names(void) {
         g_unlink(vms[v]);
         g_free(vms[v]);
     }
+    g_rmdir(boot_folder);
+    g_free(boot_folder);
     g_rmdir(bin);
     g_free(bin);
     g_free(folder);
 }
 
-/* A process that holds the writers' lock (a suspended instance, say) makes a store fail after a
-   while, not wait as long as it is held; a read does not wait at all. */
+/* A process that holds the writers' lock for good (a stopped instance, in the middle of its
+   store, or a program that holds the lock by hand) makes a store fail after a while, not wait
+   as long as it is held; a read does not wait at all. Each holder tells when it holds: the
+   first by a line, the second by stopping itself. */
 static void lock_held(void) {
-    gchar *path = store_file();
-    CHECK(vantorel_registry_set_value(1, "Lock", "n", "before"), "store");
-    const char *holder[] = {self, "hold-lock", NULL};
-    GPid pid;
-    gint in, out;
-    CHECK(g_spawn_async_with_pipes(NULL, (gchar **)holder, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
-                                   NULL, &pid, &in, &out, NULL, NULL),
-          "no holder");
-    char said[8] = "";
-    CHECK(read(out, said, 5) == 5 && strncmp(said, "held\n", 5) == 0, "the holder said %s", said);
-    /* The KILL timeout only ends a store that would wait for good. */
-    const char *argv[] = {"timeout", "-s",   "KILL", "60",     self, "store",
-                          "1",       "Lock", "n",    "during", NULL};
-    gchar *answer = child_store(argv, NULL);
-    CHECK(same_text(answer, "0"), "a store while the lock was held answered %s", shown(answer));
-    g_free(answer);
-    /* A deletion of what is there cannot be made either; of what is not, it is done already. */
-    const char *present[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock", NULL};
-    answer = child_store(present, NULL);
-    CHECK(same_text(answer, "0"), "a deletion while the lock was held answered %s", shown(answer));
-    g_free(answer);
-    const char *absent[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock\\None", NULL};
-    answer = child_store(absent, NULL);
-    CHECK(same_text(answer, "1"), "deleting what is not there answered %s", shown(answer));
-    g_free(answer);
-    expect(1, "Lock", "n", "before");
-    close(in); /* the holder lets go */
-    waitpid(pid, NULL, 0);
-    close(out);
-    CHECK(vantorel_registry_set_value(1, "Lock", "n", "after"), "store after the lock");
-    expect(1, "Lock", "n", "after");
-    g_free(path);
+    static const char *const holders[] = {"hold-lock", "stop-holding"};
+    for (size_t h = 0; h < G_N_ELEMENTS(holders); h++) {
+        CHECK(vantorel_registry_set_value(1, "Lock", "n", "before"), "store");
+        const char *holder[] = {self, holders[h], NULL};
+        GPid pid;
+        gint in, out;
+        CHECK(g_spawn_async_with_pipes(NULL, (gchar **)holder, NULL, G_SPAWN_DO_NOT_REAP_CHILD,
+                                       NULL, NULL, &pid, &in, &out, NULL, NULL),
+              "no holder");
+        char said[8] = "";
+        CHECK(read(out, said, 5) == 5 && strncmp(said, "held\n", 5) == 0, "the holder said %s",
+              said);
+        int status = 0;
+        if (strcmp(holders[h], "stop-holding") == 0)
+            CHECK(waitpid(pid, &status, WUNTRACED) == pid && WIFSTOPPED(status),
+                  "the holder did not stop");
+        /* The KILL timeout only ends a store that would wait for good. */
+        const char *argv[] = {"timeout", "-s",   "KILL", "60",     self, "store",
+                              "1",       "Lock", "n",    "during", NULL};
+        gchar *answer = child_store(argv, NULL);
+        CHECK(same_text(answer, "0"), "%s: a store while the lock was held answered %s", holders[h],
+              shown(answer));
+        g_free(answer);
+        /* A deletion of what is there cannot be made either; of what is not, it is done
+           already. */
+        const char *present[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Lock", NULL};
+        answer = child_store(present, NULL);
+        CHECK(same_text(answer, "0"), "%s: a deletion while the lock was held answered %s",
+              holders[h], shown(answer));
+        g_free(answer);
+        const char *absent[] = {"timeout", "-s", "KILL",       "60", self,
+                                "delete",  "1",  "Lock\\None", NULL};
+        answer = child_store(absent, NULL);
+        CHECK(same_text(answer, "1"), "%s: deleting what is not there answered %s", holders[h],
+              shown(answer));
+        g_free(answer);
+        expect(1, "Lock", "n", "before");
+        close(in);          /* the first holder lets go */
+        kill(pid, SIGCONT); /* the second */
+        waitpid(pid, NULL, 0);
+        close(out);
+        CHECK(vantorel_registry_set_value(1, "Lock", "n", "after"), "store after the lock");
+        expect(1, "Lock", "n", "after");
+    }
+}
+
+/* Plain contention is no failure: many processes storing at once, each many values, wait their
+   turn however long the queue, and every store succeeds and is there. They start together,
+   when each is handed a byte. */
+static void busy_writers(void) {
+    enum { WRITERS = 30, VALUES = 200 };
+    GPid pids[WRITERS];
+    gint ins[WRITERS], outs[WRITERS];
+    for (int w = 0; w < WRITERS; w++) {
+        char writer[16], count[16];
+        snprintf(writer, sizeof writer, "%d", w);
+        snprintf(count, sizeof count, "%d", VALUES);
+        const char *argv[] = {self, "busy", writer, count, NULL};
+        CHECK(g_spawn_async_with_pipes(NULL, (gchar **)argv, NULL, G_SPAWN_DO_NOT_REAP_CHILD, NULL,
+                                       NULL, &pids[w], &ins[w], &outs[w], NULL, NULL),
+              "no writer %d", w);
+    }
+    for (int w = 0; w < WRITERS; w++) {
+        CHECK(write(ins[w], "go", 1) == 1, "writer %d not started", w);
+        close(ins[w]);
+    }
+    for (int w = 0; w < WRITERS; w++) {
+        char said[64] = "";
+        size_t length = 0;
+        ssize_t got;
+        while (length + 1 < sizeof said &&
+               (got = read(outs[w], said + length, sizeof said - 1 - length)) > 0)
+            length += (size_t)got;
+        said[length] = '\0';
+        close(outs[w]);
+        int status = 0;
+        waitpid(pids[w], &status, 0);
+        CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0 && strcmp(said, "0") == 0,
+              "writer %d: %s of %d stores not stored", w, said, VALUES);
+    }
+    int missing = 0;
+    for (int w = 0; w < WRITERS; w++)
+        for (int i = 0; i < VALUES; i++) {
+            char sub_key[32], name[16], data[32];
+            snprintf(sub_key, sizeof sub_key, "Busy\\%d", w);
+            snprintf(name, sizeof name, "v%d", i);
+            snprintf(data, sizeof data, "value %d", i);
+            char *value = vantorel_registry_get_value(1, sub_key, name);
+            missing += !same_text(value, data);
+            free(value);
+        }
+    CHECK(missing == 0, "%d of %d values missing", missing, WRITERS * VALUES);
+    CHECK(vantorel_registry_delete_key(1, "Busy"), "delete");
 }
 
 /* A symbolic link planted where a temporary file might go is not followed; a store that is a
@@ -436,6 +510,117 @@ static void relative_config_home(void) {
     g_free(right);
     g_free(wrong);
     g_free(work);
+}
+
+/* A store, or its lock, that is no regular file (a FIFO, a link to one, a folder) gives null or
+   "not stored" at once: nothing waits on it. Each call is made in another process, which a KILL
+   timeout ends should it wait on the file for good. */
+static void not_regular(void) {
+    gchar *path = store_file();
+    gchar *lock = g_strconcat(path, ".lock", NULL);
+    gchar *fifo = g_strconcat(path, ".fifo", NULL);
+    enum { STORE_FIFO, STORE_LINK_TO_FIFO, STORE_FOLDER, LOCK_FIFO, LOCK_FOLDER };
+    static const struct {
+        int made;
+        const char *read; /* what a read gives: the lock does not hold readers back */
+    } cases[] = {
+        {STORE_FIFO, "(null)"}, {STORE_LINK_TO_FIFO, "(null)"}, {STORE_FOLDER, "(null)"},
+        {LOCK_FIFO, "kept"},    {LOCK_FOLDER, "kept"},
+    };
+    for (size_t i = 0; i < G_N_ELEMENTS(cases); i++) {
+        g_unlink(path);
+        g_unlink(lock);
+        CHECK(vantorel_registry_set_value(1, "Odd", "n", "kept"), "case %zu: store", i);
+        switch (cases[i].made) {
+        case STORE_FIFO:
+            CHECK(g_unlink(path) == 0 && mkfifo(path, 0600) == 0, "case %zu: no FIFO", i);
+            break;
+        case STORE_LINK_TO_FIFO:
+            CHECK(g_unlink(path) == 0 && mkfifo(fifo, 0600) == 0 && symlink(fifo, path) == 0,
+                  "case %zu: no link to a FIFO", i);
+            break;
+        case STORE_FOLDER:
+            CHECK(g_unlink(path) == 0 && g_mkdir(path, 0700) == 0, "case %zu: no folder", i);
+            break;
+        case LOCK_FIFO:
+            CHECK(g_unlink(lock) == 0 && mkfifo(lock, 0600) == 0, "case %zu: no FIFO", i);
+            break;
+        case LOCK_FOLDER:
+            CHECK(g_unlink(lock) == 0 && g_mkdir(lock, 0700) == 0, "case %zu: no folder", i);
+            break;
+        }
+        const char *read[] = {"timeout", "-s", "KILL", "60", self, "read", "1", "Odd", "n", NULL};
+        const char *store[] = {"timeout", "-s",  "KILL", "60",  self, "store",
+                               "1",       "Odd", "n",    "new", NULL};
+        const char *remove[] = {"timeout", "-s", "KILL", "60", self, "delete", "1", "Odd", NULL};
+        const char *const *calls[] = {read, store, remove};
+        const char *answers[] = {cases[i].read, "0", "0"};
+        for (size_t c = 0; c < G_N_ELEMENTS(calls); c++) {
+            gchar *answer = child_store(calls[c], NULL);
+            CHECK(same_text(answer, answers[c]), "case %zu: %s answered %s, not %s", i, calls[c][5],
+                  shown(answer), answers[c]);
+            g_free(answer);
+        }
+        g_rmdir(path);
+        g_unlink(path);
+        g_rmdir(lock);
+        g_unlink(lock);
+        g_unlink(fifo);
+    }
+    g_free(fifo);
+    g_free(lock);
+    g_free(path);
+}
+
+/* A relative or empty $HOME is ignored too, alone or with a relative $XDG_CONFIG_HOME: the store
+   goes to the user database's home, never under the working folder. That home is the machine's
+   own: the child runs in a mount namespace of its own (root) with an empty folder over its
+   .config, which the same namespace then reads. */
+static void relative_home(void) {
+    const char *probe[] = {"unshare", "-m", "true", NULL};
+    struct passwd *user = getpwuid(getuid());
+    gchar *user_config = user != NULL ? g_build_filename(user->pw_dir, ".config", NULL) : NULL;
+    if (run(probe, NULL, NULL) != 0 || user_config == NULL ||
+        !g_file_test(user_config, G_FILE_TEST_IS_DIR)) {
+        printf("relative HOME: skipped, no mount namespace or no ~/.config to cover\n");
+        g_free(user_config);
+        return;
+    }
+    static const char *const environments[][2] = {
+        {"HOME=relative", ""},
+        {"HOME=", ""},
+        {"HOME=relative", "XDG_CONFIG_HOME=relative"},
+    };
+    for (size_t i = 0; i < G_N_ELEMENTS(environments); i++) {
+        gchar *work = g_dir_make_tmp("settings-home-XXXXXX", NULL);
+        const char *argv[] = {"unshare",
+                              "-m",
+                              "sh",
+                              "-c",
+                              "mount -t tmpfs none \"$1\" && cd \"$2\" && env -u XDG_CONFIG_HOME "
+                              "\"$3\" ${4:+\"$4\"} \"$0\" store 1 Home n v "
+                              "&& echo && cat \"$1/vantorel/settings_test.ini\"",
+                              self,
+                              user_config,
+                              work,
+                              environments[i][0],
+                              environments[i][1],
+                              NULL};
+        gchar *output = child_store(argv, NULL);
+        CHECK(same_text(output, "1\n[1\\Home]\nn=v\n"), "%s %s: the user's store holds %s",
+              environments[i][0], environments[i][1], shown(output));
+        g_free(output);
+        const char *list[] = {"find", work, "-mindepth", "1", NULL};
+        gchar *found = NULL;
+        CHECK(run(list, &found, NULL) == 0 && same_text(found, ""),
+              "%s %s: made under the working folder: %s", environments[i][0], environments[i][1],
+              shown(found));
+        g_free(found);
+        const char *clean[] = {"rm", "-rf", work, NULL};
+        run(clean, NULL, NULL);
+        g_free(work);
+    }
+    g_free(user_config);
 }
 
 /* Keeps the child's files below a few kilobytes; SIGXFSZ keeps its default action, which ends
@@ -550,6 +735,35 @@ static int child(int argc, char **argv) {
         }
         return 0;
     }
+    if (strcmp(mode, "stop-holding") == 0) {
+        /* Takes the lock as a store does, and stops there until it is let go on. */
+        gchar *path = store_file();
+        int fd = vantorel_lock_file(path, 2000);
+        if (fd < 0)
+            return 1;
+        printf("held\n");
+        fflush(stdout);
+        raise(SIGSTOP);
+        close(fd);
+        return 0;
+    }
+    if (strcmp(mode, "busy") == 0 && argc == 4) {
+        /* Stores its values once it is handed a byte; prints how many were not stored. */
+        char byte;
+        if (read(0, &byte, 1) != 1)
+            return 1;
+        int count = atoi(argv[3]), failed = 0;
+        char sub_key[32];
+        snprintf(sub_key, sizeof sub_key, "Busy\\%s", argv[2]);
+        for (int i = 0; i < count; i++) {
+            char name[16], data[32];
+            snprintf(name, sizeof name, "v%d", i);
+            snprintf(data, sizeof data, "value %d", i);
+            failed += !vantorel_registry_set_value(1, sub_key, name, data);
+        }
+        printf("%d", failed);
+        return 0;
+    }
     if (strcmp(mode, "unlink-self-and-store") == 0) {
         gchar *executable = g_file_read_link("/proc/self/exe", NULL);
         if (executable == NULL || g_unlink(executable) != 0)
@@ -578,8 +792,11 @@ int main(int argc, char **argv) {
     changes_seen();
     program_names();
     lock_held();
+    busy_writers();
     symlinks();
+    not_regular();
     relative_config_home();
+    relative_home();
     size_limit();
     without_proc();
     g_free(absolute);

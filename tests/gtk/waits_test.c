@@ -8,7 +8,7 @@
    the display at each call: a change of the screen's mode is seen.
 
    Usage: waits_test hung-owner | stopped-server <Xvfb pid file> | stopped-at-start <Xvfb pid file>
-                     | children | screen-change */
+                     | children | screen-change | x-calls */
 #define _GNU_SOURCE
 #include "check.h"
 #include "clipboard.h"
@@ -16,6 +16,7 @@
 #include "display.h"
 #include "fileutils.h"
 #include "misc.h"
+#include "x_requests.h"
 
 #include <X11/Xlib.h>
 #include <dirent.h>
@@ -64,9 +65,15 @@ static int read_line(int fd, char *line, size_t size) {
    unanswered. Started before GTK, so that the fork copies no thread. */
 static pid_t hung_owner(int *lines) {
     int pipe_fds[2];
+    *lines = -1;
     if (pipe(pipe_fds) != 0)
         return -1;
     pid_t pid = fork();
+    if (pid < 0) {
+        close(pipe_fds[0]);
+        close(pipe_fds[1]);
+        return -1;
+    }
     if (pid == 0) {
         close(pipe_fds[0]);
         Display *display = XOpenDisplay(NULL);
@@ -170,9 +177,17 @@ static void *closer(void *unused) {
 static void hung_owner_test(void) {
     int lines;
     pid_t owner = hung_owner(&lines);
-    char line[32];
-    CHECK(owner > 0 && read_line(lines, line, sizeof line) && strcmp(line, "owner") == 0,
-          "the silent owner did not start: %s", line);
+    char line[32] = "";
+    int owner_up = owner > 0 && read_line(lines, line, sizeof line) && strcmp(line, "owner") == 0;
+    CHECK(owner_up, "the silent owner did not start: %s", line);
+    if (!owner_up) {
+        /* What follows needs the owner; and kill() must never see -1, which means every process. */
+        if (owner > 0)
+            stop_child(owner);
+        if (lines >= 0)
+            close(lines);
+        return;
+    }
 
     double started = now();
     char *text = vantorel_clipboard_get_text();
@@ -406,6 +421,150 @@ static void screen_change_test(void) {
           size.width, size.height);
 }
 
+/* A key state on a thread of its own, its answer kept; the count of those answered. */
+struct key_call {
+    pthread_t thread;
+    int state;
+};
+static int key_calls_done;
+
+static void *key_state(void *data) {
+    struct key_call *call = data;
+    call->state = vantorel_misc_get_key_state(0x61);
+    pthread_mutex_lock(&lock);
+    key_calls_done++;
+    pthread_cond_broadcast(&changed);
+    pthread_mutex_unlock(&lock);
+    return NULL;
+}
+
+/* Waits, at most GIVE_UP_SECONDS, for count key states to be answered; 1 when they were. */
+static int key_calls_answered(int count) {
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += GIVE_UP_SECONDS;
+    pthread_mutex_lock(&lock);
+    while (key_calls_done < count &&
+           pthread_cond_timedwait(&changed, &lock, &deadline) != ETIMEDOUT) {
+    }
+    int answered = key_calls_done >= count;
+    pthread_mutex_unlock(&lock);
+    return answered;
+}
+
+/* The clipboard's own text, read on a thread of its own. */
+static void *own_text(void *unused) {
+    (void)unused;
+    return vantorel_clipboard_get_text();
+}
+
+/* Starts count key states, each on a thread of its own. */
+static void start_key_calls(struct key_call *calls, int count) {
+    for (int i = 0; i < count; i++)
+        pthread_create(&calls[i].thread, NULL, key_state, &calls[i]);
+}
+
+/* Starts count key states whose queries are held, one after another once the one before is
+   held, so that each has a connection opened for it in time however slow the machine; 1 when
+   all were held. */
+static int start_held_key_calls(struct key_call *calls, int count) {
+    int held_all = 1;
+    for (int i = 0; i < count && held_all; i++) {
+        start_key_calls(&calls[i], 1);
+        held_all = key_queries_held(i + 1, GIVE_UP_SECONDS);
+    }
+    return held_all;
+}
+
+static void join_key_calls(struct key_call *calls, int count) {
+    for (int i = 0; i < count; i++)
+        pthread_join(calls[i].thread, NULL);
+}
+
+/* The calls that ask the X server on the library's own connections: a key state whose answer
+   has not come holds back neither the clipboard nor another key state; each asks one question;
+   threads that come and go take the connections of those that went, and a limit holds. */
+static void x_calls_test(void) {
+    CHECK(vantorel_clipboard_set_text("ours") == 0, "no clipboard");
+    char *text = vantorel_clipboard_get_text();
+    CHECK(same_text(text, "ours"), "read %s", shown(text));
+    free(text);
+    /* Four key states at once, so that four connections are open for what follows. */
+    struct key_call held_calls[4];
+    hold_key_queries(4);
+    CHECK(start_held_key_calls(held_calls, 4), "four key states were not asked at once");
+    let_held_go();
+    join_key_calls(held_calls, 4);
+    /* Threads one after another: each asks on a connection one before it left. */
+    int opened = count_of(&connections_opened);
+    for (int i = 0; i < 6; i++) {
+        struct key_call call;
+        start_key_calls(&call, 1);
+        pthread_join(call.thread, NULL);
+        CHECK(call.state == 0, "a down");
+    }
+    CHECK(count_of(&connections_opened) == opened,
+          "%d connections opened for threads that came "
+          "one after another",
+          count_of(&connections_opened) - opened);
+
+    /* Three key states whose answers have not come. */
+    hold_key_queries(3);
+    CHECK(start_held_key_calls(held_calls, 3), "three key states were not asked at once");
+    /* Meanwhile the clipboard reads its own text, asking the server once, and another key state
+       is answered after one question. */
+    int owners = count_of(&owner_requests), keymaps = count_of(&keymap_requests);
+    pthread_t reader_thread;
+    pthread_create(&reader_thread, NULL, own_text, NULL);
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += GIVE_UP_SECONDS;
+    text = NULL;
+    int read = pthread_timedjoin_np(reader_thread, (void **)&text, &deadline) == 0;
+    CHECK(read, "the clipboard waited for the key states' answers");
+    CHECK(same_text(text, "ours"), "read %s", shown(text));
+    CHECK(count_of(&owner_requests) == owners + 1, "the clipboard asked %d times",
+          count_of(&owner_requests) - owners);
+    free(text);
+    struct key_call another;
+    start_key_calls(&another, 1);
+    int answered = pthread_timedjoin_np(another.thread, NULL, &deadline) == 0;
+    CHECK(answered && another.state == 0, "another key state: answered %d, state %d", answered,
+          another.state);
+    CHECK(count_of(&keymap_requests) == keymaps + 1, "a key state asked %d times",
+          count_of(&keymap_requests) - keymaps);
+    let_held_go();
+    if (!read)
+        pthread_join(reader_thread, NULL);
+    if (!answered)
+        pthread_join(another.thread, NULL);
+    join_key_calls(held_calls, 3);
+
+    /* Two rounds of sixteen threads, the second round's new: eight ask at once, each on a
+       connection no other uses, while the others wait for one and give 0 when none comes free in
+       time; the second round opens no connection. */
+    for (int round = 0; round < 2; round++) {
+        struct key_call calls[16];
+        key_calls_done = 0;
+        hold_key_queries(16);
+        CHECK(start_held_key_calls(calls, 8), "round %d: eight did not ask at once", round);
+        start_key_calls(calls + 8, 8);
+        CHECK(key_calls_answered(8), "round %d: the threads beyond eight were not answered", round);
+        CHECK(held_count() == 8, "round %d: %d asked at once", round, held_count());
+        let_held_go();
+        join_key_calls(calls, 16);
+        for (int i = 0; i < 16; i++)
+            CHECK(calls[i].state == 0, "round %d: a down", round);
+        if (round == 0)
+            opened = count_of(&connections_opened);
+    }
+    /* GDK's own, eight for key state (the first opened where GTK started) and, of the four the
+       clipboard may have, one for each thread that asked it. */
+    CHECK(opened <= 11, "%d connections opened", opened);
+    CHECK(count_of(&connections_opened) == opened, "%d more connections opened in later rounds",
+          count_of(&connections_opened) - opened);
+}
+
 int main(int argc, char **argv) {
     if (argc == 2 && strcmp(argv[1], "hung-owner") == 0)
         hung_owner_test();
@@ -417,9 +576,11 @@ int main(int argc, char **argv) {
         children_test();
     else if (argc == 2 && strcmp(argv[1], "screen-change") == 0)
         screen_change_test();
+    else if (argc == 2 && strcmp(argv[1], "x-calls") == 0)
+        x_calls_test();
     else {
         fprintf(stderr, "usage: waits_test hung-owner | stopped-server <pid file> | children | "
-                        "screen-change\n");
+                        "screen-change | x-calls\n");
         return 2;
     }
     return report(argv[1]);

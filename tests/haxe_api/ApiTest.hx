@@ -8,6 +8,7 @@ import vantorel.FileFilter;
 import vantorel.Keyboard;
 import vantorel.Native;
 import vantorel.Screen;
+import vantorel.Services;
 import vantorel.Settings;
 import vantorel.TempFolder;
 import vantorel.testing.Answers;
@@ -49,6 +50,8 @@ class ApiTest {
         group("search folders", searchFoldersOfAnExecutable);
         group("vantorel.testing", typedAnswersAndLog);
         group("a malformed answer in the log", aMalformedAnswerRaisesInTheLog);
+        group("missing primitive", aMissingPrimitiveIsNoMissingLibrary);
+        group("services", servicesProbedOnceByCallsThatChangeNothing);
 
         Sys.println('$passed passed, $failed failed');
         Sys.exit(failed == 0 ? 0 : 1);
@@ -588,6 +591,36 @@ class ApiTest {
         ];
         for (c in cases)
             check('search folders of ${c.program} on ${c.bin}', Native.searchFolders(c.program, c.bin), c.folders);
+    }
+
+    // A primitive the library lacks raises the host's own text, as a String, unlike a library
+    // that cannot be loaded; the next load works.
+    static function aMissingPrimitiveIsNoMissingLibrary() {
+        var raised:Dynamic = try Native.load("no_such_primitive", 2) catch (e:Dynamic) e;
+        check("a String", Std.isOfType(raised, String), true);
+        #if neko
+        var text = ~/^load\.c\([0-9]+\) : /.replace(Std.string(raised), "");
+        check("Neko's own text", text, "Primitive not found : vantorel-debug@no_such_primitive(2)");
+        #elseif cpp
+        check("the API's text", raised, "vantorel: primitive no_such_primitive/2 not found in vantorel-debug");
+        #end
+        script("misc_get_key_state 1");
+        check("the next load works", Native.load("misc_get_key_state", 1)(65), 1);
+    }
+
+    // What the library can do here, from the screen's answer, probed by calls that change
+    // nothing, once.
+    static function servicesProbedOnceByCallsThatChangeNothing() {
+        script("display_get_screen_size 800 600");
+        File.saveContent(logPath, "");
+        var services = Services.probe();
+        check("a display", services.display, true);
+        check("nothing missing", services.notInstalled, []);
+        check("the calls it made", logLines(),
+            ["display_get_screen_size", "fileutils_get_temp_folder", 'registry_get_value 1 "" "vantorel.services.probe"']);
+        script("display_get_screen_size 0 0");
+        check("kept", Services.probe().display, true);
+        check("no call the second time", logLines().length, 3);
     }
 
     // Runs one group of checks; an exception it did not expect counts as one more failure.

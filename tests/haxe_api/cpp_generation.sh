@@ -61,7 +61,15 @@ for main in ApiTest Demo; do
     expect "$main: every load under the lock" \
         "$(grep -oE 'loading->(acquire|release)\(\)|Native_obj::find\(|::cpp::Lib_obj::load\(' \
             <<<"$load" | tr '\n' ' ')" \
-        'loading->acquire() Native_obj::find( Native_obj::find( loading->release() loading->release() '
+        'loading->acquire() Native_obj::find( Native_obj::find( loading->release() '
+    # A load's failure leaves as the host's own String: a Haxe throw would wrap it in an
+    # exception that uncaught prints as "Error : ValueException", its text stripped.
+    expect "$main: a load's failure raised, not thrown" \
+        "$(grep -oE 'Native_obj::raise\(failure\)|HX_STACK_DO_THROW\(' <<<"$load" | tail -1)" \
+        'Native_obj::raise(failure)'
+    expect "$main: raised as the host's own value" \
+        "$(body "$native" Native_obj::raise | grep -oE 'HX_STACK_DO_(RE)?THROW\([^;]*')" \
+        'HX_STACK_DO_RETHROW(text)'
     expect "$main: hxcpp's loader called from find alone" \
         "$(grep -rlF '::cpp::Lib_obj::load(' "cpp-$main/src" | sed 's|.*/src/||')" 'vantorel/Native.cpp'
     # A scalar initialised from a string literal is what `var x:Int = cast "7"` generates; it

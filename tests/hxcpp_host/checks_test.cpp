@@ -25,10 +25,10 @@ TEST(FailureLines, StayAsReleased) {
 #undef FILTERS
 #undef PRIMITIVE
 #undef FAILURE
-    EXPECT_EQ(lines,
-              std::vector<int>({57,  58,  59,  68,  69,  70,  81,  82,  83,  90,  91,  92,  130,
-                                131, 138, 139, 140, 179, 180, 197, 227, 238, 289, 290, 291, 292,
-                                301, 302, 303, 315, 316, 56,  67,  80,  129, 178, 293, 317, 330}));
+    EXPECT_EQ(lines, std::vector<int>({57,  58,  59,  68,  69,  70,  81,  82,  83,  90,
+                                       91,  92,  130, 131, 138, 139, 140, 179, 180, 197,
+                                       227, 238, 289, 290, 291, 292, 301, 302, 303, 315,
+                                       316, 56,  67,  80,  129, 178, 293, 317, 330, 340}));
 }
 
 // Failing tests run before any conversion: the host saw no read of any argument.

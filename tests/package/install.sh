@@ -125,6 +125,16 @@ package ndll ${installed}ndll/
 loaded ${installed}ndll/Linux64/vantorel-debug.ndll
 -- log"
 
+# Without the library in the package the first call raises one line: the library, the folders
+# Neko looked in, what to install or ship.
+mv "${installed}ndll/Linux64/vantorel-debug.ndll" "$home/vantorel-debug.ndll.away"
+extra_env=(NEKOPATH="$neko_std")
+expect "no library in the package" "$(run "$product" | grep -v '^Called from')" "test backend false
+Uncaught exception - vantorel: vantorel-debug.ndll not found in ./, ${installed}ndll/Linux64/, $neko_std/: install the vantorel haxelib, or ship the files of its ndll/Linux64/ in the working folder or a folder of NEKOPATH
+status 1
+-- log"
+mv "$home/vantorel-debug.ndll.away" "${installed}ndll/Linux64/vantorel-debug.ndll"
+
 # NEKOPATH comes after the folder -lib vantorel compiles in: it does not reach the test backend.
 extra_env=(NEKOPATH="${installed}test-backend/Linux64:$neko_std")
 expect "NEKOPATH under -lib vantorel still loads the product" \

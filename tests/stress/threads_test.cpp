@@ -8,6 +8,14 @@
 #include <functional>
 #include <thread>
 
+#if !defined(_WIN32)
+#include <fstream>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 using namespace standin;
 
 namespace {
@@ -286,5 +294,57 @@ TEST_F(ScriptedTest, AClipboardCallThatWaitsHoldsBackNoOtherGroup) {
     EXPECT_EQ(folder, "/var/tmp/");
     EXPECT_EQ(clip, "clip");
 }
+
+#if !defined(_WIN32)
+// The state letter of thread tid of this process ('R', 'S', ...), or 0 when it cannot be read.
+char thread_state(pid_t tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() ? line[end + 2] : 0;
+}
+
+// A process forked while a call holds its group's lock (held inside the platform) finds the lock
+// free: fork waits for the call, which returns once released, and the child's own call of the
+// group gets its answer rather than waiting for a thread the child does not have.
+TEST_F(ScriptedTest, AChildForkedWhileACallHoldsItsGroupsLockGetsTheLock) {
+    answer({"clipboard_get_text \"clip\""});
+    hold("clipboard_get_text", 20);
+    std::string clip;
+    std::thread waiting([&] { clip = text_of(library().call("clipboard_get_text")); });
+    ASSERT_TRUE(wait_until_held());
+    std::atomic<pid_t> forker_tid{0}, child{-1};
+    std::thread forker([&] {
+        forker_tid = static_cast<pid_t>(syscall(SYS_gettid));
+        pid_t pid = fork();
+        if (pid == 0) {
+            release(); // the parent's hold, copied: not this process's
+            _exit(text_of(library().call("clipboard_get_text")) == "clip" ? 0 : 1);
+        }
+        child = pid;
+    });
+    // The sign that the fork has begun: the child is there, or the forking thread sleeps, waiting
+    // for the lock the held call has.
+    for (int i = 0;
+         i < 20000 && child == -1 && (forker_tid == 0 || thread_state(forker_tid) != 'S'); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    release();
+    waiting.join();
+    forker.join();
+    ASSERT_GT(child.load(), 0);
+    int status = -1;
+    for (int i = 0; i < 20000 && waitpid(child, &status, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the child's clipboard call waited for a lock no thread of it held";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(clip, "clip");
+}
+#endif
 
 } // namespace

@@ -7,7 +7,7 @@
 # dconf-service): the bus and the X server are all there is to stop, each by its process id.
 
 # Before the X server: the folders.
-session_prepare() {
+gtk_prepare() {
     local dir=$1
     rm -rf "$dir/home" "$dir/runtime"
     mkdir -p "$dir/home/.config" "$dir/home/.local/share" "$dir/home/.cache" "$dir/runtime"
@@ -15,7 +15,7 @@ session_prepare() {
 }
 
 # With the X server up: the bus, the settings, the environment (added to <dir>/env).
-session_start() {
+gtk_start() {
     local dir=$1
     : >"$dir/bus"
     start_recorded "$dir/dbus.pid" dbus-daemon --session --nofork --nopidfile --print-address=3 \
@@ -49,6 +49,11 @@ unset WAYLAND_DISPLAY XDG_CURRENT_DESKTOP XDG_SESSION_TYPE GIO_USE_PORTALS GTK_M
 ENV
 }
 
-session_stop() {
+gtk_stop() {
     stop_pid_file "$1/dbus.pid"
 }
+
+# The kind's parts, as ../session.sh calls them (the wayland kind builds on the same three).
+session_prepare() { gtk_prepare "$1"; }
+session_start() { gtk_start "$1"; }
+session_stop() { gtk_stop "$1"; }

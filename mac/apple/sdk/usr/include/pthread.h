@@ -39,6 +39,13 @@ typedef struct _opaque_pthread_once_t {
         }                                                                                          \
     }
 
+/* A thread, as pthread_self names it. */
+typedef struct _opaque_pthread_t *pthread_t;
+
+pthread_t pthread_self(void);
+int pthread_equal(pthread_t a, pthread_t b);
+int pthread_atfork(void (*prepare)(void), void (*parent)(void), void (*child)(void));
+
 int pthread_mutex_lock(pthread_mutex_t *mutex);
 int pthread_mutex_unlock(pthread_mutex_t *mutex);
 int pthread_once(pthread_once_t *once, void (*routine)(void));
