@@ -28,6 +28,9 @@ int (*hx_val_type)(value);
 int (*hx_val_strlen)(value);
 const char *(*hx_val_string)(value);
 value (*hx_alloc_string_len)(const char *, int);
+value (*hx_alloc_int)(int);
+void (*hx_alloc_field)(value, field, value);
+field hx_ids[cffi_field_count];
 
 bool hx_val_is_null(value v) {
     return hx_val_type(v) == hx_null;
@@ -50,6 +53,12 @@ bool hx_val_is_object(value v) {
 }
 value hx_alloc_string(const char *text) {
     return hx_alloc_string_len(text, (int)strlen(text));
+}
+field hx_field_id(cffi_field name) {
+    return hx_ids[name];
+}
+void hx_alloc_field_int(value object, field id, int i) {
+    hx_alloc_field(object, id, hx_alloc_int(i));
 }
 
 // val_string gives UTF-8 that stops at an embedded NUL; for a string holding non-ASCII text it is
@@ -87,10 +96,17 @@ const cffi_operations *bind_hxcpp(void *(*resolve)(const char *)) {
     hx_bind(resolve, hx_alloc_string_len, "alloc_string_len");
     hx_bind(resolve, hx_val_strlen, "val_strlen");
     hx_bind(resolve, hx_val_string, "val_string");
+    hx_bind(resolve, hx_alloc_int, "alloc_int");
+    hx_bind(resolve, hx_alloc_field, "alloc_field");
+    field (*val_id)(const char *);
+    hx_bind(resolve, val_id, "val_id");
+#define HX_FIELD(name) hx_ids[field_##name] = val_id(#name);
+    VANTOREL_CFFI_FIELDS(HX_FIELD)
+#undef HX_FIELD
     cffi_operations &ops = hxcpp_operations;
 #define HX_resolved(name) hx_bind(resolve, ops.name, #name)
 #define HX_built(name) ops.name = hx_##name
-#define HX_OPERATION(result, name, params, args, hxcpp) HX_##hxcpp(name);
+#define HX_OPERATION(result, name, params, args, hxcpp, neko) HX_##hxcpp(name);
     VANTOREL_CFFI_OPERATIONS(HX_OPERATION)
 #undef HX_OPERATION
 #undef HX_built
@@ -150,9 +166,11 @@ value (*neko_alloc_int32)(int);
 void (*neko_failure)(value, const char *, int); // longjmps back into the VM
 
 field nk_id_s, nk_id_a, nk_id_length; // fields of Haxe's String and Array
+field nk_ids[cffi_field_count];       // the primitive layer's fields
 value *nk_constructors;               // rooted newString and newArray, once neko_init has run
 // The prototype that Haxe's Strings share, once neko_init has seen it: an object with it is a
-// String without a search of its fields for __s.
+// String without a search of its fields for __s, and one the library makes is made as the
+// program's constructor makes it, without a call back into the VM.
 NekoObject *nk_string_proto;
 
 bool nk_is_tagged_int(value v) {
@@ -281,15 +299,26 @@ value nk_alloc_bool(bool b) {
     return b ? *nk_true_value : *nk_false_value;
 }
 
+// Neko's tagged ints hold 31 bits; wider values are boxed.
+bool nk_fits_tagged(int i) {
+    return !((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u);
+}
 value nk_alloc_int(int i) {
-    // Neko's tagged ints hold 31 bits; wider values are boxed.
-    if ((static_cast<unsigned>(i) + 0x40000000u) & 0x80000000u)
+    if (!nk_fits_tagged(i))
         return neko_alloc_int32(i);
     return reinterpret_cast<value>((static_cast<intptr_t>(i) << 1) | 1);
 }
 
 value nk_alloc_string(const char *text) {
     value raw = neko_alloc_string(text);
+    if (NekoObject *proto = __atomic_load_n(&nk_string_proto, __ATOMIC_ACQUIRE)) {
+        // What the constructor does: the prototype, the raw string and its length in bytes.
+        value string = neko_alloc_object(nullptr);
+        reinterpret_cast<NekoObject *>(string)->proto = proto;
+        neko_alloc_field(string, nk_id_s, raw);
+        neko_alloc_field(string, nk_id_length, nk_alloc_int(static_cast<int>(nk_size(raw))));
+        return string;
+    }
     return nk_constructors ? neko_val_call1(nk_constructors[0], raw) : raw;
 }
 
@@ -305,17 +334,26 @@ value nk_alloc_empty_object() {
     return neko_alloc_object(nullptr);
 }
 
-void nk_alloc_field(value object, field id, value element) {
-    if (nk_is_plain_object(object))
-        neko_alloc_field(object, id, element);
+// Apart, so that the common case, a tagged int, takes no frame of its own.
+__attribute__((noinline)) void nk_alloc_boxed_field(value object, field id, int i) {
+    neko_alloc_field(object, id, neko_alloc_int32(i));
+}
+
+void nk_alloc_field_int(value object, field id, int i) {
+    if (!nk_is_plain_object(object))
+        return;
+    if (nk_fits_tagged(i))
+        neko_alloc_field(object, id, nk_alloc_int(i));
+    else
+        nk_alloc_boxed_field(object, id, i);
 }
 
 void nk_hx_fail(const char *message, const char *source, int line) {
     neko_failure(neko_alloc_string(message), source, line);
 }
 
-field nk_val_id(const char *name) {
-    return neko_val_id(name);
+field nk_field_id(cffi_field name) {
+    return nk_ids[name];
 }
 
 // Neko's collector waits for no thread.
@@ -351,7 +389,10 @@ const cffi_operations *bind_neko(void *library) {
     nk_id_s = neko_val_id("__s");
     nk_id_a = neko_val_id("__a");
     nk_id_length = neko_val_id("length");
-#define NK_OPERATION(result, name, params, args, hxcpp) neko_operations.name = nk_##name;
+#define NK_FIELD(name) nk_ids[field_##name] = neko_val_id(#name);
+    VANTOREL_CFFI_FIELDS(NK_FIELD)
+#undef NK_FIELD
+#define NK_OPERATION(result, name, params, args, hxcpp, neko) neko_operations.name = nk_##name;
     VANTOREL_CFFI_OPERATIONS(NK_OPERATION)
 #undef NK_OPERATION
     return &neko_operations;
@@ -387,10 +428,20 @@ void bind() {
     cffi_os::run_once(bind_host);
 }
 
-// Takes the prototype of two Strings that newString makes, when it is theirs alike.
+// Whether v is what Haxe's String constructor makes of the raw string "ab": an object with its
+// two fields alone, __s that string and length its size.
+bool nk_is_haxe_string(value v) {
+    return nk_is_plain_object(v) && reinterpret_cast<NekoObject *>(v)->fields.count == 2 &&
+           nk_raw_string(v) && nk_size(nk_raw_string(v)) == 2 &&
+           neko_val_field(v, nk_id_length) == nk_alloc_int(2);
+}
+
+// Takes the prototype of two Strings that newString makes, when it is theirs alike and they are
+// what Haxe's constructor makes.
 void learn_string_proto() {
-    value a = nk_alloc_string("a"), b = nk_alloc_string("b");
-    if (!nk_is_plain_object(a) || !nk_is_plain_object(b) || !nk_raw_string(a) || !nk_raw_string(b))
+    __atomic_store_n(&nk_string_proto, nullptr, __ATOMIC_RELEASE); // from the new constructor
+    value a = nk_alloc_string("ab"), b = nk_alloc_string("cd");
+    if (!nk_is_haxe_string(a) || !nk_is_haxe_string(b))
         return;
     NekoObject *proto = reinterpret_cast<NekoObject *>(a)->proto;
     if (proto && proto == reinterpret_cast<NekoObject *>(b)->proto)
@@ -418,7 +469,7 @@ value neko_init(value new_string, value new_array, value, value, value) {
 
 // The first table: each operation binds the host, then forwards to the bound table.
 namespace {
-#define STUB(result, name, params, args, hxcpp)                                                    \
+#define STUB(result, name, params, args, hxcpp, neko)                                              \
     result stub_##name params {                                                                    \
         bind();                                                                                    \
         return name args;                                                                          \
@@ -426,7 +477,7 @@ namespace {
 VANTOREL_CFFI_OPERATIONS(STUB)
 #undef STUB
 
-#define STUB_SLOT(result, name, params, args, hxcpp) stub_##name,
+#define STUB_SLOT(result, name, params, args, hxcpp, neko) stub_##name,
 const cffi_operations stubs = {VANTOREL_CFFI_OPERATIONS(STUB_SLOT)};
 #undef STUB_SLOT
 } // namespace

@@ -221,24 +221,9 @@ bool op_val_bool(value v) {
     return op_val_is_bool(v) && reinterpret_cast<Dynamic *>(v)->value.b;
 }
 
-// The ids of the names seen, by the name's address: the primitive layer names fields with
-// literals, and registering a name takes the runtime's lock and a table lookup. A slot is
-// claimed, filled, then published; a name that finds no free slot is hashed each time.
-struct KnownField {
-    const char *name;
-    field id;
-};
-KnownField known_fields[16];
-const char *const claimed = "";
-
-field op_val_id(const char *name) {
-    for (KnownField &known : known_fields) {
-        const char *seen = __atomic_load_n(&known.name, __ATOMIC_ACQUIRE);
-        if (seen == name)
-            return known.id;
-        if (!seen)
-            break;
-    }
+// A field's id; registered with its name, so that the runtime can name the field (Reflect,
+// printing).
+field hash(const char *name) {
     unit units[64];
     size_t n = strlen(name);
     if (n >= sizeof units / sizeof *units)
@@ -246,20 +231,14 @@ field op_val_id(const char *name) {
     for (size_t i = 0; i < n; i++)
         units[i] = static_cast<unsigned char>(name[i]);
     units[n] = 0;
-    // Registered with the name, so that the runtime can name the field (Reflect, printing).
-    field id = hl.hash_gen(units, true);
-    for (KnownField &known : known_fields) {
-        const char *empty = nullptr;
-        if (__atomic_compare_exchange_n(&known.name, &empty, claimed, false, __ATOMIC_ACQ_REL,
-                                        __ATOMIC_ACQUIRE)) {
-            known.id = id;
-            __atomic_store_n(&known.name, name, __ATOMIC_RELEASE);
-            break;
-        }
-        if (empty == name)
-            break;
-    }
-    return id;
+    return hl.hash_gen(units, true);
+}
+
+// The primitive layer's fields, looked up as the runtime is bound.
+field ids[cffi_field_count];
+
+field op_field_id(cffi_field name) {
+    return ids[name];
 }
 
 value op_val_field(value object, field id) {
@@ -345,15 +324,11 @@ value op_alloc_empty_object() {
     return reinterpret_cast<value>(hl.alloc_dynobj());
 }
 
-// An Int field is stored as an Int, so that a structure type reads it without a conversion.
-void op_alloc_field(value object, field id, value element) {
+// Stored as an Int, so that a structure type reads it without a conversion, and no box is made.
+void op_alloc_field_int(value object, field id, int i) {
     Dynamic *o = reinterpret_cast<Dynamic *>(object);
-    if (!o || o->type->kind != kind_dynamic_object)
-        return;
-    if (op_val_is_int(element))
-        hl.dyn_seti(o, id, hl.i32, reinterpret_cast<Dynamic *>(element)->value.i);
-    else
-        hl.dyn_setp(o, id, hl.dynamic, element);
+    if (o && o->type->kind == kind_dynamic_object)
+        hl.dyn_seti(o, id, hl.i32, i);
 }
 
 // Throws "<source's file name>(<line>) : <message>", the form hl and Neko give a native failure,
@@ -388,7 +363,7 @@ template <typename F> bool take(F &slot, const char *name) {
 }
 
 // The operations of cffi.h on HashLink, op_<operation> each.
-#define VANTOREL_HL_SLOT(result, name, params, args, hxcpp) op_##name,
+#define VANTOREL_HL_SLOT(result, name, params, args, hxcpp, neko) op_##name,
 const cffi_operations operations = {VANTOREL_CFFI_OPERATIONS(VANTOREL_HL_SLOT)};
 #undef VANTOREL_HL_SLOT
 
@@ -396,7 +371,7 @@ const cffi_operations operations = {VANTOREL_CFFI_OPERATIONS(VANTOREL_HL_SLOT)};
 
 #if defined(VANTOREL_HDLL)
 // The operations as cffi.h calls them in the hdll.
-#define VANTOREL_HL_DIRECT(result, name, params, args, hxcpp)                                      \
+#define VANTOREL_HL_DIRECT(result, name, params, args, hxcpp, neko)                                \
     result direct_##name params {                                                                  \
         return op_##name args;                                                                     \
     }
@@ -422,8 +397,11 @@ const cffi_operations *bind() {
                         "library needs\n");
         exit(1);
     }
-    id_length = op_val_id("length");
-    id_array = op_val_id("array");
+    id_length = hash("length");
+    id_array = hash("array");
+#define VANTOREL_HL_FIELD(name) ids[field_##name] = hash(#name);
+    VANTOREL_CFFI_FIELDS(VANTOREL_HL_FIELD)
+#undef VANTOREL_HL_FIELD
     for (int i = 0; i < small_int_count; i++)
         small_ints[i] = {hl.i32, {.i = first_small_int + i}};
     return &operations;

@@ -442,10 +442,8 @@ static value display_get_screen_size() {
     // Made after the platform call, as every host value: the call may wait in the host's
     // blocking region, where the host collects what it does not see on this thread's stack.
     value result = alloc_empty_object();
-    value width = alloc_int(size.width);
-    value height = alloc_int(size.height);
-    alloc_field(result, val_id("w"), width);
-    alloc_field(result, val_id("h"), height);
+    alloc_field_int(result, field_id(field_w), size.width);
+    alloc_field_int(result, field_id(field_h), size.height);
     return result;
 }
 
@@ -531,9 +529,9 @@ FilterArrays check_filters(value filters, const FilterLines &lines) {
     FilterArrays arrays = {nullptr, nullptr, 0};
     if (!val_is_object(filters))
         return arrays;
-    value count = val_field(filters, val_id("count"));
-    value descriptions = val_field(filters, val_id("descriptions"));
-    value extensions = val_field(filters, val_id("extensions"));
+    value count = val_field(filters, field_id(field_count));
+    value descriptions = val_field(filters, field_id(field_descriptions));
+    value extensions = val_field(filters, field_id(field_extensions));
     CHECK_TYPE(int, count, lines.count);
     CHECK_TYPE(array, descriptions, lines.descriptions);
     CHECK_TYPE(array, extensions, lines.extensions);

@@ -95,7 +95,9 @@ class Keyboard {
         platform's own code for any other key): 1 while it is down, else 0. macOS, and GTK on
         Wayland, answer 0 for every key.
     **/
-    public static function keyState(keyCode:Int):Int {
+    public static inline function keyState(keyCode:Int):Int {
+        // Inlined, as Primitive.get(): a program may read keys at every frame, and on HashLink
+        // the call of a method costs a few percent of a key state.
         return keyStatePrimitive.get()(keyCode);
     }
 

@@ -60,27 +60,46 @@ class Bench {
 		}, null, true, false);
 	}
 
+	// A String of a raw primitive's Neko string, as a program makes one; null stays null.
+	static inline function string(raw:Dynamic):String {
+		return raw == null ? null : new String(raw);
+	}
+
 	static function calls(n:Int, repeats:Int) {
 		nekoInit();
+		var init:Dynamic = neko.Lib.load("vantorel-debug", "vantorel_init", 0);
 		var keyState:Dynamic = neko.Lib.load("vantorel-debug", "misc_get_key_state", 1);
 		var setText:Dynamic = neko.Lib.load("vantorel-debug", "clipboard_set_text", 1);
+		var tempFolder:Dynamic = neko.Lib.load("vantorel-debug", "fileutils_get_temp_folder", 0);
 		var screenSize:Dynamic = neko.Lib.load("vantorel-debug", "display_get_screen_size", 0);
 		var nothing:Dynamic = neko.Lib.load("rawneko", "raw_nothing", 0);
+		var rawInit:Dynamic = neko.Lib.load("rawneko", "raw_initialize", 0);
 		var rawKeyState:Dynamic = neko.Lib.load("rawneko", "raw_get_key_state", 1);
 		var rawSetText:Dynamic = neko.Lib.load("rawneko", "raw_set_text", 1);
+		var rawTempFolder:Dynamic = neko.Lib.load("rawneko", "raw_get_temp_folder", 0);
 		var rawScreenSize:Dynamic = neko.Lib.load("rawneko", "raw_get_screen_size", 0);
 		var text = "short";
 
 		// Bridged and raw alternate, so that both see the same state of the machine.
 		var cases:Array<{name:String, loop:Int->Void}> = [
 			{name: "empty_raw", loop: function(n) for (i in 0...n) nothing()},
+			{name: "init_bridged", loop: function(n) for (i in 0...n) init()},
+			{name: "init_raw", loop: function(n) for (i in 0...n) rawInit()},
 			{name: "key_state_bridged", loop: function(n) for (i in 0...n) keyState(65)},
 			{name: "key_state_raw", loop: function(n) for (i in 0...n) rawKeyState(65)},
 			{name: "set_text_bridged", loop: function(n) for (i in 0...n) setText(text)},
 			{name: "set_text_raw", loop: function(n) for (i in 0...n) rawSetText(text)},
+			{name: "temp_folder_bridged", loop: function(n) for (i in 0...n) tempFolder()},
+			{name: "temp_folder_raw", loop: function(n) for (i in 0...n) string(rawTempFolder())},
 			{name: "screen_size_bridged", loop: function(n) for (i in 0...n) screenSize()},
 			{name: "screen_size_raw", loop: function(n) for (i in 0...n) rawScreenSize()},
 		];
+		// Each answer is checked once, so that a case that does other work than its pair shows; the
+		// first calls also load what a backend loads at its first call of a group.
+		var size:Dynamic = screenSize(), rawSize:Dynamic = rawScreenSize();
+		if (keyState(65) != rawKeyState(65) || setText(text) != rawSetText(text)
+			|| tempFolder() != string(rawTempFolder()) || size.w != rawSize.w || size.h != rawSize.h)
+			throw "a bridged primitive and its raw pair answer differently";
 		var best = [for (c in cases) Math.POSITIVE_INFINITY];
 		for (r in 0...repeats)
 			for (i in 0...cases.length)

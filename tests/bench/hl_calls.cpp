@@ -23,6 +23,8 @@
 
 using namespace hl_standin;
 
+extern "C" Value *hl_alloc_obj(Type *t); // the stand-in runtime's
+
 namespace {
 
 double now() {
@@ -33,44 +35,69 @@ double now() {
 // The String the set_text cases put on the clipboard, made anew after each collection.
 Value *text_value;
 
-// Runs call calls times between callgrind's marks, five times, and prints the fastest; the
-// collector frees what each run made.
+// Runs call calls times, five times, and prints the fastest; the collector frees what each run
+// made. Under callgrind the second run is counted, between its marks: the first leaves the
+// stand-in's heap (malloc's) as the case itself leaves it, so that what its allocations cost does
+// not depend on the case before.
 template <typename Call> void measure(const char *name, int calls, Call call) {
     double best = 1e300;
     for (int run = 0; run < 5; run++) {
-        CALLGRIND_ZERO_STATS;
+        bool counted = RUNNING_ON_VALGRIND && run == 1;
+        if (counted)
+            CALLGRIND_ZERO_STATS;
         double started = now();
         for (int i = 0; i < calls; i++)
             call();
         double seconds = now() - started;
-        std::string mark = std::string(name) + " " + std::to_string(calls);
-        CALLGRIND_DUMP_STATS_AT(mark.c_str());
+        if (counted) {
+            std::string mark = std::string(name) + " " + std::to_string(calls);
+            CALLGRIND_DUMP_STATS_AT(mark.c_str());
+        }
         best = std::min(best, seconds);
         collect();
         text_value = text("short");
-        if (RUNNING_ON_VALGRIND)
-            break; // one run is the count
+        if (counted)
+            break; // that run is the count
     }
     printf("time %s %d %.9g\n", name, calls, best);
+}
+
+// The raw native's text as the program takes it: a String of its units (String.fromUCS2).
+Value *string_of(const char16_t *units) {
+    if (!units)
+        return nullptr;
+    String *s = reinterpret_cast<String *>(hl_alloc_obj(&string_class));
+    s->units = const_cast<char16_t *>(units);
+    s->length = static_cast<int>(std::char_traits<char16_t>::length(units));
+    return reinterpret_cast<Value *>(s);
 }
 
 void calls(const char *path, const char *raw_path, int calls) {
     Library library(path), raw(raw_path);
     library.call("hashlink_init", {text(""), array({text("")})});
+    auto init = reinterpret_cast<void (*)()>(library.native("vantorel_init_typed", "P_v"));
     auto key_state =
         reinterpret_cast<int (*)(int)>(library.native("misc_get_key_state_typed", "Pi_i"));
     auto set_text =
         reinterpret_cast<int (*)(Value *)>(library.native("clipboard_set_text_typed", "POBi__i"));
+    auto temp_folder =
+        reinterpret_cast<Value *(*)()>(library.native("fileutils_get_temp_folder_typed", "P_OBi_"));
     auto screen_size =
         reinterpret_cast<Value *(*)()>(library.native("display_get_screen_size_typed", "P_D"));
     auto raw_nothing = reinterpret_cast<void (*)()>(raw.native("raw_nothing", "P_v"));
+    auto raw_init = reinterpret_cast<void (*)()>(raw.native("raw_initialize", "P_v"));
     auto raw_key_state = reinterpret_cast<int (*)(int)>(raw.native("raw_key_state", "Pi_i"));
     auto raw_set_text = reinterpret_cast<int (*)(Value *)>(raw.native("raw_set_text", "POBi__i"));
+    auto raw_temp_folder = reinterpret_cast<char16_t *(*)()>(raw.native("raw_temp_folder", "P_B"));
     auto raw_screen_size = reinterpret_cast<Value *(*)()>(raw.native("raw_screen_size", "P_D"));
 
-    // Each answer is checked once, so that a case that does other work than its pair shows.
+    // Each answer is checked once, so that a case that does other work than its pair shows; the
+    // first calls also load what a backend loads at its first call of a group.
+    init();
+    raw_init();
     text_value = text("short");
     if (key_state(65) != raw_key_state(65) || set_text(text_value) != raw_set_text(text_value) ||
+        units_of(temp_folder()) != units_of(string_of(raw_temp_folder())) ||
         field_names(screen_size()) != field_names(raw_screen_size())) {
         fprintf(stderr, "hl_calls: a typed native and its raw pair answer differently\n");
         exit(1);
@@ -78,10 +105,14 @@ void calls(const char *path, const char *raw_path, int calls) {
     volatile int sink = 0;
     // Bridged and raw alternate, so that both see the same state of the machine.
     measure("empty_raw", calls, [&] { raw_nothing(); });
+    measure("init_bridged", calls, [&] { init(); });
+    measure("init_raw", calls, [&] { raw_init(); });
     measure("key_state_bridged", calls, [&] { sink = sink + key_state(65); });
     measure("key_state_raw", calls, [&] { sink = sink + raw_key_state(65); });
     measure("set_text_bridged", calls, [&] { sink = sink + set_text(text_value); });
     measure("set_text_raw", calls, [&] { sink = sink + raw_set_text(text_value); });
+    measure("temp_folder_bridged", calls, [&] { temp_folder(); });
+    measure("temp_folder_raw", calls, [&] { string_of(raw_temp_folder()); });
     measure("screen_size_bridged", calls, [&] { screen_size(); });
     measure("screen_size_raw", calls, [&] { raw_screen_size(); });
 }
@@ -101,7 +132,8 @@ void load(const char *which, const char *path) {
         VANTOREL_PRIMITIVES(NATIVES)
 #undef NATIVES
     } else {
-        names = {"raw_nothing", "raw_key_state", "raw_set_text", "raw_screen_size"};
+        names = {"raw_nothing",  "raw_initialize",  "raw_key_state",
+                 "raw_set_text", "raw_temp_folder", "raw_screen_size"};
     }
     Value *string = text(""), *strings = array({text("")});
     CALLGRIND_ZERO_STATS;

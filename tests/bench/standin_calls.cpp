@@ -1,15 +1,11 @@
 // One call from an hxcpp host, the stand-in host of the tests (tests/hxcpp_host), which loads
-// and enters the library as an hxcpp executable does: the library's primitive against a raw one
-// written on the host's own CFFI functions, both on the scripted platform, each doing the same
-// argument test and the same platform call, in the host's blocking region and under the
-// clipboard's lock where the library's does. The executable exports hx_cffi alone, so the
-// scripted platform finds no host to report its calls to, as in a real hxcpp program.
-//   standin_calls <library> <calls>   prints "<case> <calls> <instructions>" under callgrind
-#include "clipboard.h"
-#include "misc.h"
+// and enters the library as an hxcpp executable does: the library's primitive against the raw
+// one of raw_hxcpp.cpp, an ndll written on the host's own CFFI doing the same work on the same
+// platform. The executable exports hx_cffi alone, so the scripted platform finds no host to
+// report its calls to, as in a real hxcpp program.
+//   standin_calls <library> <raw library> <calls>   prints a callgrind mark "<case> <calls>"
+//                                                   for each case, under callgrind
 #include "standin.h"
-#include "texts.h"
-#include "threading.h"
 
 #include <valgrind/callgrind.h>
 
@@ -21,50 +17,6 @@ using namespace standin;
 
 namespace {
 
-// hxcpp's CFFI functions, as an ndll built on hxcpp's header resolves them.
-template <typename F> F api(const char *name) {
-    return reinterpret_cast<F>(hx_cffi(name));
-}
-const auto val_type = api<int (*)(value)>("val_type");
-const auto val_int = api<int (*)(value)>("val_int");
-const auto val_string = api<const char *(*)(value)>("val_string");
-const auto val_strlen = api<int (*)(value)>("val_strlen");
-const auto alloc_int = api<value (*)(int)>("alloc_int");
-const auto hx_fail = api<void (*)(const char *, const char *, int)>("hx_fail");
-const auto enter_blocking = api<void (*)()>("gc_enter_blocking");
-const auto exit_blocking = api<void (*)()>("gc_exit_blocking");
-
-value raw_get_key_state(value key_code) {
-    if (val_type(key_code) != 0xff)
-        hx_fail("type not int", "raw", 1);
-    return alloc_int(vantorel_misc_get_key_state(val_int(key_code)));
-}
-
-// The text is copied before anything else, as hxcpp may free what val_string gave at its next
-// allocation, and tested as the library tests it: a text with a NUL (shorter than the string) or
-// bytes that are not UTF-8 leaves the clipboard alone, with the status -1.
-value raw_set_text(value text) {
-    if (val_type(text) != 3)
-        hx_fail("type not string", "raw", 2);
-    int units = val_strlen(text);
-    std::string bytes = val_string(text);
-    text_scan scan;
-    vantorel_text_scan(bytes.c_str(), bytes.size(), &scan);
-    int status = -1;
-    if (scan.valid && scan.utf16_length == static_cast<size_t>(units)) {
-        enter_blocking();
-        vantorel_lock(vantorel_clipboard_lock);
-        status = vantorel_clipboard_set_text(bytes.c_str());
-        vantorel_unlock(vantorel_clipboard_lock);
-        exit_blocking();
-    }
-    return alloc_int(status);
-}
-
-value raw_nothing(value) {
-    return alloc_int(0);
-}
-
 // The results stay in the host's pool until the process ends, as nothing collects them.
 template <typename Call> void measure(const char *name, int calls, Call call) {
     CALLGRIND_ZERO_STATS;
@@ -74,27 +26,73 @@ template <typename Call> void measure(const char *name, int calls, Call call) {
     CALLGRIND_DUMP_STATS_AT(mark.c_str());
 }
 
-void run(const char *path, int calls) {
-    Library library(path);
-    auto key_state = reinterpret_cast<value (*)(value)>(library.primitive("misc_get_key_state", 1));
-    auto set_text = reinterpret_cast<value (*)(value)>(library.primitive("clipboard_set_text", 1));
+typedef value (*prim0)();
+typedef value (*prim1)(value);
+
+void run(const char *path, const char *raw_path, int calls) {
+    Library library(path), raw(raw_path);
+    auto found = [](const Library &from, const char *name, int arity) {
+        void *address = from.primitive(name, arity);
+        if (!address) {
+            fprintf(stderr, "standin_calls: no primitive %s\n", name);
+            exit(1);
+        }
+        return address;
+    };
+    auto bridged0 = [&](const char *name) {
+        return reinterpret_cast<prim0>(found(library, name, 0));
+    };
+    auto bridged1 = [&](const char *name) {
+        return reinterpret_cast<prim1>(found(library, name, 1));
+    };
+    auto raw0 = [&](const char *name) { return reinterpret_cast<prim0>(found(raw, name, 0)); };
+    auto raw1 = [&](const char *name) { return reinterpret_cast<prim1>(found(raw, name, 1)); };
+    prim0 init = bridged0("vantorel_init"), raw_init = raw0("raw_initialize");
+    prim1 key_state = bridged1("misc_get_key_state"), raw_key_state = raw1("raw_get_key_state");
+    prim1 set_text = bridged1("clipboard_set_text"), raw_set_text = raw1("raw_set_text");
+    prim0 temp_folder = bridged0("fileutils_get_temp_folder");
+    prim0 raw_temp_folder = raw0("raw_get_temp_folder");
+    prim0 screen_size = bridged0("display_get_screen_size");
+    prim0 raw_screen_size = raw0("raw_get_screen_size");
+    prim0 nothing = raw0("raw_nothing");
     value key = integer(65), text = string("short");
-    measure("empty_raw", calls, [&] { raw_nothing(key); });
+    // Each answer is compared once, so that a case that does other work than its pair shows; the
+    // first calls also load what a backend loads at its first call of a group.
+    auto same = [](value a, value b) {
+        return a == b || (a && b && a->type == b->type && a->int_value == b->int_value &&
+                          a->bytes == b->bytes);
+    };
+    init();
+    raw_init();
+    if (!same(key_state(key), raw_key_state(key)) || !same(set_text(text), raw_set_text(text)) ||
+        !same(temp_folder(), raw_temp_folder()) ||
+        !same(field(screen_size(), "w"), field(raw_screen_size(), "w"))) {
+        fprintf(stderr, "standin_calls: a primitive and its raw pair answer differently\n");
+        exit(1);
+    }
+    // Bridged and raw alternate, so that both see the same state of the machine.
+    measure("empty_raw", calls, [&] { nothing(); });
+    measure("init_bridged", calls, [&] { init(); });
+    measure("init_raw", calls, [&] { raw_init(); });
     measure("key_state_bridged", calls, [&] { key_state(key); });
-    measure("key_state_raw", calls, [&] { raw_get_key_state(key); });
+    measure("key_state_raw", calls, [&] { raw_key_state(key); });
     measure("set_text_bridged", calls, [&] { set_text(text); });
     measure("set_text_raw", calls, [&] { raw_set_text(text); });
+    measure("temp_folder_bridged", calls, [&] { temp_folder(); });
+    measure("temp_folder_raw", calls, [&] { raw_temp_folder(); });
+    measure("screen_size_bridged", calls, [&] { screen_size(); });
+    measure("screen_size_raw", calls, [&] { raw_screen_size(); });
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        fprintf(stderr, "usage: standin_calls <library> <calls>\n");
+    if (argc != 4) {
+        fprintf(stderr, "usage: standin_calls <library> <raw library> <calls>\n");
         return 2;
     }
     try {
-        run(argv[1], atoi(argv[2]));
+        run(argv[1], argv[2], atoi(argv[3]));
     } catch (const Failure &failure) {
         fprintf(stderr, "standin_calls: %s %s:%d\n", failure.message.c_str(),
                 failure.source.c_str(), failure.line);

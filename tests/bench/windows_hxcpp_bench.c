@@ -1,7 +1,9 @@
 /* The benchmark of a Windows build in an hxcpp process, run by run.sh under Wine: one call of a
    primitive whose platform call returns at once, through the library and through a raw hxcpp
-   primitive doing the same work (the same argument test, platform call and kind of result) on
-   the same scripted platform, without the CFFI layer or anything else in between.
+   primitive written as a user writes one (the interface resolved and field ids looked up once)
+   doing the same work (the same argument test, platform call and kind of result) on the same
+   platform as the library's, the scripted one or windows/, without the CFFI layer or anything
+   else in between.
 
    The program is the host: it exports hx_cffi, whose values are plain records in an arena
    emptied between batches (as a collector's nursery), and whose blocking region does what
@@ -199,15 +201,19 @@ static value (*alloc_string_len)(const char *, int);
 static value (*alloc_empty_object)(void);
 static void (*alloc_field)(value, int, value);
 static int (*val_id)(const char *);
+static value (*alloc_null)(void);
 static void (*gc_enter_blocking)(void);
 static void (*gc_exit_blocking)(void);
+static int id_w, id_h;
 
 static void bind_raw(void) {
 #define BIND(name) *(void **)&name = hx_cffi(#name)
     BIND(val_type), BIND(val_int), BIND(hx_fail), BIND(alloc_int), BIND(alloc_string_len);
-    BIND(alloc_empty_object), BIND(alloc_field), BIND(val_id), BIND(gc_enter_blocking);
-    BIND(gc_exit_blocking);
+    BIND(alloc_empty_object), BIND(alloc_field), BIND(val_id), BIND(alloc_null);
+    BIND(gc_enter_blocking), BIND(gc_exit_blocking);
 #undef BIND
+    id_w = val_id("w");
+    id_h = val_id("h");
 }
 
 static value raw_nothing(void) {
@@ -221,6 +227,11 @@ static value raw_region(void) {
     return NULL;
 }
 
+static value raw_initialize(void) {
+    vantorel_misc_initialize();
+    return alloc_null();
+}
+
 static value raw_get_key_state(value key_code) {
     if (val_type(key_code) != type_int)
         hx_fail("type not int", "raw", 1);
@@ -228,15 +239,29 @@ static value raw_get_key_state(value key_code) {
 }
 
 static value raw_get_screen_size(void) {
-    value result = alloc_empty_object();
     struct screen_size size;
     vantorel_display_get_screen_size(&size);
+    value result = alloc_empty_object();
     value width = alloc_int(size.width), height = alloc_int(size.height);
-    alloc_field(result, val_id("w"), width);
-    alloc_field(result, val_id("h"), height);
+    alloc_field(result, id_w, width);
+    alloc_field(result, id_h, height);
     return result;
 }
 
+#if defined(BENCH_WINDOWS_PLATFORM)
+/* With windows/: what a user writes with the Win32 calls themselves, the path and its UTF-8 on
+   the stack (windows/ hands its platform's answer back as a heap string). */
+static value raw_get_temp_folder(void) {
+    wchar_t wide[MAX_PATH + 1];
+    char utf8[3 * (MAX_PATH + 1)];
+    DWORD length = GetTempPathW(MAX_PATH + 1, wide);
+    if (length == 0 || length > MAX_PATH)
+        return NULL;
+    int bytes =
+        WideCharToMultiByte(CP_UTF8, 0, wide, (int)length, utf8, (int)sizeof utf8, NULL, NULL);
+    return bytes > 0 ? alloc_string_len(utf8, bytes) : NULL;
+}
+#else
 static value raw_get_temp_folder(void) {
     char *folder = vantorel_fileutils_get_temp_folder();
     if (!folder)
@@ -245,6 +270,7 @@ static value raw_get_temp_folder(void) {
     free(folder);
     return result;
 }
+#endif
 
 /* ---- the harness */
 
@@ -273,6 +299,8 @@ int main(int argc, char **argv) {
     struct bench_case cases[] = {
         {"empty_raw", (void *)raw_nothing, 0, NULL},
         {"region_raw", (void *)raw_region, 0, NULL},
+        {"init_bridged", primitive(bridged, "vantorel_init__0"), 0, NULL},
+        {"init_raw", (void *)raw_initialize, 0, NULL},
         {"key_state_bridged", primitive(bridged, "misc_get_key_state__1"), 1, key},
         {"key_state_raw", (void *)raw_get_key_state, 1, key},
         {"screen_size_bridged", primitive(bridged, "display_get_screen_size__0"), 0, NULL},

@@ -132,6 +132,13 @@ class Results {
 		h.check("a String result equals the same literal", "true", Std.string(text == "été"));
 		h.check("a String result concatenates", '"\\xc3\\xa9t\\xc3\\xa9!"', Harness.quote(text + "!"));
 		h.check("a String result has its byte length", "5", Std.string(text.length));
+		var own = "x" + Std.string(text.length); // made by the program's own String code
+		var fields = function(s:String) {
+			var names = Reflect.fields(s);
+			names.sort(Reflect.compare);
+			return names.join(",");
+		};
+		h.check("a String result has the fields of the program's own", fields(own), fields(text));
 		var paths:Array<String> = Harness.prim("dialogs_open_file", 3)("T", "M", null);
 		paths.push("/x");
 		h.check("an Array result grows and joins", "/scripted/0,/scripted/1,/x", paths.join(","));
