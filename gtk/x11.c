@@ -20,6 +20,8 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+#include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcbext.h> /* xcb_poll_for_reply: a reply awaited with a bound */
 
@@ -343,4 +345,171 @@ int vantorel_x_clipboard_owner(uint32_t *owner_window) {
         *owner_window = reply->owner;
     free(reply);
     return answered;
+}
+
+/* The windows looked at, at most, for the program's own: the focused one, the desktop's active
+   one, and each top-level window from the top of the stacking order down (the desktop's list of
+   its clients, then the server's, which is all there is without a window manager). */
+#define MOST_CANDIDATES 1024
+
+struct candidates {
+    uint32_t windows[MOST_CANDIDATES];
+    int count;
+};
+
+static void add_candidate(struct candidates *list, uint32_t window) {
+    for (int i = 0; i < list->count; i++)
+        if (list->windows[i] == window)
+            return;
+    if (window != XCB_NONE && list->count < MOST_CANDIDATES)
+        list->windows[list->count++] = window;
+}
+
+static xcb_atom_t intern(xcb_connection_t *connection, const char *name,
+                         const struct timespec *deadline) {
+    xcb_intern_atom_reply_t *reply = await_reply(
+        connection, xcb_intern_atom(connection, 0, strlen(name), name).sequence, deadline);
+    xcb_atom_t atom = reply != NULL ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+/* The windows a root window property of type WINDOW lists, from the last (the top) down. */
+static void add_listed(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t property,
+                       struct candidates *list, const struct timespec *deadline) {
+    if (property == XCB_NONE)
+        return;
+    xcb_get_property_reply_t *reply = await_reply(
+        connection,
+        xcb_get_property(connection, 0, root, property, XCB_ATOM_WINDOW, 0, MOST_CANDIDATES)
+            .sequence,
+        deadline);
+    if (reply != NULL && reply->format == 32) {
+        const uint32_t *windows = xcb_get_property_value(reply);
+        for (int i = xcb_get_property_value_length(reply) / 4 - 1; i >= 0; i--)
+            add_candidate(list, windows[i]);
+    }
+    free(reply);
+}
+
+/* The child of root that holds window (window itself when it is one), or none. */
+static uint32_t top_level_of(xcb_connection_t *connection, xcb_window_t root, uint32_t window,
+                             const struct timespec *deadline) {
+    for (int depth = 0; depth < 64 && window != XCB_NONE; depth++) {
+        xcb_query_tree_reply_t *tree =
+            await_reply(connection, xcb_query_tree(connection, window).sequence, deadline);
+        uint32_t parent = tree != NULL ? tree->parent : XCB_NONE;
+        free(tree);
+        if (parent == root)
+            return window;
+        window = parent;
+    }
+    return XCB_NONE;
+}
+
+/* The process id the X server knows for the client that made window (X-Resource's, for a
+   local client), else the one the window states in _NET_WM_PID; 0 when neither is known. */
+static uint32_t owner_pid(xcb_connection_t *connection, int resource_extension, xcb_atom_t wm_pid,
+                          uint32_t window, const struct timespec *deadline) {
+    uint32_t pid = 0;
+    if (resource_extension) {
+        xcb_res_client_id_spec_t spec = {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        xcb_res_query_client_ids_reply_t *ids = await_reply(
+            connection, xcb_res_query_client_ids(connection, 1, &spec).sequence, deadline);
+        if (ids != NULL)
+            for (xcb_res_client_id_value_iterator_t id = xcb_res_query_client_ids_ids_iterator(ids);
+                 id.rem > 0; xcb_res_client_id_value_next(&id))
+                if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+                    xcb_res_client_id_value_value_length(id.data) == 1)
+                    pid = *xcb_res_client_id_value_value(id.data);
+        free(ids);
+    }
+    if (pid == 0 && wm_pid != XCB_NONE) {
+        xcb_get_property_reply_t *stated = await_reply(
+            connection,
+            xcb_get_property(connection, 0, window, wm_pid, XCB_ATOM_CARDINAL, 0, 1).sequence,
+            deadline);
+        if (stated != NULL && stated->format == 32 && xcb_get_property_value_length(stated) == 4)
+            pid = *(const uint32_t *)xcb_get_property_value(stated);
+        free(stated);
+    }
+    return pid;
+}
+
+/* 1 when window is shown, a window the desktop manages (not a menu or a tooltip), of this
+   process, and not one skip names; its place on the screen then in *found. */
+static int is_host_window(xcb_connection_t *connection, xcb_window_t root, int resource_extension,
+                          xcb_atom_t wm_pid, uint32_t window, int (*skip)(uint32_t window),
+                          struct vantorel_x_window *found, const struct timespec *deadline) {
+    if (skip(window))
+        return 0;
+    xcb_get_window_attributes_reply_t *attributes =
+        await_reply(connection, xcb_get_window_attributes(connection, window).sequence, deadline);
+    int shown = attributes != NULL && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                !attributes->override_redirect;
+    free(attributes);
+    if (!shown ||
+        owner_pid(connection, resource_extension, wm_pid, window, deadline) != (uint32_t)getpid())
+        return 0;
+    xcb_get_geometry_reply_t *geometry =
+        await_reply(connection, xcb_get_geometry(connection, window).sequence, deadline);
+    xcb_translate_coordinates_reply_t *place = await_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0).sequence, deadline);
+    int placed = geometry != NULL && place != NULL;
+    if (placed)
+        *found = (struct vantorel_x_window){window, place->dst_x, place->dst_y, geometry->width,
+                                            geometry->height};
+    free(geometry);
+    free(place);
+    return placed;
+}
+
+int vantorel_x_host_window(int (*skip)(uint32_t window), struct vantorel_x_window *found) {
+    struct timespec deadline = vantorel_deadline_in(VANTOREL_GTK_WAIT_MS);
+    int line = take_line(&key_lines, &deadline);
+    if (line < 0)
+        return 0;
+    xcb_connection_t *connection = key_lines.connections[line];
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    /* The extension's opcode is asked for ahead, and its answer is in once the bounded query
+       sent after it is answered, so that taking it waits for nothing. */
+    xcb_prefetch_extension_data(connection, &xcb_res_id);
+    xcb_query_extension_reply_t *extension = await_reply(
+        connection,
+        xcb_query_extension(connection, strlen(xcb_res_id.name), xcb_res_id.name).sequence,
+        &deadline);
+    int resource_extension = extension != NULL && extension->present &&
+                             xcb_get_extension_data(connection, &xcb_res_id)->present;
+    free(extension);
+    xcb_atom_t wm_pid = intern(connection, "_NET_WM_PID", &deadline);
+
+    struct candidates *list = calloc(1, sizeof *list);
+    xcb_get_input_focus_reply_t *focus =
+        list != NULL ? await_reply(connection, xcb_get_input_focus(connection).sequence, &deadline)
+                     : NULL;
+    /* None and PointerRoot (0 and 1) are no window. */
+    if (focus != NULL && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT)
+        add_candidate(list, top_level_of(connection, root, focus->focus, &deadline));
+    free(focus);
+    if (list != NULL) {
+        add_listed(connection, root, intern(connection, "_NET_ACTIVE_WINDOW", &deadline), list,
+                   &deadline);
+        add_listed(connection, root, intern(connection, "_NET_CLIENT_LIST_STACKING", &deadline),
+                   list, &deadline);
+        xcb_query_tree_reply_t *tree =
+            await_reply(connection, xcb_query_tree(connection, root).sequence, &deadline);
+        if (tree != NULL) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0; i--)
+                add_candidate(list, children[i]);
+        }
+        free(tree);
+    }
+    int is = 0;
+    for (int i = 0; list != NULL && i < list->count && !is && ms_left(&deadline) > 0; i++)
+        is = is_host_window(connection, root, resource_extension, wm_pid, list->windows[i], skip,
+                            found, &deadline);
+    free(list);
+    give_line(&key_lines, line);
+    return is;
 }
