@@ -68,10 +68,15 @@ start_host() {
 # The program's window: off the screen's centre, so that centred over it is not centred on the
 # screen.
 geometry=(40 60 900 700)
-kind=message title="Belongs to its program"
+title="Belongs to its program"
 case $case in
 own-message) start_host message "$title" "${geometry[@]}" ;;
-own-open) kind=open title="Open for its program"; start_host open "$title" "${geometry[@]}" ;;
+own-open)
+    # GTK's chooser is larger: a window that holds it, so that centred is neither the screen's
+    # centre nor a corner.
+    geometry=(150 120 1100 880) title="Open for its program"
+    start_host open "$title" "${geometry[@]}"
+    ;;
 other-focused) start_host message "$title" "${geometry[@]}"; start_other ;;
 none) start_host message "$title" ;;
 only-other) start_other; start_host message "$title" ;;
