@@ -3,8 +3,9 @@
 # (registry.c) and the temp folder (fileutils.c), which are plain C, and loads two modules from the
 # library's folder at the first call that needs each: vantorel-glib.so (URLs), linked against
 # GLib and GIO only, and vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against
-# GTK, GDK's X11 side, XCB (with its X-Resource extension) and Wayland's client library (module.h). A machine without GTK 3 loads
-# the library and its GLib module all the same; a program that only reads settings loads neither.
+# GTK, GDK's X11 side, XCB (with its X-Resource extension) and Wayland's client library
+# (module.h). A machine without GTK 3 loads the library and its GLib module all the same; a
+# program that only reads settings loads neither.
 #
 # The settings store is made of the plain C of common/keyfile/ (the interface target
 # vantorel_keyfile), which needs neither GLib nor GTK.

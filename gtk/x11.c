@@ -1,6 +1,8 @@
 /* The library's own connections to the X server, beside GTK's: the questions that need no GTK
-   (which keys are down, who owns the clipboard) are asked on them from the calling thread, with a
-   bound on the wait for the answer, which Xlib does not have.
+   (which keys are down, who owns the clipboard, which of the program's windows a dialog belongs
+   to) are asked on them from the calling thread, with a bound on the wait for the answer, which
+   Xlib does not have. The search for the program's window is a key state call as far as the
+   connections go.
 
    A call waits for no other call's answer: each takes a connection that no other call is using
    meanwhile, where it can the one its thread used last, so that each thread has one of its own
