@@ -380,6 +380,36 @@ static GtkWidget *new_chooser_dialog(GList *before) {
     return found;
 }
 
+/* Whether GTK shows its choosers through the desktop portal, by GTK 3's own test: in a Flatpak
+   sandbox, or with GTK_USE_PORTAL=1. */
+static int portal_chooser(void) {
+    const char *asked = getenv("GTK_USE_PORTAL");
+    gchar *sandbox = g_build_filename(g_get_user_runtime_dir(), "flatpak-info", NULL);
+    int portal = (asked != NULL && asked[0] == '1') || g_file_test(sandbox, G_FILE_TEST_EXISTS);
+    g_free(sandbox);
+    return portal;
+}
+
+/* The parent GTK 3 hands the portal can only be a shown GtkWindow of its own (its X window's id,
+   "x11:<id>"), never another client's window: a window of one pixel, transient for the
+   program's window and at its centre, stands in for it, so that the portal's chooser belongs to
+   the program's window through it and the desktop centres it there. Null without a parent or a
+   portal. */
+static GtkWidget *portal_parent(const struct vantorel_x_window *parent) {
+    if (parent == NULL || !portal_chooser())
+        return NULL;
+    GtkWidget *stand_in = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow *window = GTK_WINDOW(stand_in);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_default_size(window, 1, 1);
+    gtk_window_set_accept_focus(window, FALSE);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    belong_to(stand_in, g_memdup2(parent, sizeof *parent));
+    gtk_widget_show(stand_in);
+    return stand_in;
+}
+
 static void run_chooser(void *data) {
     struct chooser *request = data;
     char *title = one_line(request->title);
@@ -390,6 +420,9 @@ static void run_chooser(void *data) {
     GtkWidget *dialog = new_chooser_dialog(before);
     g_list_free(before);
     struct vantorel_x_window *parent = find_parent();
+    GtkWidget *stand_in = portal_parent(parent);
+    if (stand_in != NULL)
+        gtk_native_dialog_set_transient_for(GTK_NATIVE_DIALOG(native), GTK_WINDOW(stand_in));
     if (dialog != NULL)
         belong_to(dialog, parent);
     else
@@ -413,6 +446,8 @@ static void run_chooser(void *data) {
         }
     }
     g_object_unref(native);
+    if (stand_in != NULL)
+        gtk_widget_destroy(stand_in);
 }
 
 /* Asks for a name to save under, starting as include/dialogs.h says for initial_folder,

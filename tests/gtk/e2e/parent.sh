@@ -12,6 +12,10 @@
 #   none                   the program has no window: no transient hint, as without this
 #   only-other             another program's window has the keyboard and the program has none:
 #                          no transient hint either
+#   portal                 the open chooser through the desktop portal (xdg-desktop-portal with
+#                          its GTK backend, started here): the portal's window is transient for
+#                          the library's stand-in, which is the program's and transient for the
+#                          program's window, at its centre; the portal finds the parent it is given
 set -euo pipefail
 host_window=$1 module=$2 answer=$3 shot=$4 case=$5
 headless=$(cd "$(dirname "$0")/../../../scripts/headless" && pwd)
@@ -21,6 +25,7 @@ fixture=$(mktemp -d)
 pids=()
 cleanup() {
     exec 4>&- 5>&- 2>/dev/null || true
+    [ -z "${portal_pids:-}" ] || kill $portal_pids 2>/dev/null || true
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$fixture"
 }
@@ -59,10 +64,34 @@ start_host() {
     mkfifo "$fixture/host-in"
     "$host_window" dialog "$module" "$kind" "$title" "$@" <"$fixture/host-in" \
         >"$fixture/host-out" &
+    host_pid=$!
     pids+=($!)
     exec 5>"$fixture/host-in"
     wait_line "$fixture/host-out" '^ready' >/dev/null
     own=$(grep -m 1 '^window ' "$fixture/host-out" | cut -d' ' -f2 || true)
+}
+
+# Waits until the session bus has a process that owns the name $1, at most 30 s.
+wait_owned() {
+    local i
+    for ((i = 0; i < 300; i++)); do
+        gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+            --method org.freedesktop.DBus.NameHasOwner "$1" 2>/dev/null | grep -q true && return 0
+        sleep 0.1
+    done
+    fail "no process took $1 on the session bus"
+}
+
+# The desktop portal and its GTK backend, the backend first: the portal looks for it as it
+# starts. The backend serves the desktops its file names (UseIn=gnome).
+start_portal() {
+    export XDG_CURRENT_DESKTOP=gnome GTK_USE_PORTAL=1
+    /usr/libexec/xdg-desktop-portal-gtk --replace >"$fixture/backend.log" 2>&1 &
+    portal_pids=$!
+    wait_owned org.freedesktop.impl.portal.desktop.gtk
+    /usr/libexec/xdg-desktop-portal --replace >"$fixture/portal.log" 2>&1 &
+    portal_pids="$portal_pids $!"
+    wait_owned org.freedesktop.portal.Desktop
 }
 
 # The program's window: off the screen's centre, so that centred over it is not centred on the
@@ -78,6 +107,11 @@ own-open)
     start_host open "$title" "${geometry[@]}"
     ;;
 other-focused) start_host message "$title" "${geometry[@]}"; start_other ;;
+portal)
+    geometry=(150 120 1100 880) title="Open for its program"
+    start_portal
+    start_host open "$title" "${geometry[@]}"
+    ;;
 none) start_host message "$title" ;;
 only-other) start_other; start_host message "$title" ;;
 *) echo "parent: unknown case $case" >&2; exit 2 ;;
@@ -91,7 +125,21 @@ hint=$(xprop -id "$dialog" WM_TRANSIENT_FOR)
 transient_for=$(sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p' <<<"$hint")
 "$headless/screenshot.sh" "$shot"
 
-if [ -z "$own" ]; then
+if [ "$case" = portal ]; then
+    # The portal's window is the backend's; its parent is the stand-in, the program's own.
+    [ -n "$transient_for" ] || fail "the portal's window has no parent ($hint)"
+    stand_in_pid=$(xprop -id "$transient_for" _NET_WM_PID | sed -n 's/.* = //p')
+    [ "$stand_in_pid" = "$host_pid" ] ||
+        fail "the portal's parent $transient_for is of process ${stand_in_pid:-unknown}, not $host_pid"
+    hint=$(xprop -id "$transient_for" WM_TRANSIENT_FOR)
+    [ $(($(sed -n 's/.*window id # \(0x[0-9a-f]*\).*/\1/p' <<<"$hint"))) -eq $((own)) ] ||
+        fail "the stand-in $transient_for is not transient for the program's window $own ($hint)"
+    eval "$(xdotool getwindowgeometry --shell "$transient_for")"
+    centre_x=$((geometry[0] + geometry[2] / 2)) centre_y=$((geometry[1] + geometry[3] / 2))
+    ((X >= centre_x - 2 && X <= centre_x + 2 && Y >= centre_y - 2 && Y <= centre_y + 2)) ||
+        fail "the stand-in is at $X,$Y, not at the program's window's centre $centre_x,$centre_y"
+    ! grep -i "parent window" "$fixture/backend.log" || fail "the portal did not take its parent"
+elif [ -z "$own" ]; then
     [ -z "$transient_for" ] || fail "transient for $transient_for, though the program has no window"
 else
     [ -n "$transient_for" ] || fail "no WM_TRANSIENT_FOR ($hint); the program's window is $own"
