@@ -133,8 +133,12 @@ static void fit_to_screen(GtkMessageDialog *dialog, const char *heading, const c
     gtk_widget_show(scrolled);
 }
 
+/* The key of the window a dialog of the library's belongs to, in the dialog's data. */
+#define PARENT "vantorel-parent"
+
 /* The library's own windows, which no dialog belongs to: every window of GTK's when GTK runs on
-   the library's thread; with the host's GTK, whose windows are the host's, its dialogs. */
+   the library's thread; with the host's GTK, whose windows are the host's, its dialogs and the
+   portal's stand-in parent (which belongs to a window, as they do). */
 static int library_window(uint32_t id) {
     GdkWindow *window = gdk_x11_window_lookup_for_display(gdk_display_get_default(), id);
     if (window == NULL)
@@ -143,7 +147,7 @@ static int library_window(uint32_t id) {
         return 1;
     gpointer widget = NULL;
     gdk_window_get_user_data(window, &widget);
-    return widget != NULL && GTK_IS_DIALOG(widget);
+    return widget != NULL && (GTK_IS_DIALOG(widget) || g_object_get_data(widget, PARENT) != NULL);
 }
 
 /* The program's window a dialog made now belongs to, or null (none shown, or not X11). */
@@ -191,7 +195,7 @@ static void centre_over_parent(GtkWidget *dialog, GdkRectangle *size, gpointer d
 static void belong_to(GtkWidget *dialog, struct vantorel_x_window *parent) {
     if (parent == NULL)
         return;
-    g_object_set_data_full(G_OBJECT(dialog), "vantorel-parent", parent, g_free);
+    g_object_set_data_full(G_OBJECT(dialog), PARENT, parent, g_free);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_NONE);
     g_signal_connect_after(dialog, "realize", G_CALLBACK(make_transient), parent);
     g_signal_connect_after(dialog, "size-allocate", G_CALLBACK(centre_over_parent), parent);

@@ -25,7 +25,6 @@ fixture=$(mktemp -d)
 pids=()
 cleanup() {
     exec 4>&- 5>&- 2>/dev/null || true
-    [ -z "${portal_pids:-}" ] || kill $portal_pids 2>/dev/null || true
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     rm -rf "$fixture"
 }
@@ -87,10 +86,10 @@ wait_owned() {
 start_portal() {
     export XDG_CURRENT_DESKTOP=gnome GTK_USE_PORTAL=1
     /usr/libexec/xdg-desktop-portal-gtk --replace >"$fixture/backend.log" 2>&1 &
-    portal_pids=$!
+    pids+=($!)
     wait_owned org.freedesktop.impl.portal.desktop.gtk
     /usr/libexec/xdg-desktop-portal --replace >"$fixture/portal.log" 2>&1 &
-    portal_pids="$portal_pids $!"
+    pids+=($!)
     wait_owned org.freedesktop.portal.Desktop
 }
 
