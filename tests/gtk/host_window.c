@@ -6,10 +6,13 @@
    Usage: host_window window <title> <x> <y> <width> <height>
               maps the window, gives it the keyboard, prints "window <id>", and keeps it up until
               its standard input ends
-          host_window dialog <vantorel-gtk.so> message|open <title> [<x> <y> <width> <height>]
+          host_window dialog <vantorel-gtk.so> message|open <title> [<x> <y> <width> <height>
+                      [<x> <y> <width> <height>]]
               with the geometry, maps a window titled "Program window" as above first and prints
-              its id; then prints "ready", waits for a line on its standard input, shows the
-              dialog titled <title> and prints "answered" once it is closed */
+              its id; with a second, maps a second window over it ("Program's other window"),
+              prints "also <id>" and gives the first the keyboard again; then prints "ready",
+              waits for a line on its standard input, shows the dialog titled <title> and prints
+              "answered" once it is closed */
 #include "module.h"
 
 #include <X11/Xlib.h>
@@ -19,8 +22,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* Maps a window and gives it the keyboard once it is shown; prints its id. */
-static void map_window(Display *display, const char *title, char **geometry) {
+/* Maps a window and gives it the keyboard once it is shown; its id. */
+static Window map_window(Display *display, const char *title, char **geometry) {
     Window window = XCreateSimpleWindow(display, DefaultRootWindow(display), atoi(geometry[0]),
                                         atoi(geometry[1]), (unsigned)atoi(geometry[2]),
                                         (unsigned)atoi(geometry[3]), 0, 0,
@@ -37,13 +40,13 @@ static void map_window(Display *display, const char *title, char **geometry) {
     while (event.type != MapNotify);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
     XSync(display, False);
-    printf("window 0x%lx\n", window);
-    fflush(stdout);
+    return window;
 }
 
 static int usage(void) {
-    fprintf(stderr, "usage: host_window window <title> <x> <y> <width> <height>\n"
-                    "       host_window dialog <module> message|open <title> [<x> <y> <w> <h>]\n");
+    fprintf(stderr,
+            "usage: host_window window <title> <x> <y> <width> <height>\n"
+            "       host_window dialog <module> message|open <title> [<x> <y> <w> <h> [...]]\n");
     return 2;
 }
 
@@ -53,13 +56,14 @@ int main(int argc, char **argv) {
         Display *display = XOpenDisplay(NULL);
         if (display == NULL)
             return 1;
-        map_window(display, argv[2], argv + 3);
+        printf("window 0x%lx\n", map_window(display, argv[2], argv + 3));
+        fflush(stdout);
         while (fgets(line, sizeof line, stdin) != NULL) {
         }
         XCloseDisplay(display);
         return 0;
     }
-    if ((argc != 5 && argc != 9) || strcmp(argv[1], "dialog") != 0)
+    if ((argc != 5 && argc != 9 && argc != 13) || strcmp(argv[1], "dialog") != 0)
         return usage();
     void *module = dlopen(argv[2], RTLD_NOW | RTLD_LOCAL);
     const struct vantorel_gtk_module *(*entry)(void) =
@@ -72,11 +76,17 @@ int main(int argc, char **argv) {
     }
     const struct vantorel_gtk_module *gtk = entry();
     Display *display = NULL;
-    if (argc == 9) {
+    if (argc >= 9) {
         display = XOpenDisplay(NULL);
         if (display == NULL)
             return 1;
-        map_window(display, "Program window", argv + 5);
+        Window window = map_window(display, "Program window", argv + 5);
+        printf("window 0x%lx\n", window);
+        if (argc == 13) {
+            printf("also 0x%lx\n", map_window(display, "Program's other window", argv + 9));
+            XSetInputFocus(display, window, RevertToParent, CurrentTime);
+            XSync(display, False);
+        }
     }
     printf("ready\n");
     fflush(stdout);

@@ -9,6 +9,8 @@
 #                          is transient for it and centred over it (kept on the screen)
 #   other-focused          another program's window, mapped after the program's and over it, has
 #                          the keyboard: the message box is still the program's window's
+#   focused-below          the program has two windows, the lower one with the keyboard: the
+#                          message box is the focused one's
 #   none                   the program has no window: no transient hint, as without this
 #   only-other             another program's window has the keyboard and the program has none:
 #                          no transient hint either
@@ -111,6 +113,7 @@ portal)
     start_portal
     start_host open "$title" "${geometry[@]}"
     ;;
+focused-below) start_host message "$title" "${geometry[@]}" 500 400 700 560 ;;
 none) start_host message "$title" ;;
 only-other) start_other; start_host message "$title" ;;
 *) echo "parent: unknown case $case" >&2; exit 2 ;;
