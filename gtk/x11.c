@@ -394,19 +394,25 @@ static void add_listed(xcb_connection_t *connection, xcb_window_t root, xcb_atom
     free(reply);
 }
 
-/* The child of root that holds window (window itself when it is one), or none. */
-static uint32_t top_level_of(xcb_connection_t *connection, xcb_window_t root, uint32_t window,
-                             const struct timespec *deadline) {
-    for (int depth = 0; depth < 64 && window != XCB_NONE; depth++) {
+/* The windows from the child of root that holds window down to window itself, the top one
+   first: without a window manager the top one is the program's window; a window manager that
+   frames its clients holds the program's window one below, in a frame of its own; a window
+   inside the program's (a drawing area with the keyboard) comes after it. */
+static void add_holders(xcb_connection_t *connection, xcb_window_t root, uint32_t window,
+                        struct candidates *list, const struct timespec *deadline) {
+    uint32_t path[64];
+    int depth = 0;
+    while (depth < 64 && window != XCB_NONE && window != root) {
+        path[depth++] = window;
         xcb_query_tree_reply_t *tree =
             await_reply(connection, xcb_query_tree(connection, window).sequence, deadline);
-        uint32_t parent = tree != NULL ? tree->parent : XCB_NONE;
+        window = tree != NULL ? tree->parent : XCB_NONE;
         free(tree);
-        if (parent == root)
-            return window;
-        window = parent;
     }
-    return XCB_NONE;
+    if (window != root)
+        return;
+    while (depth > 0)
+        add_candidate(list, path[--depth]);
 }
 
 /* The process id the X server knows for the client that made window (X-Resource's, for a
@@ -491,7 +497,7 @@ int vantorel_x_host_window(int (*skip)(uint32_t window), struct vantorel_x_windo
                      : NULL;
     /* None and PointerRoot (0 and 1) are no window. */
     if (focus != NULL && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT)
-        add_candidate(list, top_level_of(connection, root, focus->focus, &deadline));
+        add_holders(connection, root, focus->focus, list, &deadline);
     free(focus);
     if (list != NULL) {
         add_listed(connection, root, intern(connection, "_NET_ACTIVE_WINDOW", &deadline), list,
