@@ -3,9 +3,8 @@
 # (registry.c) and the temp folder (fileutils.c), which are plain C, and loads two modules from the
 # library's folder at the first call that needs each: vantorel-glib.so (URLs), linked against
 # GLib and GIO only, and vantorel-gtk.so (dialogs, clipboard, screen, key state), linked against
-# GTK, GDK's X11 side, XCB (with its X-Resource extension) and Wayland's client library
-# (module.h). A machine without GTK 3 loads the library and its GLib module all the same; a
-# program that only reads settings loads neither.
+# GTK, GDK's X11 side, XCB and Wayland's client library (module.h). A machine without GTK 3 loads
+# the library and its GLib module all the same; a program that only reads settings loads neither.
 #
 # The settings store is made of the plain C of common/keyfile/ (the interface target
 # vantorel_keyfile), which needs neither GLib nor GTK.
@@ -16,8 +15,7 @@
 # VANTOREL_LIBRARY_PLATFORM_SOURCES and _LIBRARIES (the library's own) and
 # VANTOREL_PLATFORM_MODULES (the module targets, built beside the library).
 find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb xcb-res
-  wayland-client)
+pkg_check_modules(VANTOREL_GTK REQUIRED IMPORTED_TARGET gtk+-3.0 gdk-x11-3.0 x11 xcb wayland-client)
 pkg_check_modules(VANTOREL_GIO REQUIRED IMPORTED_TARGET gio-2.0)
 find_package(Threads REQUIRED)
 include(${PROJECT_SOURCE_DIR}/common/keyfile/keyfile.cmake)

@@ -23,9 +23,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-#include <xcb/res.h>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h> /* xcb_poll_for_reply: a reply awaited with a bound */
+#include <xcb/xcbext.h> /* xcb_poll_for_reply, and the X-Resource request made here */
 
 /* Enough for the threads a program asks from at once; each is a client of the X server. */
 #define KEY_LINES 8
@@ -415,23 +415,52 @@ static void add_holders(xcb_connection_t *connection, xcb_window_t root, uint32_
         add_candidate(list, path[--depth]);
 }
 
+/* The X-Resource extension's one request used here, QueryClientIds, made by hand (xcbext.h) so
+   that the module needs no library beyond XCB's own: for a client spec (any id of the client's
+   resources, and a mask of what to tell), a list of values, each a spec, a length in bytes and
+   that many bytes. */
+static xcb_extension_t resource_extension = {"X-Resource", 0};
+enum { QUERY_CLIENT_IDS = 4, LOCAL_CLIENT_PID = 2 };
+struct client_ids_reply {
+    uint8_t response_type, pad;
+    uint16_t sequence;
+    uint32_t length; /* of what follows the 32 bytes, in 4-byte words */
+    uint32_t count;
+    uint8_t unused[20];
+};
+
+/* The process id the X server records for the local client that made window, or 0. */
+static uint32_t client_pid(xcb_connection_t *connection, uint32_t window,
+                           const struct timespec *deadline) {
+    static const xcb_protocol_request_t query = {
+        .count = 1, .ext = &resource_extension, .opcode = QUERY_CLIENT_IDS, .isvoid = 0};
+    /* XCB fills in the header's opcodes and length; then one spec. */
+    uint32_t request[4] = {0, 1, window, LOCAL_CLIENT_PID};
+    struct iovec parts[3] = {{0}, {0}, {request, sizeof request}};
+    unsigned int sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &query);
+    struct client_ids_reply *reply =
+        sequence != 0 ? await_reply(connection, sequence, deadline) : NULL;
+    uint32_t pid = 0;
+    if (reply != NULL) {
+        const uint32_t *word = (const uint32_t *)(reply + 1), *end = word + reply->length;
+        for (uint32_t i = 0; i < reply->count && end - word >= 3; i++) {
+            uint32_t mask = word[1], words = word[2] / 4;
+            if ((uint32_t)(end - word - 3) < words)
+                break;
+            if ((mask & LOCAL_CLIENT_PID) && words == 1)
+                pid = word[3];
+            word += 3 + words;
+        }
+    }
+    free(reply);
+    return pid;
+}
+
 /* The process id the X server knows for the client that made window (X-Resource's, for a
    local client), else the one the window states in _NET_WM_PID; 0 when neither is known. */
-static uint32_t owner_pid(xcb_connection_t *connection, int resource_extension, xcb_atom_t wm_pid,
-                          uint32_t window, const struct timespec *deadline) {
-    uint32_t pid = 0;
-    if (resource_extension) {
-        xcb_res_client_id_spec_t spec = {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        xcb_res_query_client_ids_reply_t *ids = await_reply(
-            connection, xcb_res_query_client_ids(connection, 1, &spec).sequence, deadline);
-        if (ids != NULL)
-            for (xcb_res_client_id_value_iterator_t id = xcb_res_query_client_ids_ids_iterator(ids);
-                 id.rem > 0; xcb_res_client_id_value_next(&id))
-                if ((id.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                    xcb_res_client_id_value_value_length(id.data) == 1)
-                    pid = *xcb_res_client_id_value_value(id.data);
-        free(ids);
-    }
+static uint32_t owner_pid(xcb_connection_t *connection, int has_resource_extension,
+                          xcb_atom_t wm_pid, uint32_t window, const struct timespec *deadline) {
+    uint32_t pid = has_resource_extension ? client_pid(connection, window, deadline) : 0;
     if (pid == 0 && wm_pid != XCB_NONE) {
         xcb_get_property_reply_t *stated = await_reply(
             connection,
@@ -446,9 +475,10 @@ static uint32_t owner_pid(xcb_connection_t *connection, int resource_extension, 
 
 /* 1 when window is shown, a window the desktop manages (not a menu or a tooltip), of this
    process, and not one skip names; its place on the screen then in *found. */
-static int is_host_window(xcb_connection_t *connection, xcb_window_t root, int resource_extension,
-                          xcb_atom_t wm_pid, uint32_t window, int (*skip)(uint32_t window),
-                          struct vantorel_x_window *found, const struct timespec *deadline) {
+static int is_host_window(xcb_connection_t *connection, xcb_window_t root,
+                          int has_resource_extension, xcb_atom_t wm_pid, uint32_t window,
+                          int (*skip)(uint32_t window), struct vantorel_x_window *found,
+                          const struct timespec *deadline) {
     if (skip(window))
         return 0;
     xcb_get_window_attributes_reply_t *attributes =
@@ -456,8 +486,8 @@ static int is_host_window(xcb_connection_t *connection, xcb_window_t root, int r
     int shown = attributes != NULL && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
                 !attributes->override_redirect;
     free(attributes);
-    if (!shown ||
-        owner_pid(connection, resource_extension, wm_pid, window, deadline) != (uint32_t)getpid())
+    if (!shown || owner_pid(connection, has_resource_extension, wm_pid, window, deadline) !=
+                      (uint32_t)getpid())
         return 0;
     xcb_get_geometry_reply_t *geometry =
         await_reply(connection, xcb_get_geometry(connection, window).sequence, deadline);
@@ -481,13 +511,14 @@ int vantorel_x_host_window(int (*skip)(uint32_t window), struct vantorel_x_windo
     xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     /* The extension's opcode is asked for ahead, and its answer is in once the bounded query
        sent after it is answered, so that taking it waits for nothing. */
-    xcb_prefetch_extension_data(connection, &xcb_res_id);
+    xcb_prefetch_extension_data(connection, &resource_extension);
     xcb_query_extension_reply_t *extension = await_reply(
         connection,
-        xcb_query_extension(connection, strlen(xcb_res_id.name), xcb_res_id.name).sequence,
+        xcb_query_extension(connection, strlen(resource_extension.name), resource_extension.name)
+            .sequence,
         &deadline);
-    int resource_extension = extension != NULL && extension->present &&
-                             xcb_get_extension_data(connection, &xcb_res_id)->present;
+    int has_resource_extension = extension != NULL && extension->present &&
+                                 xcb_get_extension_data(connection, &resource_extension)->present;
     free(extension);
     xcb_atom_t wm_pid = intern(connection, "_NET_WM_PID", &deadline);
 
@@ -515,8 +546,8 @@ int vantorel_x_host_window(int (*skip)(uint32_t window), struct vantorel_x_windo
     }
     int is = 0;
     for (int i = 0; list != NULL && i < list->count && !is && ms_left(&deadline) > 0; i++)
-        is = is_host_window(connection, root, resource_extension, wm_pid, list->windows[i], skip,
-                            found, &deadline);
+        is = is_host_window(connection, root, has_resource_extension, wm_pid, list->windows[i],
+                            skip, found, &deadline);
     free(list);
     give_line(&key_lines, line);
     return is;

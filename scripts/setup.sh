@@ -15,7 +15,7 @@
 set -euo pipefail
 
 declare -A groups=(
-  [build]="cmake make gcc g++ libgtk-3-dev libxcb1-dev libxcb-res0-dev"
+  [build]="cmake make gcc g++ libgtk-3-dev libxcb1-dev"
   [demo]="neko haxe xvfb xdotool imagemagick dbus-x11"
   [windows]="g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64"
   [mac]="cmake make clang lld llvm python3 python3-yaml"
