@@ -86,4 +86,16 @@ int vantorel_x_key_down(uint32_t keysym);
  *owner; 0 when it did not answer in time. */
 int vantorel_x_clipboard_owner(uint32_t *owner);
 
+/* A top-level window and where it lies on the screen. */
+struct vantorel_x_window {
+    uint32_t id;
+    int x, y, width, height;
+};
+/* The program's own top-level window that a dialog belongs to, found without the program's
+   help: the shown window of this process (by the X server's record of its clients, else by the
+   window's _NET_WM_PID) that has the keyboard, else the active one, else the highest in the
+   stacking order; windows skip names (the library's own) are passed over. 1 and *found, or 0
+   when the program has none (or the server did not answer in time). */
+int vantorel_x_host_window(int (*skip)(uint32_t window), struct vantorel_x_window *found);
+
 #endif

@@ -2,10 +2,16 @@
    and a GtkFileChooserNative for saving, opening and choosing a folder (the desktop's portal
    where GTK uses one, GTK's own chooser elsewhere). Each call builds its own dialog on the GTK
    thread, runs it modally there while the caller waits, and keeps nothing afterwards. Without a
-   display no dialog can be shown: the call gives its empty answer. */
+   display no dialog can be shown: the call gives its empty answer.
+
+   On X11 a dialog belongs to the program's own window when it has one shown (common.h's
+   vantorel_x_host_window): it is transient for that window, so that the desktop keeps it above
+   the window, and it comes up centred over it. */
 #include "dialogs.h"
 #include "common.h"
 
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -127,6 +133,74 @@ static void fit_to_screen(GtkMessageDialog *dialog, const char *heading, const c
     gtk_widget_show(scrolled);
 }
 
+/* The key of the window a dialog of the library's belongs to, in the dialog's data. */
+#define PARENT "vantorel-parent"
+
+/* The library's own windows, which no dialog belongs to: every window of GTK's when GTK runs on
+   the library's thread; with the host's GTK, whose windows are the host's, its dialogs and the
+   portal's stand-in parent (which belongs to a window, as they do). */
+static int library_window(uint32_t id) {
+    GdkWindow *window = gdk_x11_window_lookup_for_display(gdk_display_get_default(), id);
+    if (window == NULL)
+        return 0;
+    if (vantorel_gtk_own_thread())
+        return 1;
+    gpointer widget = NULL;
+    gdk_window_get_user_data(window, &widget);
+    return widget != NULL && (GTK_IS_DIALOG(widget) || g_object_get_data(widget, PARENT) != NULL);
+}
+
+/* The program's window a dialog made now belongs to, or null (none shown, or not X11). */
+static struct vantorel_x_window *find_parent(void) {
+    struct vantorel_x_window found;
+    if (!GDK_IS_X11_DISPLAY(gdk_display_get_default()) ||
+        !vantorel_x_host_window(library_window, &found))
+        return NULL;
+    return g_memdup2(&found, sizeof found);
+}
+
+/* Once the dialog has its X window, before it is shown: transient for the parent. GTK sets a
+   transient parent only for a GtkWindow of its own; the program's window is another client's
+   as far as GTK's connection goes, so the hint is set on that connection, ahead of the map. */
+static void make_transient(GtkWidget *dialog, gpointer data) {
+    const struct vantorel_x_window *parent = data;
+    GdkWindow *window = gtk_widget_get_window(dialog);
+    XSetTransientForHint(GDK_WINDOW_XDISPLAY(window), GDK_WINDOW_XID(window), parent->id);
+}
+
+/* At the dialog's first size, before it is shown: centred over the parent, kept within the work
+   area of the parent's monitor. GTK centres a dialog on its parent only for a GtkWindow parent. */
+static void centre_over_parent(GtkWidget *dialog, GdkRectangle *size, gpointer data) {
+    const struct vantorel_x_window *parent = data;
+    g_signal_handlers_disconnect_by_func(dialog, centre_over_parent, data);
+    int x = parent->x + (parent->width - size->width) / 2;
+    int y = parent->y + (parent->height - size->height) / 2;
+    GdkMonitor *monitor = gdk_display_get_monitor_at_point(gtk_widget_get_display(dialog),
+                                                           parent->x + parent->width / 2,
+                                                           parent->y + parent->height / 2);
+    if (monitor != NULL) {
+        GdkRectangle work;
+        gdk_monitor_get_workarea(monitor, &work);
+        x = MAX(work.x, MIN(x, work.x + work.width - size->width));
+        y = MAX(work.y, MIN(y, work.y + work.height - size->height));
+    }
+    /* GTK's record, which its first placing of the window applies; the X window too when it
+       has been placed already (it is not yet mapped). */
+    gtk_window_move(GTK_WINDOW(dialog), x, y);
+    if (gtk_widget_get_window(dialog) != NULL)
+        gdk_window_move(gtk_widget_get_window(dialog), x, y);
+}
+
+/* Makes dialog, not yet shown, belong to parent (when there is one), which it frees with it. */
+static void belong_to(GtkWidget *dialog, struct vantorel_x_window *parent) {
+    if (parent == NULL)
+        return;
+    g_object_set_data_full(G_OBJECT(dialog), PARENT, parent, g_free);
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_NONE);
+    g_signal_connect_after(dialog, "realize", G_CALLBACK(make_transient), parent);
+    g_signal_connect_after(dialog, "size-allocate", G_CALLBACK(centre_over_parent), parent);
+}
+
 /* A message dialog shows title as its heading (and window title) and message under it, both as
    plain text; the message box has "OK", the question "Cancel" and "OK", with OK the default. A
    warning is of the warning kind, as Windows shows it; else the box is information, the question
@@ -143,6 +217,7 @@ static void run_alert(void *data) {
     gtk_window_set_title(GTK_WINDOW(dialog), title);
     g_free(title);
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+    belong_to(dialog, find_parent());
     if (alert->question)
         gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
@@ -297,12 +372,65 @@ static void copy_chosen(GtkFileChooser *chooser, struct dialog_paths *chosen) {
     g_slist_free_full(names, g_free);
 }
 
+/* GtkFileChooserNative makes its GTK chooser when it is made, and gives no way to it: it is the
+   one GtkFileChooserDialog among the top-level windows that were not there before. */
+static GtkWidget *new_chooser_dialog(GList *before) {
+    GList *now = gtk_window_list_toplevels();
+    GtkWidget *found = NULL;
+    for (GList *window = now; window != NULL; window = window->next)
+        if (GTK_IS_FILE_CHOOSER_DIALOG(window->data) && g_list_find(before, window->data) == NULL)
+            found = window->data;
+    g_list_free(now);
+    return found;
+}
+
+/* Whether GTK shows its choosers through the desktop portal, by GTK 3's own test: in a Flatpak
+   sandbox, or with GTK_USE_PORTAL=1. */
+static int portal_chooser(void) {
+    const char *asked = getenv("GTK_USE_PORTAL");
+    gchar *sandbox = g_build_filename(g_get_user_runtime_dir(), "flatpak-info", NULL);
+    int portal = (asked != NULL && asked[0] == '1') || g_file_test(sandbox, G_FILE_TEST_EXISTS);
+    g_free(sandbox);
+    return portal;
+}
+
+/* The parent GTK 3 hands the portal can only be a shown GtkWindow of its own (its X window's id,
+   "x11:<id>"), never another client's window: a window of one pixel, transient for the
+   program's window and at its centre, stands in for it, so that the portal's chooser belongs to
+   the program's window through it and the desktop centres it there. Null without a parent or a
+   portal. */
+static GtkWidget *portal_parent(const struct vantorel_x_window *parent) {
+    if (parent == NULL || !portal_chooser())
+        return NULL;
+    GtkWidget *stand_in = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    GtkWindow *window = GTK_WINDOW(stand_in);
+    gtk_window_set_decorated(window, FALSE);
+    gtk_window_set_default_size(window, 1, 1);
+    gtk_window_set_accept_focus(window, FALSE);
+    gtk_window_set_skip_taskbar_hint(window, TRUE);
+    gtk_window_set_skip_pager_hint(window, TRUE);
+    belong_to(stand_in, g_memdup2(parent, sizeof *parent));
+    gtk_widget_show(stand_in);
+    return stand_in;
+}
+
 static void run_chooser(void *data) {
     struct chooser *request = data;
     char *title = one_line(request->title);
+    GList *before = gtk_window_list_toplevels();
     GtkFileChooserNative *native =
         gtk_file_chooser_native_new(title, NULL, request->action, NULL, NULL);
     g_free(title);
+    GtkWidget *dialog = new_chooser_dialog(before);
+    g_list_free(before);
+    struct vantorel_x_window *parent = find_parent();
+    GtkWidget *stand_in = portal_parent(parent);
+    if (stand_in != NULL)
+        gtk_native_dialog_set_transient_for(GTK_NATIVE_DIALOG(native), GTK_WINDOW(stand_in));
+    if (dialog != NULL)
+        belong_to(dialog, parent);
+    else
+        g_free(parent);
     GtkFileChooser *chooser = GTK_FILE_CHOOSER(native);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     if (request->action == GTK_FILE_CHOOSER_ACTION_SAVE)
@@ -322,6 +450,8 @@ static void run_chooser(void *data) {
         }
     }
     g_object_unref(native);
+    if (stand_in != NULL)
+        gtk_widget_destroy(stand_in);
 }
 
 /* Asks for a name to save under, starting as include/dialogs.h says for initial_folder,

@@ -1,6 +1,8 @@
 /* The library's own connections to the X server, beside GTK's: the questions that need no GTK
-   (which keys are down, who owns the clipboard) are asked on them from the calling thread, with a
-   bound on the wait for the answer, which Xlib does not have.
+   (which keys are down, who owns the clipboard, which of the program's windows a dialog belongs
+   to) are asked on them from the calling thread, with a bound on the wait for the answer, which
+   Xlib does not have. The search for the program's window is a key state call as far as the
+   connections go.
 
    A call waits for no other call's answer: each takes a connection that no other call is using
    meanwhile, where it can the one its thread used last, so that each thread has one of its own
@@ -20,8 +22,10 @@
 #include <pthread.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
+#include <sys/uio.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h> /* xcb_poll_for_reply: a reply awaited with a bound */
+#include <xcb/xcbext.h> /* xcb_poll_for_reply, and the X-Resource request made here */
 
 /* Enough for the threads a program asks from at once; each is a client of the X server. */
 #define KEY_LINES 8
@@ -334,4 +338,208 @@ int vantorel_x_clipboard_owner(uint32_t *owner_window) {
         *owner_window = reply->owner;
     free(reply);
     return answered;
+}
+
+/* The windows looked at, at most, for the program's own: the focused one, the desktop's active
+   one, and each top-level window from the top of the stacking order down (the desktop's list of
+   its clients, then the server's, which is all there is without a window manager). */
+#define MOST_CANDIDATES 1024
+
+struct candidates {
+    uint32_t windows[MOST_CANDIDATES];
+    int count;
+};
+
+static void add_candidate(struct candidates *list, uint32_t window) {
+    for (int i = 0; i < list->count; i++)
+        if (list->windows[i] == window)
+            return;
+    if (window != XCB_NONE && list->count < MOST_CANDIDATES)
+        list->windows[list->count++] = window;
+}
+
+static xcb_atom_t intern(xcb_connection_t *connection, const char *name,
+                         const struct timespec *deadline) {
+    xcb_intern_atom_reply_t *reply = await_reply(
+        connection, xcb_intern_atom(connection, 0, strlen(name), name).sequence, deadline);
+    xcb_atom_t atom = reply != NULL ? reply->atom : XCB_NONE;
+    free(reply);
+    return atom;
+}
+
+/* The windows a root window property of type WINDOW lists, from the last (the top) down. */
+static void add_listed(xcb_connection_t *connection, xcb_window_t root, xcb_atom_t property,
+                       struct candidates *list, const struct timespec *deadline) {
+    if (property == XCB_NONE)
+        return;
+    xcb_get_property_reply_t *reply = await_reply(
+        connection,
+        xcb_get_property(connection, 0, root, property, XCB_ATOM_WINDOW, 0, MOST_CANDIDATES)
+            .sequence,
+        deadline);
+    if (reply != NULL && reply->format == 32) {
+        const uint32_t *windows = xcb_get_property_value(reply);
+        for (int i = xcb_get_property_value_length(reply) / 4 - 1; i >= 0; i--)
+            add_candidate(list, windows[i]);
+    }
+    free(reply);
+}
+
+/* The windows from the child of root that holds window down to window itself, the top one
+   first: without a window manager the top one is the program's window; a window manager that
+   frames its clients holds the program's window one below, in a frame of its own; a window
+   inside the program's (a drawing area with the keyboard) comes after it. */
+static void add_holders(xcb_connection_t *connection, xcb_window_t root, uint32_t window,
+                        struct candidates *list, const struct timespec *deadline) {
+    uint32_t path[64];
+    int depth = 0;
+    while (depth < 64 && window != XCB_NONE && window != root) {
+        path[depth++] = window;
+        xcb_query_tree_reply_t *tree =
+            await_reply(connection, xcb_query_tree(connection, window).sequence, deadline);
+        window = tree != NULL ? tree->parent : XCB_NONE;
+        free(tree);
+    }
+    if (window != root)
+        return;
+    while (depth > 0)
+        add_candidate(list, path[--depth]);
+}
+
+/* The X-Resource extension's one request used here, QueryClientIds, made by hand (xcbext.h) so
+   that the module needs no library beyond XCB's own: for a client spec (any id of the client's
+   resources, and a mask of what to tell), a list of values, each a spec, a length in bytes and
+   that many bytes. */
+static xcb_extension_t resource_extension = {"X-Resource", 0};
+enum { QUERY_CLIENT_IDS = 4, LOCAL_CLIENT_PID = 2 };
+struct client_ids_reply {
+    uint8_t response_type, pad;
+    uint16_t sequence;
+    uint32_t length; /* of what follows the 32 bytes, in 4-byte words */
+    uint32_t count;
+    uint8_t unused[20];
+};
+
+/* The process id the X server records for the local client that made window, or 0. */
+static uint32_t client_pid(xcb_connection_t *connection, uint32_t window,
+                           const struct timespec *deadline) {
+    static const xcb_protocol_request_t query = {
+        .count = 1, .ext = &resource_extension, .opcode = QUERY_CLIENT_IDS, .isvoid = 0};
+    /* XCB fills in the header's opcodes and length; then one spec. */
+    uint32_t request[4] = {0, 1, window, LOCAL_CLIENT_PID};
+    struct iovec parts[3] = {{0}, {0}, {request, sizeof request}};
+    unsigned int sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &query);
+    struct client_ids_reply *reply =
+        sequence != 0 ? await_reply(connection, sequence, deadline) : NULL;
+    uint32_t pid = 0;
+    if (reply != NULL) {
+        const uint32_t *word = (const uint32_t *)(reply + 1), *end = word + reply->length;
+        for (uint32_t i = 0; i < reply->count && end - word >= 3; i++) {
+            uint32_t mask = word[1], words = word[2] / 4;
+            if ((uint32_t)(end - word - 3) < words)
+                break;
+            if ((mask & LOCAL_CLIENT_PID) && words == 1)
+                pid = word[3];
+            word += 3 + words;
+        }
+    }
+    free(reply);
+    return pid;
+}
+
+/* The process id the X server knows for the client that made window (X-Resource's, for a
+   local client), else the one the window states in _NET_WM_PID; 0 when neither is known. */
+static uint32_t owner_pid(xcb_connection_t *connection, int has_resource_extension,
+                          xcb_atom_t wm_pid, uint32_t window, const struct timespec *deadline) {
+    uint32_t pid = has_resource_extension ? client_pid(connection, window, deadline) : 0;
+    if (pid == 0 && wm_pid != XCB_NONE) {
+        xcb_get_property_reply_t *stated = await_reply(
+            connection,
+            xcb_get_property(connection, 0, window, wm_pid, XCB_ATOM_CARDINAL, 0, 1).sequence,
+            deadline);
+        if (stated != NULL && stated->format == 32 && xcb_get_property_value_length(stated) == 4)
+            pid = *(const uint32_t *)xcb_get_property_value(stated);
+        free(stated);
+    }
+    return pid;
+}
+
+/* 1 when window is shown, a window the desktop manages (not a menu or a tooltip), of this
+   process, and not one skip names; its place on the screen then in *found. */
+static int is_host_window(xcb_connection_t *connection, xcb_window_t root,
+                          int has_resource_extension, xcb_atom_t wm_pid, uint32_t window,
+                          int (*skip)(uint32_t window), struct vantorel_x_window *found,
+                          const struct timespec *deadline) {
+    if (skip(window))
+        return 0;
+    xcb_get_window_attributes_reply_t *attributes =
+        await_reply(connection, xcb_get_window_attributes(connection, window).sequence, deadline);
+    int shown = attributes != NULL && attributes->map_state == XCB_MAP_STATE_VIEWABLE &&
+                !attributes->override_redirect;
+    free(attributes);
+    if (!shown || owner_pid(connection, has_resource_extension, wm_pid, window, deadline) !=
+                      (uint32_t)getpid())
+        return 0;
+    xcb_get_geometry_reply_t *geometry =
+        await_reply(connection, xcb_get_geometry(connection, window).sequence, deadline);
+    xcb_translate_coordinates_reply_t *place = await_reply(
+        connection, xcb_translate_coordinates(connection, window, root, 0, 0).sequence, deadline);
+    int placed = geometry != NULL && place != NULL;
+    if (placed)
+        *found = (struct vantorel_x_window){window, place->dst_x, place->dst_y, geometry->width,
+                                            geometry->height};
+    free(geometry);
+    free(place);
+    return placed;
+}
+
+int vantorel_x_host_window(int (*skip)(uint32_t window), struct vantorel_x_window *found) {
+    struct timespec deadline = vantorel_deadline_in(VANTOREL_GTK_WAIT_MS);
+    int line = take_line(&key_lines, &deadline);
+    if (line < 0)
+        return 0;
+    xcb_connection_t *connection = key_lines.connections[line];
+    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    /* The extension's opcode is asked for ahead, and its answer is in once the bounded query
+       sent after it is answered, so that taking it waits for nothing. */
+    xcb_prefetch_extension_data(connection, &resource_extension);
+    xcb_query_extension_reply_t *extension = await_reply(
+        connection,
+        xcb_query_extension(connection, strlen(resource_extension.name), resource_extension.name)
+            .sequence,
+        &deadline);
+    int has_resource_extension = extension != NULL && extension->present &&
+                                 xcb_get_extension_data(connection, &resource_extension)->present;
+    free(extension);
+    xcb_atom_t wm_pid = intern(connection, "_NET_WM_PID", &deadline);
+
+    struct candidates *list = calloc(1, sizeof *list);
+    xcb_get_input_focus_reply_t *focus =
+        list != NULL ? await_reply(connection, xcb_get_input_focus(connection).sequence, &deadline)
+                     : NULL;
+    /* None and PointerRoot (0 and 1) are no window. */
+    if (focus != NULL && focus->focus > XCB_INPUT_FOCUS_POINTER_ROOT)
+        add_holders(connection, root, focus->focus, list, &deadline);
+    free(focus);
+    if (list != NULL) {
+        add_listed(connection, root, intern(connection, "_NET_ACTIVE_WINDOW", &deadline), list,
+                   &deadline);
+        add_listed(connection, root, intern(connection, "_NET_CLIENT_LIST_STACKING", &deadline),
+                   list, &deadline);
+        xcb_query_tree_reply_t *tree =
+            await_reply(connection, xcb_query_tree(connection, root).sequence, &deadline);
+        if (tree != NULL) {
+            const xcb_window_t *children = xcb_query_tree_children(tree);
+            for (int i = xcb_query_tree_children_length(tree) - 1; i >= 0; i--)
+                add_candidate(list, children[i]);
+        }
+        free(tree);
+    }
+    int is = 0;
+    for (int i = 0; list != NULL && i < list->count && !is && ms_left(&deadline) > 0; i++)
+        is = is_host_window(connection, root, has_resource_extension, wm_pid, list->windows[i],
+                            skip, found, &deadline);
+    free(list);
+    give_line(&key_lines, line);
+    return is;
 }
