@@ -536,7 +536,7 @@ int vantorel_x_host_window(int (*skip)(uint32_t window), struct vantorel_x_windo
         free(tree);
     }
     int is = 0;
-    for (int i = 0; list != NULL && i < list->count && !is && ms_left(&deadline) > 0; i++)
+    for (int i = 0; list != NULL && i < list->count && !is && vantorel_ms_left(&deadline) > 0; i++)
         is = is_host_window(connection, root, has_resource_extension, wm_pid, list->windows[i],
                             skip, found, &deadline);
     free(list);
