@@ -1,5 +1,7 @@
-/* The service groups' locks, for each operating system. */
+/* The service groups' locks and the dialogs' turn, for each operating system. */
 #include "threading.h"
+
+#include <stddef.h>
 
 /* The lock that serves a group: its own, or the one lock of a backend that needs one. */
 #if defined(VANTOREL_ONE_SERVICES_LOCK)
@@ -67,8 +69,87 @@ static void give_all(void) {
     taken_for_fork = 0;
 }
 
+#endif
+
+/* The dialogs' turn: tickets handed out in the order threads ask, the one served now, the thread
+   that has the turn and how many of its dialogs are up, nested in one another. turn_lock is held
+   only to read or change them, never while a dialog is up. */
+#if defined(_WIN32)
+static SRWLOCK turn_lock = SRWLOCK_INIT;
+static CONDITION_VARIABLE turn_given = CONDITION_VARIABLE_INIT;
+static DWORD turn_holder;
+#define LOCK_TURN() AcquireSRWLockExclusive(&turn_lock)
+#define UNLOCK_TURN() ReleaseSRWLockExclusive(&turn_lock)
+#define WAIT_FOR_TURN() SleepConditionVariableSRW(&turn_given, &turn_lock, INFINITE, 0)
+#define TURN_GIVEN() WakeAllConditionVariable(&turn_given)
+#define THIS_THREAD() GetCurrentThreadId()
+#define IS_THIS_THREAD(thread) ((thread) == GetCurrentThreadId())
+#else
+static pthread_mutex_t turn_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t turn_given = PTHREAD_COND_INITIALIZER;
+static pthread_t turn_holder;
+#define LOCK_TURN() pthread_mutex_lock(&turn_lock)
+#define UNLOCK_TURN() pthread_mutex_unlock(&turn_lock)
+#define WAIT_FOR_TURN() pthread_cond_wait(&turn_given, &turn_lock)
+#define TURN_GIVEN() pthread_cond_broadcast(&turn_given)
+#define THIS_THREAD() pthread_self()
+#define IS_THIS_THREAD(thread) pthread_equal(thread, pthread_self())
+#endif
+static unsigned long next_ticket, serving;
+static int dialogs_up;
+
+void vantorel_dialog_turn_take(void) {
+    LOCK_TURN();
+    if (dialogs_up == 0 || !IS_THIS_THREAD(turn_holder)) {
+        unsigned long ticket = next_ticket++;
+        while (ticket != serving || dialogs_up != 0)
+            WAIT_FOR_TURN();
+        turn_holder = THIS_THREAD();
+    }
+    dialogs_up++;
+    UNLOCK_TURN();
+}
+
+void vantorel_dialog_turn_give(void) {
+    LOCK_TURN();
+    if (--dialogs_up == 0) {
+        serving++;
+        TURN_GIVEN();
+    }
+    UNLOCK_TURN();
+}
+
+#if !defined(_WIN32)
+/* Unlike a group's lock, the turn is not waited for across a fork: a dialog is up as long as the
+   user takes. Its state is copied at a moment no thread changes it, and the child, which has
+   none of the threads that had the turn or waited for it, starts with no dialog up, unless the
+   forking thread's own. */
+static void before_fork(void) {
+    take_all();
+    pthread_mutex_lock(&turn_lock);
+}
+
+static void after_fork_in_parent(void) {
+    pthread_mutex_unlock(&turn_lock);
+    give_all();
+}
+
+static void after_fork_in_child(void) {
+    /* The tickets of the threads that waited are dropped; the turn's holder, when it is the
+       forking thread, keeps the one it is served with. */
+    if (dialogs_up != 0 && pthread_equal(turn_holder, pthread_self())) {
+        next_ticket = serving + 1;
+    } else {
+        dialogs_up = 0;
+        next_ticket = serving;
+    }
+    pthread_cond_init(&turn_given, NULL);
+    pthread_mutex_unlock(&turn_lock);
+    give_all();
+}
+
 __attribute__((constructor)) static void watch_forks(void) {
-    pthread_atfork(take_all, give_all, give_all);
+    pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
 }
 
 #endif

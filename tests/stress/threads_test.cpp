@@ -2,9 +2,14 @@
 // scripted platform answers from each call's own arguments, so a result handed to the wrong
 // caller, or an argument that reached the platform changed, shows.
 #include "fixture.h"
+#include "threading.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -161,61 +166,106 @@ TEST_F(Threads, NonDialogPrimitivesAtOnceGetTheirOwnAnswers) {
         ASSERT_EQ(actual[i], expected[i]) << "the first line of the platform log that differs";
 }
 
-// The dialogs, each with arguments that pass its tests, and with a first argument that fails.
+// The dialogs, each with arguments that pass its tests, and with a first argument that fails, and
+// the answer it gets from dialog_answers.
 struct Dialog {
     const char *name;
     int thread_line;
     std::function<value(value title)> call;
+    const char *answer;
+};
+
+const std::vector<std::string> dialog_answers = {
+    "dialogs_dialog_box 1",
+    "dialogs_save_file \"/saved\"",
+    "dialogs_open_file 2 \"/a\" \"/b\"",
+    "dialogs_folder \"/chosen\"",
 };
 
 const Dialog dialogs[] = {
     {"dialogs_message_box", 56,
-     [](value t) { return library().call("dialogs_message_box", t, string("m"), boolean(true)); }},
+     [](value t) { return library().call("dialogs_message_box", t, string("m"), boolean(true)); },
+     "null"},
     {"dialogs_dialog_box", 67,
-     [](value t) { return library().call("dialogs_dialog_box", t, string("m"), boolean(true)); }},
+     [](value t) { return library().call("dialogs_dialog_box", t, string("m"), boolean(true)); },
+     "true"},
     {"dialogs_save_file", 80,
      [](value t) {
          return library().call("dialogs_save_file", t, string("m"), string("/f"),
                                object({{"count", integer(1)},
                                        {"descriptions", array({string("D")})},
                                        {"extensions", array({string("*.d")})}}));
-     }},
+     },
+     "/saved"},
     {"dialogs_open_file", 129,
-     [](value t) { return library().call("dialogs_open_file", t, string("m"), null()); }},
+     [](value t) { return library().call("dialogs_open_file", t, string("m"), null()); }, "/a /b"},
     {"dialogs_folder", 178,
-     [](value t) { return library().call("dialogs_folder", t, string("m")); }},
+     [](value t) { return library().call("dialogs_folder", t, string("m")); }, "/chosen"},
 };
 
-// The failure a call on a fresh thread raises, as "<message> <line>", or "none".
-std::string failure_on_a_worker(const std::function<value()> &call) {
-    std::string failure = "none";
+// A dialog's answer as text: "null", "true" or "false", a string's bytes, or an array's strings
+// separated by spaces.
+std::string answer_of(value v) {
+    if (!v)
+        return "null";
+    if (v->type == type_bool)
+        return v->bool_value ? "true" : "false";
+    if (v->type != type_array)
+        return text_of(v);
+    std::string joined;
+    for (value element : v->elements)
+        joined += (joined.empty() ? "" : " ") + text_of(element);
+    return joined;
+}
+
+// What a call on a fresh thread gives: its answer (answer_of), or "<message> <line>" for the
+// failure it raised.
+std::string outcome_on_a_worker(const std::function<value()> &call) {
+    std::string outcome;
     std::thread worker([&] {
         try {
-            call();
+            outcome = answer_of(call());
         } catch (const Failure &f) {
-            failure = f.message + " " + std::to_string(f.line);
+            outcome = f.message + " " + std::to_string(f.line);
         }
     });
     worker.join();
-    return failure;
+    return outcome;
 }
 
-// A dialog asked for on any thread but the main one fails, after its argument tests and before
-// anything reaches the platform, and the next dialog on the main thread works.
-TEST_F(Threads, DialogsOffTheMainThreadFailCatchably) {
-    answer({"dialogs_folder \"/chosen\""});
+// A dialog asked for on any thread answers there, as on the main thread: its argument tests fail
+// as anywhere, and a call that passes them reaches the platform once.
+TEST_F(Threads, DialogsOnAnyThreadGetTheirAnswers) {
+    answer(dialog_answers);
     for (auto &d : dialogs) {
         SCOPED_TRACE(d.name);
         clear_platform_calls();
-        EXPECT_EQ(failure_on_a_worker([&] { return d.call(string("t")); }),
-                  "dialogs run on the main thread " + std::to_string(d.thread_line));
-        EXPECT_EQ(failure_on_a_worker([&] { return d.call(integer(1)); }),
+        EXPECT_EQ(outcome_on_a_worker([&] { return d.call(integer(1)); }),
                   "type not string " + std::to_string(d.thread_line + 1));
         EXPECT_EQ(platform_calls(), std::vector<std::string>());
-        d.call(string("t"));
-        EXPECT_EQ(platform_calls().size(), 1u);
+        EXPECT_EQ(outcome_on_a_worker([&] { return d.call(string("t")); }), d.answer);
+        ASSERT_EQ(platform_calls().size(), 1u);
+        EXPECT_EQ(platform_calls()[0].substr(0, strlen(d.name)), d.name);
     }
-    EXPECT_EQ(text_of(library().call("dialogs_folder", string("t"), string("m"))), "/chosen");
+}
+
+// Dialogs asked for on every thread at once are shown one at a time (the scripted platform counts
+// a dialog up while another is as misuse), each thread getting its own dialog's answer.
+TEST_F(Threads, DialogsAskedForAtOnceAreShownOneAtATime) {
+    answer(dialog_answers);
+    const int rounds = 30;
+    std::vector<ThreadRecord> records(thread_count);
+    run_together([&](int t) {
+        for (int n = 0; n < rounds; n++) {
+            const Dialog &d = dialogs[(t + n) % (sizeof dialogs / sizeof dialogs[0])];
+            std::string got = answer_of(d.call(string("t")));
+            records[t].expect(got == d.answer, std::string(d.name) + ": " + got);
+        }
+    });
+    for (int t = 0; t < thread_count; t++)
+        for (auto &error : records[t].errors)
+            ADD_FAILURE() << "thread " << t << ": " << error;
+    EXPECT_EQ(platform_calls().size(), static_cast<size_t>(thread_count * rounds));
 }
 
 // A dialog up on the main thread does not hold the other primitives back: they run on other
@@ -344,6 +394,140 @@ TEST_F(ScriptedTest, AChildForkedWhileACallHoldsItsGroupsLockGetsTheLock) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     EXPECT_EQ(clip, "clip");
+}
+#endif
+
+// What a call on a thread of its own that runs Haxe code (as a host's thread does) answered, and
+// the signs of where it is: begun once it runs Haxe code, returned once its call has.
+struct HaxeThread {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool begun = false;
+    std::atomic<bool> returned{false};
+    std::atomic<long> id{0}; // its thread id, where the system has one to read its state by
+    std::string answer;
+    std::thread thread;
+
+    explicit HaxeThread(std::function<value()> call)
+        : thread([this, call] {
+              enter_haxe_code();
+#if !defined(_WIN32)
+              id = static_cast<long>(syscall(SYS_gettid));
+#endif
+              {
+                  std::lock_guard<std::mutex> guard(lock);
+                  begun = true;
+              }
+              changed.notify_all();
+              answer = answer_of(call());
+              returned = true;
+              leave_haxe_code();
+          }) {
+    }
+
+    bool wait_begun() {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), [this] { return begun; });
+    }
+};
+
+// A second dialog asked for while one is up waits its turn inside the host's blocking region: a
+// collection, which stops the world as hxcpp's does, completes while it waits; it reaches the
+// platform only once the first has been answered, and gets its own answer.
+TEST_F(ScriptedTest, ASecondDialogWaitsItsTurnWithoutHoldingTheCollectorBack) {
+    answer(dialog_answers);
+    hold("dialogs_dialog_box", 20);
+    HaxeThread first([] {
+        return library().call("dialogs_dialog_box", string("first"), string("m"), boolean(false));
+    });
+    bool held = wait_until_held();
+    HaxeThread second(
+        [] { return library().call("dialogs_folder", string("second"), string("m")); });
+    bool begun = second.wait_begun();
+    stop_world();
+    // Still once the second thread is inside its blocking region.
+    bool still = wait_world_still(20);
+#if !defined(_WIN32)
+    // The sign that it waits: it sleeps. On its turn; or, were it let through, only after its
+    // dialog had reached the platform and come back, waiting for the collection to end.
+    for (int i = 0; i < 20000 && thread_state(static_cast<pid_t>(second.id)) != 'S'; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+    bool waiting = !second.returned;
+    std::vector<std::string> meanwhile = platform_calls();
+    restart_world();
+    release();
+    first.thread.join();
+    second.thread.join();
+
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(begun);
+    EXPECT_TRUE(still) << "the collection waited for the thread waiting its turn";
+    EXPECT_TRUE(waiting);
+    // The first dialog's line is written as it returns.
+    EXPECT_EQ(meanwhile, std::vector<std::string>()) << "a dialog reached the platform while "
+                                                        "another was up";
+    EXPECT_EQ(first.answer, "true");
+    EXPECT_EQ(second.answer, "/chosen");
+    std::vector<std::string> calls = platform_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "dialogs_dialog_box \"first\" \"m\" 0");
+    EXPECT_EQ(calls[1], "dialogs_folder \"second\" \"m\"");
+}
+
+// The dialogs' turn itself: the thread that has it takes it again without waiting for itself (a
+// dialog asked for from a callback of its dialog's modal loop), and once it has given back each,
+// another thread gets the turn, and after that this one again.
+TEST(DialogsTurn, TheThreadWhoseDialogIsUpTakesItAgain) {
+    vantorel_dialog_turn_take();
+    vantorel_dialog_turn_take();
+    vantorel_dialog_turn_give();
+    vantorel_dialog_turn_give();
+    bool served = false;
+    std::thread other([&] {
+        vantorel_dialog_turn_take();
+        served = true;
+        vantorel_dialog_turn_give();
+    });
+    other.join();
+    EXPECT_TRUE(served);
+    vantorel_dialog_turn_take();
+    vantorel_dialog_turn_give();
+}
+
+#if !defined(_WIN32)
+// A process forked while a dialog is up: the fork does not wait for the dialog (its user may take
+// any time), and the child, which has no dialog up, gets its own dialog's answer.
+TEST_F(ScriptedTest, AChildForkedWhileADialogIsUpShowsItsOwn) {
+    answer(dialog_answers);
+    hold("dialogs_dialog_box", 20);
+    std::string first;
+    std::thread up([&] {
+        first = answer_of(
+            library().call("dialogs_dialog_box", string("t"), string("m"), boolean(false)));
+    });
+    bool held = wait_until_held();
+    pid_t child = fork();
+    if (child == 0) {
+        release(); // the parent's hold, copied: not this process's
+        _exit(text_of(library().call("dialogs_folder", string("t"), string("m"))) == "/chosen" ? 0
+                                                                                               : 1);
+    }
+    release();
+    up.join();
+    EXPECT_TRUE(held);
+    ASSERT_GT(child, 0);
+    int status = -1;
+    for (int i = 0; i < 20000 && waitpid(child, &status, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the child's dialog waited for a dialog no thread of it had up";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(first, "true");
 }
 #endif
 
