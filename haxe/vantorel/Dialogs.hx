@@ -48,7 +48,12 @@ class Dialogs {
     **/
     public static function saveFile(title:String, text:String, initialFolder:String,
             ?filters:Array<FileFilter>):Null<String> {
-        return saveFilePrimitive.get()(title, text, initialFolder, filterObject(filters));
+        return saveFileWith(title, text, initialFolder, filterObject(filters));
+    }
+
+    static function saveFileWith(title:String, text:String, initialFolder:String,
+            filter:Dynamic):Null<String> {
+        return saveFilePrimitive.get()(title, text, initialFolder, filter);
     }
 
     /**
@@ -58,7 +63,11 @@ class Dialogs {
     **/
     public static function openFile(title:String, text:String,
             ?filters:Array<FileFilter>):Null<Array<String>> {
-        var paths:Dynamic = openFilePrimitive.get()(title, text, filterObject(filters));
+        return openFileWith(title, text, filterObject(filters));
+    }
+
+    static function openFileWith(title:String, text:String, filter:Dynamic):Null<Array<String>> {
+        var paths:Dynamic = openFilePrimitive.get()(title, text, filter);
         #if cpp
         // hxcpp's CFFI makes an Array<Dynamic>; copy it into the Array<String> promised here.
         if (paths != null) {
