@@ -27,6 +27,7 @@ class LoopFrames {
             stall = Math.max(stall, now - last);
             Sys.println('answered after $counted frames: up ${ms(now - asked)} ms, '
                 + 'longest stall ${ms(stall)} ms (${Math.round(stall / PERIOD)} frames)');
+            Sys.stdout().flush();
             up = false;
             frame.stop();
         }

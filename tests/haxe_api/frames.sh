@@ -23,9 +23,22 @@ for _ in $(seq 600); do
     kill -0 "$program" 2>/dev/null || break
     sleep 0.1
 done
+# The helper's key can be lost on a loaded machine while the box still shows: it is given
+# again, up to three times, while the program has not printed its answer.
 answered=no
-[ "$seen" = no ] || ! bash "$src/scripts/headless/gtk/answer.sh" ok || answered=yes
-[ "$seen" = yes ] || kill -KILL "$program" 2>/dev/null || true
+if [ "$seen" = yes ]; then
+    for _ in 1 2 3; do
+        bash "$src/scripts/headless/gtk/answer.sh" ok || true
+        for _ in $(seq 100); do
+            grep -q '^answered after' out.txt && break
+            kill -0 "$program" 2>/dev/null || break
+            sleep 0.1
+        done
+        if grep -q '^answered after' out.txt; then answered=yes; break; fi
+        kill -0 "$program" 2>/dev/null || break
+    done
+fi
+[ "$answered" = yes ] || kill -KILL "$program" 2>/dev/null || true
 status=0
 wait "$program" || status=$?
 expect "the loop counted $frames frames with the box up" "$seen" yes
