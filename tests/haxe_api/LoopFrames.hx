@@ -20,7 +20,7 @@ class LoopFrames {
 
     static function main() {
         var mode = Sys.args()[0], wanted = Std.parseInt(Sys.args()[1]);
-        var counted = 0, asked = 0.0, last = 0.0, stall = 0.0, up = true;
+        var counted = 0, asked = -1.0, last = 0.0, stall = 0.0, up = true;
         var frame:MainEvent = null;
         function finish() {
             var now = Timer.stamp();
@@ -34,7 +34,8 @@ class LoopFrames {
         frame = MainLoop.add(() -> {
             frame.delay(PERIOD);
             var now = Timer.stamp();
-            if (asked == 0) {
+            // hxcpp's clock starts at 0.
+            if (asked < 0) {
                 asked = last = now;
                 switch (mode) {
                     case "async": AsyncDialogs.message("Loop frames", "The loop goes on", finish);
