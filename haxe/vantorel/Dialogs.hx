@@ -4,7 +4,8 @@ import vantorel.Native.Primitive;
 
 /**
     Native modal dialogs. Each call blocks until the user closes its dialog; the program's other
-    threads go on meanwhile. `flag` of `message` and `question` asks for a warning: true shows the
+    threads go on meanwhile. A program whose loop must go on while a dialog is up (one that draws
+    its own window) asks through `AsyncDialogs`, whose calls return at once. `flag` of `message` and `question` asks for a warning: true shows the
     warning icon on Windows and makes a warning dialog with GTK; false shows information
     (`message`) or a question (`question`). macOS does not read it.
 
