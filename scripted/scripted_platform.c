@@ -40,11 +40,11 @@
 
    Each call also checks how it was called: a function of the clipboard, registry or browser
    group that runs while another of its group does (the primitive layer's lock of the group
-   failed), or a dialog while another is up (the dialogs' turn failed), is a problem. A dialog may
-   come from any thread, as on the Linux product. The stand-in hxcpp host exports
+   failed), or a dialog while another is up (the dialogs' turn failed), is a problem; a dialog
+   may come from any thread, as on the Linux product. The stand-in hxcpp host exports
    standin_platform_call, which is told of every call (it also knows whether the call came inside
-   its blocking region) and counts problems as misuse; in a host without it (the Neko VM) a problem
-   ends the process. */
+   its blocking region) and counts problems as misuse; in a host without it (the Neko VM) a
+   problem ends the process. */
 #include "browser.h"
 #include "clipboard.h"
 #include "dialogs.h"

@@ -71,8 +71,8 @@ VANTOREL_ARGUMENTS(ARGUMENT_TEST, FILTER_LINES)
 #undef ARGUMENT_TEST
 #undef FILTER_LINES
 
-// How each primitive's platform call runs, <primitive>_rule, from its row: under no lock, or its
-// group's; in the host's blocking region when it may wait on this backend (the table gives the
+// How each primitive's platform call runs, <primitive>_rule, from its row: under no lock, its
+// group's, or in the dialogs' turn; in the host's blocking region when it may wait on this backend (the table gives the
 // region this backend has, primitives.h). The row's index names the call to the seam.
 enum class Lock { dialog, none, clipboard, registry, browser };
 enum class Region { blocking, at_once };
@@ -219,8 +219,8 @@ class Texts {
 // host's other threads; one that returns at once spares the region's cost. A call of a service
 // group runs under its group's lock, and a dialog in the dialogs' turn, taken inside the region
 // so that a thread waiting for either stops no one either (a host's collector waits for none of
-// them). Nothing in it touches a host value, and platform functions neither
-// throw nor call the host.
+// them). Nothing in it touches a host value, and platform functions neither throw nor call the
+// host.
 //
 // Written without a destructor, like everything in this file: frames without cleanups need no
 // C++ runtime to unwind through, so the library loads without it.

@@ -22,35 +22,6 @@ void vantorel_unlock(enum vantorel_service_lock lock) {
     ReleaseSRWLockExclusive(&services[SERVED_BY(lock)]);
 }
 
-/* The dialogs' turn: tickets handed out in the order threads ask, the one served now, the thread
-   that has the turn and how many of its dialogs are up, nested in one another. */
-static SRWLOCK turn_lock = SRWLOCK_INIT;
-static CONDITION_VARIABLE turn_given = CONDITION_VARIABLE_INIT;
-static unsigned long next_ticket, serving;
-static DWORD turn_holder;
-static int dialogs_up;
-
-void vantorel_dialog_turn_take(void) {
-    AcquireSRWLockExclusive(&turn_lock);
-    if (dialogs_up == 0 || turn_holder != GetCurrentThreadId()) {
-        unsigned long ticket = next_ticket++;
-        while (ticket != serving || dialogs_up != 0)
-            SleepConditionVariableSRW(&turn_given, &turn_lock, INFINITE, 0);
-        turn_holder = GetCurrentThreadId();
-    }
-    dialogs_up++;
-    ReleaseSRWLockExclusive(&turn_lock);
-}
-
-void vantorel_dialog_turn_give(void) {
-    AcquireSRWLockExclusive(&turn_lock);
-    if (--dialogs_up == 0) {
-        serving++;
-        WakeAllConditionVariable(&turn_given);
-    }
-    ReleaseSRWLockExclusive(&turn_lock);
-}
-
 #else
 
 #include <pthread.h>
@@ -96,36 +67,57 @@ static void give_all(void) {
     taken_for_fork = 0;
 }
 
+#endif
+
 /* The dialogs' turn: tickets handed out in the order threads ask, the one served now, the thread
    that has the turn and how many of its dialogs are up, nested in one another. turn_lock is held
    only to read or change them, never while a dialog is up. */
+#if defined(_WIN32)
+static SRWLOCK turn_lock = SRWLOCK_INIT;
+static CONDITION_VARIABLE turn_given = CONDITION_VARIABLE_INIT;
+static DWORD turn_holder;
+#define LOCK_TURN() AcquireSRWLockExclusive(&turn_lock)
+#define UNLOCK_TURN() ReleaseSRWLockExclusive(&turn_lock)
+#define WAIT_FOR_TURN() SleepConditionVariableSRW(&turn_given, &turn_lock, INFINITE, 0)
+#define TURN_GIVEN() WakeAllConditionVariable(&turn_given)
+#define THIS_THREAD() GetCurrentThreadId()
+#define IS_THIS_THREAD(thread) ((thread) == GetCurrentThreadId())
+#else
 static pthread_mutex_t turn_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t turn_given = PTHREAD_COND_INITIALIZER;
-static unsigned long next_ticket, serving;
 static pthread_t turn_holder;
+#define LOCK_TURN() pthread_mutex_lock(&turn_lock)
+#define UNLOCK_TURN() pthread_mutex_unlock(&turn_lock)
+#define WAIT_FOR_TURN() pthread_cond_wait(&turn_given, &turn_lock)
+#define TURN_GIVEN() pthread_cond_broadcast(&turn_given)
+#define THIS_THREAD() pthread_self()
+#define IS_THIS_THREAD(thread) pthread_equal(thread, pthread_self())
+#endif
+static unsigned long next_ticket, serving;
 static int dialogs_up;
 
 void vantorel_dialog_turn_take(void) {
-    pthread_mutex_lock(&turn_lock);
-    if (dialogs_up == 0 || !pthread_equal(turn_holder, pthread_self())) {
+    LOCK_TURN();
+    if (dialogs_up == 0 || !IS_THIS_THREAD(turn_holder)) {
         unsigned long ticket = next_ticket++;
         while (ticket != serving || dialogs_up != 0)
-            pthread_cond_wait(&turn_given, &turn_lock);
-        turn_holder = pthread_self();
+            WAIT_FOR_TURN();
+        turn_holder = THIS_THREAD();
     }
     dialogs_up++;
-    pthread_mutex_unlock(&turn_lock);
+    UNLOCK_TURN();
 }
 
 void vantorel_dialog_turn_give(void) {
-    pthread_mutex_lock(&turn_lock);
+    LOCK_TURN();
     if (--dialogs_up == 0) {
         serving++;
-        pthread_cond_broadcast(&turn_given);
+        TURN_GIVEN();
     }
-    pthread_mutex_unlock(&turn_lock);
+    UNLOCK_TURN();
 }
 
+#if !defined(_WIN32)
 /* Unlike a group's lock, the turn is not waited for across a fork: a dialog is up as long as the
    user takes. Its state is copied at a moment no thread changes it, and the child, which has
    none of the threads that had the turn or waited for it, starts with no dialog up, unless the

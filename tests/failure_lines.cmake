@@ -18,7 +18,7 @@ macro(add_row line primitive argument failure)
 endmacro()
 foreach(name ${VANTOREL_PRIMITIVE_NAMES})
   if(NOT vantorel_${name}_thread_line EQUAL 0)
-    add_row(${vantorel_${name}_thread_line} "`${name}`" "called off the main thread"
+    add_row(${vantorel_${name}_thread_line} "`${name}`" "called off the main thread, on macOS"
       "dialogs run on the main thread")
   endif()
   foreach(argument ${vantorel_${name}_arguments})

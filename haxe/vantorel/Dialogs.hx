@@ -9,9 +9,10 @@ import vantorel.Native.Primitive;
     warning icon on Windows and makes a warning dialog with GTK; false shows information
     (`message`) or a question (`question`). macOS does not read it.
 
-    The dialogs run on the process's main thread only: called from any other thread, each one
-    checks its arguments and then raises the failure "dialogs run on the main thread", showing
-    nothing.
+    On Linux and Windows a dialog may be called from any thread, and blocks that thread only; one
+    dialog is up at a time, and one asked for meanwhile waits its turn. On macOS the dialogs run
+    on the process's main thread only: called from any other thread, each one checks its
+    arguments and then raises the failure "dialogs run on the main thread", showing nothing.
 
     A shown text (title, message, a filter's description) is cut at its first NUL, and each byte
     of it that is not part of valid UTF-8 is shown as the Latin-1 character of that byte.

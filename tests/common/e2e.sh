@@ -6,8 +6,8 @@
 #
 # Usage: e2e.sh <kind> <Dialogs.n> <folder of the ndll> <folder of Neko's std.ndll>
 #               <screenshot.png> <case>
-#   kind gtk:     message | question-ok | question-cancel | question-long | save | save-cancel
-#                 | save-document | save-missing | open | folder | settings
+#   kind gtk:     message | question-ok | question-cancel | question-worker | question-long
+#                 | save | save-cancel | save-document | save-missing | open | folder | settings
 #   kind gnustep: message | question-ok | question-cancel | question-long | save | save-cancel
 #                 | save-document | save-missing | open | folder | question-odd-host
 # settings shows no dialog: the store of a Neko program is a file named after its bytecode.
@@ -54,6 +54,8 @@ case $kind:$case in
 *:message) dialog=(message) answer=(ok) expected=null ;;
 *:question-ok) dialog=(question) answer=(ok) expected="Bool true" ;;
 *:question-cancel) dialog=(question) answer=(cancel) expected="Bool false" ;;
+# Asked for on a thread of the program's while its main thread goes on.
+gtk:question-worker) dialog=(question-worker) answer=(ok) expected="Bool true" ;;
 # Texts far too long for the screen: the window stays within it, Cancel where a hand can click.
 *:question-long) dialog=(question-long) answer=(--within-screen cancel) expected="Bool false" ;;
 gnustep:question-odd-host) dialog=(question -- "$(printf 'caf\351.txt')") answer=(ok)

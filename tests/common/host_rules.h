@@ -1,13 +1,16 @@
 // What both stand-in hosts check of the library that runs in them, written once: the calls that
 // broke a rule of the host, which platform calls may wait (the table's region column), where each
 // platform call came, and which values a primitive made before a point where the host may collect
-// them. Header only: each stand-in host holds one Rules of its own.
+// them; and a platform call a test holds inside the platform. Header only: each stand-in host
+// holds one Rules and one Hold of its own.
 #ifndef VANTOREL_TEST_HOST_RULES_H
 #define VANTOREL_TEST_HOST_RULES_H
 
 #include "primitives.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
@@ -184,6 +187,53 @@ class Rules {
     std::set<const void *> gone_;
     std::atomic<bool> any_gone_{false};
     std::map<std::string, bool> last_in_region_;
+};
+
+// Holds the next call of a platform function inside the platform until release(), as a platform
+// call that waits on another program, or a dialog on its user, does. wait_until_held() returns
+// once a call is held, or false after the bound; a held call goes on by itself after the same
+// bound, counted as misuse, so that a test that never releases it cannot hang.
+class Hold {
+  public:
+    explicit Hold(Rules &rules) : rules_(rules) {}
+
+    void hold(const std::string &function, int timeout_seconds) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        function_ = function;
+        seconds_ = timeout_seconds;
+        held_ = released_ = false;
+    }
+    bool wait_until_held() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(seconds_), [this] { return held_; });
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        function_.clear();
+        changed_.notify_all();
+    }
+    // Called in each platform call: holds it when it is the one hold() named.
+    void hold_if_named(const char *function) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (held_ || function_ != function)
+            return;
+        held_ = true;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, std::chrono::seconds(seconds_), [this] { return released_; }))
+            rules_.misuse(std::string("platform call ") + function +
+                          " held past its bound: never released");
+        held_ = false;
+    }
+
+  private:
+    Rules &rules_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string function_;
+    int seconds_ = 0;
+    bool held_ = false;
+    bool released_ = false;
 };
 
 } // namespace host_rules

@@ -294,34 +294,72 @@ static void display_get_screen_size(void) {
 }
 
 /* Without a window server (none named, or none at the display named) each dialog gives its
-   empty answer, and the process goes on. */
-static void dialogs_message_box(void) {
+   empty answer, and the process goes on: on the main thread, and on a worker where the backend
+   takes dialogs from any thread (where it keeps them to the main thread, the primitive layer
+   never hands it one from elsewhere). */
+static void *message_box_empty(void *unused) {
+    (void)unused;
     vantorel_dialogs_message_box("t", "m", 0);
+    return NULL;
 }
 
-static void dialogs_dialog_box(void) {
+static void *dialog_box_empty(void *unused) {
+    (void)unused;
     CHECK(vantorel_dialogs_dialog_box("t", "m", 0) == 0, "question confirmed");
+    return NULL;
 }
 
-static void dialogs_save_file(void) {
+static void *save_file_empty(void *unused) {
+    (void)unused;
     char *path = vantorel_dialogs_save_file("t", "m", "/tmp", NULL);
     CHECK(path == NULL, "saved under %s", path);
     free(path);
+    return NULL;
 }
 
-static void dialogs_open_file(void) {
+static void *open_file_empty(void *unused) {
+    (void)unused;
     char *untouched[1];
     struct dialog_paths chosen = {-7, untouched};
     const char *extensions[] = {"*.txt"};
     struct dialog_filters filters = {1, extensions, extensions};
     vantorel_dialogs_open_file("t", "m", &filters, &chosen);
     CHECK(chosen.count == 0 && chosen.paths == untouched, "open: count %d", chosen.count);
+    return NULL;
 }
 
-static void dialogs_folder(void) {
+static void *folder_empty(void *unused) {
+    (void)unused;
     char *path = vantorel_dialogs_folder("t", "m");
     CHECK(path == NULL, "folder %s", path);
     free(path);
+    return NULL;
+}
+
+static void on_any_thread(void *(*dialog)(void *)) {
+    dialog(NULL);
+    if (!VANTOREL_MAIN_THREAD_DIALOGS)
+        on_worker(dialog, NULL);
+}
+
+static void dialogs_message_box(void) {
+    on_any_thread(message_box_empty);
+}
+
+static void dialogs_dialog_box(void) {
+    on_any_thread(dialog_box_empty);
+}
+
+static void dialogs_save_file(void) {
+    on_any_thread(save_file_empty);
+}
+
+static void dialogs_open_file(void) {
+    on_any_thread(open_file_empty);
+}
+
+static void dialogs_folder(void) {
+    on_any_thread(folder_empty);
 }
 
 /* Each primitive's cases, named after it, in the run that has what they need:

@@ -590,6 +590,38 @@ static void threads(int host_gtk) {
     CHECK(on_main == host_gtk, "the dialog ran on the %s thread", on_main ? "main" : "other");
 }
 
+/* A dialog asked for on a worker: it runs on the GTK thread (the library's own, or the host's
+   main thread, whose loop runs it meanwhile), and the worker gets its answer. */
+static int worker_confirmed = -1, worker_asked;
+
+static void *asking_worker(void *unused) {
+    (void)unused;
+    worker_confirmed = vantorel_dialogs_dialog_box("From a worker", "Asked off the main thread", 0);
+    __atomic_store_n(&worker_asked, 1, __ATOMIC_RELEASE);
+    return NULL;
+}
+
+static void dialog_on_worker(int host_gtk) {
+    script(GTK_RESPONSE_OK, 0, NULL, NULL, NULL);
+    int runs = seen.runs;
+    pthread_t thread;
+    pthread_create(&thread, NULL, asking_worker, NULL);
+    /* The host's loop, for as long as the worker waits (ten seconds at most). */
+    for (int i = 0; host_gtk && i < 10000 && !__atomic_load_n(&worker_asked, __ATOMIC_ACQUIRE);
+         i++) {
+        while (g_main_context_iteration(NULL, FALSE)) {
+        }
+        g_usleep(1000);
+    }
+    pthread_join(thread, NULL);
+    CHECK(worker_confirmed == 1, "the worker's question gave %d", worker_confirmed);
+    CHECK(seen.runs == runs + 1, "%d dialogs ran for the worker", seen.runs - runs);
+    CHECK(!pthread_equal(seen.thread, thread), "the dialog ran on the worker");
+    int on_main = pthread_equal(seen.thread, pthread_self());
+    CHECK(on_main == host_gtk, "the worker's dialog ran on the %s thread",
+          on_main ? "main" : "library's");
+}
+
 /* A host that set GTK up but runs no main loop just now: a worker's call is given up, with the
    empty answer (a clipboard store after a second or two, a dialog after a few seconds), and
    nothing runs later. The screen size needs no loop: it is kept by the one that ran before. */
@@ -663,6 +695,7 @@ int main(int argc, char **argv) {
     open_files();
     folder();
     threads(host_gtk);
+    dialog_on_worker(host_gtk);
     if (host_gtk)
         host_blocked();
     check_dispositions(&host, "the dialogs");

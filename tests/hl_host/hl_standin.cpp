@@ -62,6 +62,8 @@ std::map<int, std::string> names;   // field names by id
 std::recursive_mutex state_mutex;
 // The library's misuse, its platform calls and the values it may no longer use.
 host_rules::Rules rules("blocking section");
+// The platform call a test holds.
+host_rules::Hold held_call(rules);
 
 std::atomic<bool> collecting{[] {
     const char *mode = getenv("STANDIN_COLLECTING");
@@ -734,4 +736,17 @@ Value *called(const std::string &name, void *f, const std::vector<Value *> &a,
 
 void hl_standin::platform_call(const char *function, const char *problem) {
     hl_standin::rules.platform_call(function, problem, hl_standin::blocking != 0);
+    hl_standin::held_call.hold_if_named(function);
+}
+
+void hl_standin::hold(const std::string &function, int timeout_seconds) {
+    held_call.hold(function, timeout_seconds);
+}
+
+bool hl_standin::wait_until_held() {
+    return held_call.wait_until_held();
+}
+
+void hl_standin::release() {
+    held_call.release();
 }

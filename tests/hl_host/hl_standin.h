@@ -150,6 +150,12 @@ bool in_blocking_section();
 // not been called since the last collect().
 bool last_call_in_region(const std::string &function);
 
+// Holds the next call of a platform function inside the platform until release(), as a dialog
+// its user has not answered yet; host_rules::Hold says the bounds.
+void hold(const std::string &function, int timeout_seconds);
+bool wait_until_held();
+void release();
+
 // The collecting mode (also STANDIN_COLLECTING=1): when a native returns, every value it made
 // that its result does not reach is poisoned and freed, as hl's collector may free it at the
 // program's next allocation. A library that keeps such a value for a later call then reads

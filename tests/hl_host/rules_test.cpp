@@ -4,9 +4,17 @@
 #include "fixture.h"
 #include "primitives.h"
 
+#include <atomic>
+#include <chrono>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 using namespace hl_standin;
 
@@ -176,6 +184,59 @@ TEST_F(ScriptedTest, DialogsOnAnotherThreadAnswer) {
         EXPECT_EQ(on_a_thread(c.name, c.arguments), c.answer);
         EXPECT_EQ(platform_calls().size(), 1u);
     }
+}
+
+#if !defined(_WIN32)
+// Whether thread tid of this process sleeps (state S in /proc).
+bool sleeps(long tid) {
+    std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    size_t end = line.rfind(')');
+    return end != std::string::npos && end + 2 < line.size() && line[end + 2] == 'S';
+}
+#endif
+
+// A dialog asked for on one thread while another thread's is up waits its turn: it reaches the
+// platform once the first has been answered, and each thread gets its own answer.
+TEST_F(ScriptedTest, ASecondDialogWaitsForTheFirstToBeAnswered) {
+    answer({"dialogs_dialog_box 1", "dialogs_folder \"/chosen\""});
+    hold("dialogs_dialog_box", 20);
+    bool confirmed = false;
+    std::thread up([&] {
+        Value *v = library().call("dialogs_dialog_box", {text("first"), text("m"), boolean(false)});
+        confirmed = v && v->v.b;
+    });
+    bool held = wait_until_held();
+    std::string chosen;
+    std::atomic<bool> returned{false};
+    std::atomic<long> tid{0};
+    std::thread waiting([&] {
+#if !defined(_WIN32)
+        tid = static_cast<long>(syscall(SYS_gettid));
+#endif
+        chosen = utf8_of(library().call("dialogs_folder", {text("second"), text("m")}));
+        returned = true;
+    });
+#if !defined(_WIN32)
+    // The sign that it waits: its thread sleeps, on its turn; were it let through, it would have
+    // returned.
+    for (int i = 0; i < 20000 && !returned && (tid == 0 || !sleeps(tid)); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+    bool waited = !returned;
+    std::vector<std::string> meanwhile = platform_calls();
+    release();
+    up.join();
+    waiting.join();
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(waited);
+    // The first dialog's line is written as it returns.
+    EXPECT_EQ(meanwhile, std::vector<std::string>());
+    EXPECT_TRUE(confirmed);
+    EXPECT_EQ(chosen, "/chosen");
+    EXPECT_EQ(platform_calls(), (std::vector<std::string>{"dialogs_dialog_box \"first\" \"m\" 0",
+                                                          "dialogs_folder \"second\" \"m\""}));
 }
 
 // In the collecting mode every value a call made and its result does not reach is freed when it

@@ -29,13 +29,8 @@ std::mutex state_mutex;
 // The library's misuse, its platform calls and the values it may no longer use.
 host_rules::Rules rules("blocking region");
 
-// The platform function held by hold(), and whether a call of it is held now.
-std::mutex hold_mutex;
-std::condition_variable hold_changed;
-std::string held_function;
-int hold_seconds = 0;
-bool held = false;
-bool released = false;
+// The platform call a test holds.
+host_rules::Hold held_call(rules);
 
 value make(Type type) {
     value v;
@@ -425,34 +420,15 @@ bool last_call_in_region(const std::string &function) {
 }
 
 void hold(const std::string &function, int timeout_seconds) {
-    std::lock_guard<std::mutex> lock(hold_mutex);
-    held_function = function;
-    hold_seconds = timeout_seconds;
-    held = released = false;
+    held_call.hold(function, timeout_seconds);
 }
 
 bool wait_until_held() {
-    std::unique_lock<std::mutex> lock(hold_mutex);
-    return hold_changed.wait_for(lock, std::chrono::seconds(hold_seconds), [] { return held; });
+    return held_call.wait_until_held();
 }
 
 void release() {
-    std::lock_guard<std::mutex> lock(hold_mutex);
-    released = true;
-    held_function.clear();
-    hold_changed.notify_all();
-}
-
-// Holds this call when it is the one hold() named, until release() or the bound.
-void hold_if_named(const char *function) {
-    std::unique_lock<std::mutex> lock(hold_mutex);
-    if (held || held_function != function)
-        return;
-    held = true;
-    hold_changed.notify_all();
-    if (!hold_changed.wait_for(lock, std::chrono::seconds(hold_seconds), [] { return released; }))
-        misuse(std::string("platform call ") + function + " held past its bound: never released");
-    held = false;
+    held_call.release();
 }
 
 value null() {
@@ -646,7 +622,7 @@ value Library::call(const std::string &name, value a, value b, value c, value d,
 extern "C" STANDIN_EXPORT void standin_platform_call(const char *function, const char *problem) {
     standin::handed_out().collect();
     standin::rules.platform_call(function, problem, standin::blocking);
-    standin::hold_if_named(function);
+    standin::held_call.hold_if_named(function);
 }
 
 // The resolver an hxcpp executable exports for its ndlls.

@@ -2,9 +2,13 @@
 // scripted platform answers from each call's own arguments, so a result handed to the wrong
 // caller, or an argument that reached the platform changed, shows.
 #include "fixture.h"
+#include "threading.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -390,6 +394,143 @@ TEST_F(ScriptedTest, AChildForkedWhileACallHoldsItsGroupsLockGetsTheLock) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     EXPECT_EQ(clip, "clip");
+}
+#endif
+
+// What a call on a thread of its own that runs Haxe code (as a host's thread does) answered, and
+// the signs of where it is: begun once it runs Haxe code, returned once its call has.
+struct HaxeThread {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool begun = false;
+    std::atomic<bool> returned{false};
+    std::atomic<long> id{0}; // its thread id, where the system has one to read its state by
+    std::string answer;
+    std::thread thread;
+
+    explicit HaxeThread(std::function<value()> call)
+        : thread([this, call] {
+              enter_haxe_code();
+#if !defined(_WIN32)
+              id = static_cast<long>(syscall(SYS_gettid));
+#endif
+              {
+                  std::lock_guard<std::mutex> guard(lock);
+                  begun = true;
+              }
+              changed.notify_all();
+              answer = answer_of(call());
+              returned = true;
+              leave_haxe_code();
+          }) {
+    }
+
+    bool wait_begun() {
+        std::unique_lock<std::mutex> guard(lock);
+        return changed.wait_for(guard, std::chrono::seconds(20), [this] { return begun; });
+    }
+};
+
+// A second dialog asked for while one is up waits its turn inside the host's blocking region: a
+// collection, which stops the world as hxcpp's does, completes while it waits; it reaches the
+// platform only once the first has been answered, and gets its own answer.
+TEST_F(ScriptedTest, ASecondDialogWaitsItsTurnWithoutHoldingTheCollectorBack) {
+    answer(dialog_answers);
+    hold("dialogs_dialog_box", 20);
+    HaxeThread first([] {
+        return library().call("dialogs_dialog_box", string("first"), string("m"), boolean(false));
+    });
+    bool held = wait_until_held();
+    HaxeThread second(
+        [] { return library().call("dialogs_folder", string("second"), string("m")); });
+    bool begun = second.wait_begun();
+    stop_world();
+    // Still once the second thread is inside its blocking region.
+    bool still = wait_world_still(20);
+#if !defined(_WIN32)
+    // The sign that it waits: it sleeps. On its turn; or, were it let through, only after its
+    // dialog had reached the platform and come back, waiting for the collection to end.
+    for (int i = 0; i < 20000 && thread_state(static_cast<pid_t>(second.id)) != 'S'; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+#endif
+    bool waiting = !second.returned;
+    std::vector<std::string> meanwhile = platform_calls();
+    restart_world();
+    release();
+    first.thread.join();
+    second.thread.join();
+
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(begun);
+    EXPECT_TRUE(still) << "the collection waited for the thread waiting its turn";
+    EXPECT_TRUE(waiting);
+    // The first dialog's line is written as it returns.
+    EXPECT_EQ(meanwhile, std::vector<std::string>()) << "a dialog reached the platform while "
+                                                        "another was up";
+    EXPECT_EQ(first.answer, "true");
+    EXPECT_EQ(second.answer, "/chosen");
+    std::vector<std::string> calls = platform_calls();
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], "dialogs_dialog_box \"first\" \"m\" 0");
+    EXPECT_EQ(calls[1], "dialogs_folder \"second\" \"m\"");
+}
+
+// The dialogs' turn itself: the thread that has it takes it again without waiting for itself (a
+// dialog asked for from a callback of its dialog's modal loop), and another thread gets it once
+// every one of that thread's dialogs has been answered.
+TEST(DialogsTurn, TheThreadWhoseDialogIsUpTakesItAgainAndOthersWaitForBoth) {
+    std::atomic<int> ours_up{2};
+    int up_when_served = -1;
+    vantorel_dialog_turn_take();
+    vantorel_dialog_turn_take();
+    std::thread other([&] {
+        vantorel_dialog_turn_take();
+        up_when_served = ours_up;
+        vantorel_dialog_turn_give();
+    });
+    ours_up = 1;
+    vantorel_dialog_turn_give();
+    // Time for the other thread to be served, were it served too early; not needed otherwise.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ours_up = 0;
+    vantorel_dialog_turn_give();
+    other.join();
+    EXPECT_EQ(up_when_served, 0);
+}
+
+#if !defined(_WIN32)
+// A process forked while a dialog is up: the fork does not wait for the dialog (its user may take
+// any time), and the child, which has no dialog up, gets its own dialog's answer.
+TEST_F(ScriptedTest, AChildForkedWhileADialogIsUpShowsItsOwn) {
+    answer(dialog_answers);
+    hold("dialogs_dialog_box", 20);
+    std::string first;
+    std::thread up([&] {
+        first = answer_of(
+            library().call("dialogs_dialog_box", string("t"), string("m"), boolean(false)));
+    });
+    bool held = wait_until_held();
+    pid_t child = fork();
+    if (child == 0) {
+        release(); // the parent's hold, copied: not this process's
+        _exit(text_of(library().call("dialogs_folder", string("t"), string("m"))) == "/chosen" ? 0
+                                                                                               : 1);
+    }
+    release();
+    up.join();
+    EXPECT_TRUE(held);
+    ASSERT_GT(child, 0);
+    int status = -1;
+    for (int i = 0; i < 20000 && waitpid(child, &status, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << "the child's dialog waited for a dialog no thread of it had up";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    EXPECT_EQ(first, "true");
 }
 #endif
 

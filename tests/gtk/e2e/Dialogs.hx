@@ -1,7 +1,8 @@
 // Opens one of the library's dialogs from a Haxe program on the Neko VM, the way an application
 // does, and prints what came back to Haxe with its host type, for e2e.sh to compare:
 //   null | Bool true | String "…" | Array [String "…", …]
-// Usage: neko Dialogs.n message | question | save <folder> | open | folder | settings
+// Usage: neko Dialogs.n message | question | question-worker | question-long | save <folder> | open
+//        | folder | settings
 class Dialogs {
 	static inline var LIB = "vantorel-debug";
 
@@ -21,6 +22,18 @@ class Dialogs {
 				neko.Lib.load(LIB, "dialogs_message_box", 3)("Vantorel says", "The report was saved.", false);
 			case "question":
 				neko.Lib.load(LIB, "dialogs_dialog_box", 3)("Delete the draft?", "It cannot be brought back.", true);
+			case "question-worker":
+				// On a thread of the program's; the main thread counts its rounds meanwhile, as a
+				// program's loop would, until the answer comes.
+				var answers = new sys.thread.Deque<Dynamic>();
+				sys.thread.Thread.create(() -> answers.add(neko.Lib.load(LIB, "dialogs_dialog_box", 3)("Asked on a worker", "The main thread goes on.", false)));
+				var rounds = 0;
+				var answer:Null<Dynamic> = null;
+				while ((answer = answers.pop(false)) == null) {
+					rounds++;
+					Sys.sleep(0.005);
+				}
+				rounds > 0 ? answer : "the main thread made no round";
 			case "question-long":
 				// A title of 10,000 characters without a space, a message of 300 lines.
 				var title = [for (i in 0...1000) "Title_long"].join("");
