@@ -18,16 +18,17 @@ import sys.thread.Thread;
     failure of the `Dialogs` call would be: it is never lost.
 
     One dialog at a time: the calls queue, and their dialogs come up one after another in the
-    order they were made, each once the program has had the answer of the one before. Each answer holds the program's main
-    loop open until it is delivered, so a program whose `main` returns after asking keeps running
-    until the last answer came.
+    order they were made, each once the program has had the answer of the one before. Each
+    answer holds the program's main loop open until it is delivered, so a program whose `main`
+    returns after asking keeps running until the last answer came.
 
     Where it runs: on a thread of its own that this class starts at its first call and that only
     shows the dialogs. It reads nothing of the program but the arguments, copied as the call is
     made (a filter list changed afterwards changes nothing), and calls `answered` and `failed` on
-    the main thread alone. Where the library keeps dialogs on the main thread (macOS), the dialog
-    runs on the main thread instead, from its event loop: the program's loop then stops while the
-    dialog is up, as with `Dialogs`, and the answer comes the same way.
+    the main thread alone. Where the library keeps dialogs on the main thread (macOS; `mac/` built
+    on GNUstep, found out at the first dialog), the dialog runs on the main thread instead, from
+    its event loop: the program's loop then stops while the dialog is up, as with `Dialogs`, and
+    the answer comes the same way.
 
     The calls may be made from any thread; the answers always come on the main thread, the one
     that started the program.

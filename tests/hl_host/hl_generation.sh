@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The hl target: the API test program, the asynchronous dialogs' one and the demo compile to HashLink bytecode through
-# -lib vantorel without a word from the compiler (hl itself is no package here: they run on a
-# real hl outside the suite); with -D vantorel-test-backend the natives name the package's test
-# backend by its path, without it the library hl finds by name.
+# The hl target: the API test program, the asynchronous dialogs' one and the demo compile to
+# HashLink bytecode through -lib vantorel without a word from the compiler (hl itself is no
+# package here: they run on a real hl outside the suite); with -D vantorel-test-backend the
+# natives name the package's test backend by its path, without it the library hl finds by name.
 # Usage: hl_generation.sh <checkout> <work folder>
 set -euo pipefail
 src=$1 work=$2
