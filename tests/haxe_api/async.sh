@@ -3,7 +3,7 @@
 # on the main thread, in the order asked, also when asked from another thread; a failure reaches
 # the failure callback, or without one ends the program as an uncaught failure does; the dialogs
 # take their arguments as they were when asked; the program's main returns at once and the
-# program ends once the last answer came.
+# program ends once the last answer came, also a program that runs no loop of its own.
 # Usage: async.sh <checkout> <ndll folder holding <bin>/vantorel-debug.ndll> <work folder>
 set -euo pipefail
 src=$1 ndll=$2 work=$3
@@ -14,12 +14,14 @@ ln -s "$ndll" "$package/test-backend"
 source "$src/tests/common/expect.sh"
 cd "$work"
 
-if ! haxe -lib vantorel -D vantorel-test-backend -cp "$here" -main AsyncAnswered \
-    -neko async.n >compile.log 2>&1 || [ -s compile.log ]; then
-    echo "haxe did not compile the asynchronous program cleanly:"
-    cat compile.log
-    exit 1
-fi
+for main in AsyncAnswered AsyncBare; do
+    if ! haxe -lib vantorel -D vantorel-test-backend -cp "$here" -main "$main" \
+        -neko "$main.n" >compile.log 2>&1 || [ -s compile.log ]; then
+        echo "haxe did not compile $main cleanly:"
+        cat compile.log
+        exit 1
+    fi
+done
 
 cat >answers.txt <<'ANSWERS'
 dialogs_dialog_box 1
@@ -28,12 +30,12 @@ dialogs_open_file 2 "/a" "/b"
 dialogs_folder "/f"
 ANSWERS
 
-# run <case>: sets out, err, status and log (the calls that reached the library).
+# run <case> [<program>]: sets out, err, status and log (the calls that reached the library).
 run() {
     rm -f calls.log
     status=0
     out=$(env -u NEKOPATH VANTOREL_SCRIPTED_ANSWERS=answers.txt VANTOREL_SCRIPTED_LOG=calls.log \
-        timeout -s KILL 30 neko async.n "$1" 2>err.txt) || status=$?
+        timeout -s KILL 30 neko "${2:-AsyncAnswered}.n" "$1" 2>err.txt) || status=$?
     err=$(cat err.txt)
     log=$(grep -v '^misc_initialize$' calls.log || true)
 }
@@ -66,6 +68,12 @@ save failed api(83) : type not string on main
 open failed api(130) : type not string on main
 folder failed api(180) : type not string on main
 question true on main"
+
+# Nothing but the answer keeps this program's loop open.
+run "" AsyncBare
+expect "a program without a loop of its own waits for its answer" "$status $out $err" \
+    "0 main returned
+folder /f "
 
 run uncaught
 expect "uncaught: the program ends with the failure" \
