@@ -1,6 +1,8 @@
 /* The service groups' locks and the dialogs' turn, for each operating system. */
 #include "threading.h"
 
+#include <stddef.h>
+
 /* The lock that serves a group: its own, or the one lock of a backend that needs one. */
 #if defined(VANTOREL_ONE_SERVICES_LOCK)
 #define SERVED_BY(lock) ((void)(lock), 0)
