@@ -1,6 +1,9 @@
+import haxe.MainLoop;
+import haxe.Timer;
 import sys.FileSystem;
 import sys.io.File;
 import sys.io.Process;
+import vantorel.AsyncDialogs;
 import vantorel.Browser;
 import vantorel.Clipboard;
 import vantorel.Dialogs;
@@ -13,7 +16,10 @@ import vantorel.TempFolder;
 /**
     Walks through every service of the library and prints what each answers. The dialogs are
     answered by the person at the display, or, with `-answer <command>`, by a helper that waits
-    for each dialog, takes a screenshot of it and answers it as a person would.
+    for each dialog, takes a screenshot of it and answers it as a person would. Last comes the
+    open chooser again in its asynchronous form, with a counter that the program's own loop
+    (haxe.MainLoop) moves while the chooser is up: the demo runs in a terminal, and a line it
+    redraws is what it can draw.
 
     Options:
       -files <folder>    where the sample files for the file dialogs go (default: a folder in
@@ -66,7 +72,11 @@ class Demo {
             files = (temp == null ? Sys.getCwd() : temp) + "vantorel-demo";
         files = makeSampleFiles(files);
         showDialogs(files);
+        // The rest runs once the chooser answered, from the program's loop: main returns first.
+        asyncChooser(files, () -> finish(url));
+    }
 
+    static function finish(url:Null<String>) {
         if (url == null)
             row("browser", "not opened (run with -url <address> to open one)");
         else
@@ -147,6 +157,44 @@ class Demo {
     }
 
     /**
+        Asks for a file through AsyncDialogs and counts, in the loop of haxe.MainLoop, ten times a
+        second, until the answer comes; then runs `then`. On macOS, and with mac/ on GNUstep, the
+        chooser runs on the main thread, and the counter stands still while it is up.
+    **/
+    static function asyncChooser(files:String, then:() -> Void) {
+        var title = "Open a document, the loop going on";
+        var expected = ['$files/todo.txt'];
+        var helper = startHelper("async open file", ["open", title, files, "todo"]);
+        var count = 0;
+        var started = Timer.stamp();
+        var counter:MainEvent = null;
+        counter = MainLoop.add(() -> {
+            counter.delay(0.1);
+            Sys.print('\r  counter       $count');
+            Sys.stdout().flush();
+            count++;
+        });
+        AsyncDialogs.openFile(title, "The counter above goes on while this is up", [
+            {description: "Text files", pattern: "*.txt"}
+        ], paths -> {
+            counter.stop();
+            Sys.println("");
+            row("async open", describe(paths));
+            var seconds = Math.round((Timer.stamp() - started) * 10) / 10;
+            row("", 'the loop counted to $count in $seconds s meanwhile');
+            if (helper != null)
+                checkHelper("async open file", helper, paths, expected);
+            then();
+        }, failure -> {
+            counter.stop();
+            Sys.println("");
+            row("async open", 'failed: $failure');
+            problems++;
+            then();
+        });
+    }
+
+    /**
         Shows one dialog through `show` and gives its answer. With a helper, the helper is started
         first, told how to answer (`how`), and `expected` is what that answer should give.
     **/
@@ -156,11 +204,25 @@ class Demo {
             row(name, describe(result));
             return result;
         }
-        step++;
-        var shot = '$shots/$step-${StringTools.replace(name, " ", "-")}.png';
-        var helper = new Process(answer, ["--shot", shot].concat(how));
+        var helper = startHelper(name, how);
         var result = show();
         row(name, describe(result));
+        checkHelper(name, helper, result, expected);
+        return result;
+    }
+
+    // The helper for the next dialog, told how to answer it; null without one.
+    static function startHelper(name:String, how:Array<String>):Null<Process> {
+        if (answer == null)
+            return null;
+        step++;
+        var shot = '$shots/$step-${StringTools.replace(name, " ", "-")}.png';
+        return new Process(answer, ["--shot", shot].concat(how));
+    }
+
+    // Waits for the helper to end and counts a problem when it failed or the dialog did not give
+    // what its answer should.
+    static function checkHelper(name:String, helper:Process, result:Dynamic, expected:Dynamic) {
         var output = helper.stderr.readAll().toString() + helper.stdout.readAll().toString();
         var code = helper.exitCode();
         helper.close();
@@ -171,7 +233,6 @@ class Demo {
             Sys.println('the $name gave ${Std.string(result)}, not ${Std.string(expected)}');
             problems++;
         }
-        return result;
     }
 
     // What a dialog's answer reads as: null is a cancel, a Bool the question's button.

@@ -4,7 +4,8 @@ import vantorel.Native.Primitive;
 
 /**
     Native modal dialogs. Each call blocks until the user closes its dialog; the program's other
-    threads go on meanwhile. `flag` of `message` and `question` asks for a warning: true shows the
+    threads go on meanwhile. A program whose loop must go on while a dialog is up (one that draws
+    its own window) asks through `AsyncDialogs`, whose calls return at once. `flag` of `message` and `question` asks for a warning: true shows the
     warning icon on Windows and makes a warning dialog with GTK; false shows information
     (`message`) or a question (`question`). macOS does not read it.
 
@@ -49,7 +50,12 @@ class Dialogs {
     **/
     public static function saveFile(title:String, text:String, initialFolder:String,
             ?filters:Array<FileFilter>):Null<String> {
-        return saveFilePrimitive.get()(title, text, initialFolder, filterObject(filters));
+        return saveFileWith(title, text, initialFolder, filterObject(filters));
+    }
+
+    static function saveFileWith(title:String, text:String, initialFolder:String,
+            filter:Dynamic):Null<String> {
+        return saveFilePrimitive.get()(title, text, initialFolder, filter);
     }
 
     /**
@@ -59,7 +65,11 @@ class Dialogs {
     **/
     public static function openFile(title:String, text:String,
             ?filters:Array<FileFilter>):Null<Array<String>> {
-        var paths:Dynamic = openFilePrimitive.get()(title, text, filterObject(filters));
+        return openFileWith(title, text, filterObject(filters));
+    }
+
+    static function openFileWith(title:String, text:String, filter:Dynamic):Null<Array<String>> {
+        var paths:Dynamic = openFilePrimitive.get()(title, text, filter);
         #if cpp
         // hxcpp's CFFI makes an Array<Dynamic>; copy it into the Array<String> promised here.
         if (paths != null) {

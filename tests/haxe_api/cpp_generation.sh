@@ -34,6 +34,8 @@ generate() {
 generate ApiTest -lib vantorel -cp "$here"
 generate Demo -cp package/haxe -cp "$src/demo"
 generate FirstCalls -lib vantorel -cp "$here" -D vantorel-test-backend
+generate AsyncAnswered -lib vantorel -cp "$here" -D vantorel-test-backend
+generate AsyncBare -lib vantorel -cp "$here" -D vantorel-test-backend
 
 # The body of one generated function, from its definition to the line after it.
 body() {

@@ -16,5 +16,5 @@ status=0
 bash "$src/demo/run.sh" --headless --platform "$platform" "$work" || status=$?
 shots=$(find "$work/shots" -name '*.png' -size +1k 2>/dev/null | wc -l)
 expect "the demo's exit status" "$status" 0
-expect "screenshots of the dialogs" "$shots" 5
+expect "screenshots of the dialogs" "$shots" 6
 summary

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The hl target: the API test program and the demo compile to HashLink bytecode through
-# -lib vantorel without a word from the compiler (hl itself is no package here: they run on a
-# real hl outside the suite); with -D vantorel-test-backend the natives name the package's test
-# backend by its path, without it the library hl finds by name.
+# The hl target: the API test program, the asynchronous dialogs' one and the demo compile to
+# HashLink bytecode through -lib vantorel without a word from the compiler (hl itself is no
+# package here: they run on a real hl outside the suite); with -D vantorel-test-backend the
+# natives name the package's test backend by its path, without it the library hl finds by name.
 # Usage: hl_generation.sh <checkout> <work folder>
 set -euo pipefail
 src=$1 work=$2
@@ -12,7 +12,7 @@ source "$here/package_env.sh"
 mkdir -p "$ndll"
 cd "$work"
 status=0
-for main in ApiTest Demo; do
+for main in ApiTest Demo AsyncAnswered; do
     cp="$here"
     [ "$main" = Demo ] && cp="$src/demo"
     if ! haxe -lib vantorel -cp "$cp" -main "$main" -hl "$main.hl" >"$main.log" 2>&1 ||
