@@ -513,12 +513,18 @@ static void check_owners(void) {
         enum host_state host;
         enum com_state com;
     } cases[] = {
-        {kind_message, 0, host_active, com_none},  {kind_message, 1, host_active, com_none},
-        {kind_question, 1, host_active, com_none}, {kind_open, 1, host_active, com_none},
-        {kind_save, 1, host_active, com_mta},      {kind_folder, 1, host_active, com_sta},
-        {kind_folder, 0, host_active, com_none},   {kind_message, 1, host_none, com_none},
-        {kind_open, 1, host_none, com_none},       {kind_message, 1, host_hidden, com_none},
-        {kind_message, 1, host_behind, com_none},  {kind_save, 1, host_behind, com_none},
+        {kind_message, 0, host_active, com_none},
+        {kind_message, 1, host_active, com_none},
+        {kind_question, 1, host_active, com_none},
+        {kind_open, 1, host_active, com_none},
+        {kind_save, 1, host_active, com_mta},
+        {kind_folder, 1, host_active, com_sta},
+        {kind_folder, 0, host_active, com_none},
+        {kind_message, 1, host_none, com_none},
+        {kind_open, 1, host_none, com_none},
+        {kind_message, 1, host_hidden, com_none},
+        {kind_message, 1, host_behind, com_none},
+        {kind_save, 1, host_behind, com_none},
         {kind_question, 1, host_not_pumping, com_none},
     };
     static const char *const kinds[] = {"message", "question", "open", "save", "folder"};
