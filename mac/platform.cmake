@@ -138,3 +138,6 @@ set(VANTOREL_PLATFORM_WAITS display_get_screen_size)
 # which GNUstep guards for one such caller at a time beside the main thread; the suites prove the
 # groups one at a time.
 set(VANTOREL_PLATFORM_ONE_LOCK ON)
+# AppKit runs windows on the main thread only: a panel run from another thread waits for the main
+# run loop or is refused. The dialogs are kept to it.
+set(VANTOREL_PLATFORM_MAIN_THREAD_DIALOGS ON)

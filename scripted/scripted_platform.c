@@ -40,7 +40,8 @@
 
    Each call also checks how it was called: a function of the clipboard, registry or browser
    group that runs while another of its group does (the primitive layer's lock of the group
-   failed), or a dialog off the main thread, is a problem. The stand-in hxcpp host exports
+   failed), or a dialog while another is up (the dialogs' turn failed), is a problem. A dialog may
+   come from any thread, as on the Linux product. The stand-in hxcpp host exports
    standin_platform_call, which is told of every call (it also knows whether the call came inside
    its blocking region) and counts problems as misuse; in a host without it (the Neko VM) a problem
    ends the process. */
@@ -51,7 +52,6 @@
 #include "fileutils.h"
 #include "misc.h"
 #include "registry.h"
-#include "main_thread.h"
 #include "primitives.h"
 
 #include <errno.h>
@@ -174,19 +174,21 @@ static void report(const char *function, const char *problem) {
     hook(function, problem);
 }
 
-/* How many functions of each group with a lock are running now: never more than one. */
-static int running_clipboard, running_registry, running_browser;
+/* How many functions of each group with a lock are running now, and how many dialogs are up:
+   never more than one. */
+static int running_clipboard, running_registry, running_browser, running_dialogs;
 
 /* Each platform function, by its primitive's row of the table of primitives, and what the row
-   says of it: the count of its lock group, or null for a group without a lock, and whether it
-   is a dialog (which the table gives a line for its thread test). */
+   says of it: the count of its lock group (the dialogs' for a dialog), or null for a group
+   without a lock, and whether it is a dialog (which the table gives a line for its thread
+   test). */
 enum call {
 #define CALL(name, arity, lock, region, thread_line, result) call_##name,
     VANTOREL_PRIMITIVES(CALL)
 #undef CALL
 };
 #define RUNNING_none NULL
-#define RUNNING_main_thread NULL
+#define RUNNING_dialog &running_dialogs
 #define RUNNING_clipboard &running_clipboard
 #define RUNNING_registry &running_registry
 #define RUNNING_browser &running_browser
@@ -216,9 +218,8 @@ static struct log_line log_begin(enum call which) {
     struct log_line line = {getenv("VANTOREL_SCRIPTED_LOG"), {0}, kind.running};
     const char *problem = NULL;
     if (line.running && __atomic_fetch_add(line.running, 1, __ATOMIC_SEQ_CST) != 0)
-        problem = "ran while another platform call of its group did";
-    else if (kind.dialog && !vantorel_on_main_thread())
-        problem = "a dialog off the main thread";
+        problem = kind.dialog ? "a dialog up while another was"
+                              : "ran while another platform call of its group did";
     report(name, problem);
     if (line.path && !*line.path)
         line.path = NULL;

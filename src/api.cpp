@@ -10,8 +10,9 @@
 // shown text (a title, a message, a filter's description) is cut at the NUL and repaired; any
 // other text must be exactly what the caller gave, or the primitive does nothing with it.
 //
-// Platform calls that may wait run in the host's blocking region, the dialogs on the main thread
-// only and the calls of a service group under its group's lock (platform_call).
+// Platform calls that may wait run in the host's blocking region, the dialogs one at a time (on
+// the main thread only where the backend keeps them to it) and the calls of a service group under
+// its group's lock (platform_call).
 //
 // Failures go through hx_fail, which never returns: the host unwinds (hxcpp) or jumps (Neko)
 // straight back into Haxe. Nothing is allocated before the last argument test, and the text store
@@ -73,7 +74,7 @@ VANTOREL_ARGUMENTS(ARGUMENT_TEST, FILTER_LINES)
 // How each primitive's platform call runs, <primitive>_rule, from its row: under no lock, or its
 // group's; in the host's blocking region when it may wait on this backend (the table gives the
 // region this backend has, primitives.h). The row's index names the call to the seam.
-enum class Lock { main_thread, none, clipboard, registry, browser };
+enum class Lock { dialog, none, clipboard, registry, browser };
 enum class Region { blocking, at_once };
 struct CallRule {
     Lock lock;
@@ -119,12 +120,12 @@ VANTOREL_FAILURES(FAILURE)
             FAIL(fault, not_loaded_failure.line);                                                  \
     } while (0)
 
-// A dialog's window may be run on the process's main thread only: elsewhere some platforms hang
-// waiting for the main run loop and others forbid it. Made after the argument tests, before any
-// text is read.
-#define CHECK_MAIN_THREAD(p)                                                                       \
+// A backend whose platform runs windows on the process's main thread only keeps the dialogs to
+// it (VANTOREL_MAIN_THREAD_DIALOGS, include/seam.h): elsewhere its dialog would wait for the main
+// run loop, or be refused. Made after the argument tests, before any text is read.
+#define CHECK_THREAD(p)                                                                            \
     do {                                                                                           \
-        if (!vantorel_on_main_thread())                                                            \
+        if (VANTOREL_MAIN_THREAD_DIALOGS && !vantorel_on_main_thread())                            \
             FAIL("dialogs run on the main thread", p##_rule.thread_line);                          \
     } while (0)
 
@@ -216,8 +217,9 @@ class Texts {
 // The stretch in which one platform function runs. One that may wait (a modal dialog, another
 // process, the disk) runs inside the host's blocking region, so that its wait stops none of the
 // host's other threads; one that returns at once spares the region's cost. A call of a service
-// group runs under its group's lock, taken inside the region so that a thread waiting for the
-// lock stops no one either. Nothing in it touches a host value, and platform functions neither
+// group runs under its group's lock, and a dialog in the dialogs' turn, taken inside the region
+// so that a thread waiting for either stops no one either (a host's collector waits for none of
+// them). Nothing in it touches a host value, and platform functions neither
 // throw nor call the host.
 //
 // Written without a destructor, like everything in this file: frames without cleanups need no
@@ -229,14 +231,20 @@ constexpr vantorel_service_lock service_lock(Lock lock) {
 }
 
 template <const CallRule &rule> void enter() {
+    static_assert(rule.lock != Lock::dialog || rule.region == Region::blocking,
+                  "a dialog waits its turn inside the blocking region");
     if constexpr (rule.region == Region::blocking)
         gc_enter_blocking();
-    if constexpr (rule.lock != Lock::main_thread && rule.lock != Lock::none)
+    if constexpr (rule.lock == Lock::dialog)
+        vantorel_dialog_turn_take();
+    else if constexpr (rule.lock != Lock::none)
         vantorel_lock(service_lock(rule.lock));
 }
 
 template <const CallRule &rule> void leave() {
-    if constexpr (rule.lock != Lock::main_thread && rule.lock != Lock::none)
+    if constexpr (rule.lock == Lock::dialog)
+        vantorel_dialog_turn_give();
+    else if constexpr (rule.lock != Lock::none)
         vantorel_unlock(service_lock(rule.lock));
     if constexpr (rule.region == Region::blocking)
         gc_exit_blocking();
@@ -284,7 +292,7 @@ static value dialogs_message_box(value title, value message, value flag) {
     CHECK(dialogs_message_box, title);
     CHECK(dialogs_message_box, message);
     CHECK(dialogs_message_box, flag);
-    CHECK_MAIN_THREAD(dialogs_message_box);
+    CHECK_THREAD(dialogs_message_box);
     Texts texts;
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
@@ -300,7 +308,7 @@ static value dialogs_dialog_box(value title, value message, value flag) {
     CHECK(dialogs_dialog_box, title);
     CHECK(dialogs_dialog_box, message);
     CHECK(dialogs_dialog_box, flag);
-    CHECK_MAIN_THREAD(dialogs_dialog_box);
+    CHECK_THREAD(dialogs_dialog_box);
     Texts texts;
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);
@@ -321,7 +329,7 @@ static value dialogs_save_file(value title, value message, value initial_folder,
     CHECK(dialogs_save_file, message);
     CHECK(dialogs_save_file, initial_folder);
     FilterArrays arrays = check_filters(filters, dialogs_save_file_filters_lines);
-    CHECK_MAIN_THREAD(dialogs_save_file);
+    CHECK_THREAD(dialogs_save_file);
     Texts texts;
     read_filters(&record, arrays, texts);
     const char *title_text = texts.shown(title);
@@ -343,7 +351,7 @@ static value dialogs_open_file(value title, value message, value filters) {
     CHECK(dialogs_open_file, title);
     CHECK(dialogs_open_file, message);
     FilterArrays arrays = check_filters(filters, dialogs_open_file_filters_lines);
-    CHECK_MAIN_THREAD(dialogs_open_file);
+    CHECK_THREAD(dialogs_open_file);
     Texts texts;
     read_filters(&record, arrays, texts);
     const char *title_text = texts.shown(title);
@@ -370,7 +378,7 @@ static value dialogs_open_file(value title, value message, value filters) {
 static value dialogs_folder(value title, value message) {
     CHECK(dialogs_folder, title);
     CHECK(dialogs_folder, message);
-    CHECK_MAIN_THREAD(dialogs_folder);
+    CHECK_THREAD(dialogs_folder);
     Texts texts;
     const char *title_text = texts.shown(title);
     const char *message_text = texts.shown(message);

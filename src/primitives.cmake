@@ -7,12 +7,15 @@
 # vantorel_primitive(<name> <arity> <lock> <region> <thread line> <result>)
 #   name         what a host loads (the getter is name__arity)
 #   arity        its number of arguments
-#   lock         what it runs under: main_thread (a dialog: the main thread only, no lock), or the
-#                lock of its service group (clipboard, registry, browser), or none
+#   lock         what it runs under: dialog (the dialog lock: one dialog up at a time, the others
+#                waiting their turn; on the main thread only where the backend says so,
+#                include/seam.h), or the lock of its service group (clipboard, registry,
+#                browser), or none
 #   region       blocking: its platform call may wait (a person, another process, the disk), so
 #                it runs in the host's blocking region; at_once: it returns at once, unless the
 #                backend names it in VANTOREL_PLATFORM_WAITS (include/seam.h)
-#   thread line  a dialog's line for "dialogs run on the main thread"; 0 for the others
+#   thread line  a dialog's line for "dialogs run on the main thread" (raised off the main thread
+#                where the backend keeps dialogs to it); 0 for the others
 #   result       what it answers when its checks pass: none (host null), bool, int, string (a
 #                string or host null) or value (an object, an array or host null); HashLink's
 #                typed natives hand the first three back unboxed
@@ -35,28 +38,28 @@
 
 vantorel_primitive(vantorel_init 0 none at_once 0 none)
 
-vantorel_primitive(dialogs_message_box 3 main_thread blocking 56 none)
+vantorel_primitive(dialogs_message_box 3 dialog blocking 56 none)
 vantorel_argument(dialogs_message_box 0 title shown 57)
 vantorel_argument(dialogs_message_box 1 message shown 58)
 vantorel_argument(dialogs_message_box 2 flag bool 59)
 
-vantorel_primitive(dialogs_dialog_box 3 main_thread blocking 67 bool)
+vantorel_primitive(dialogs_dialog_box 3 dialog blocking 67 bool)
 vantorel_argument(dialogs_dialog_box 0 title shown 68)
 vantorel_argument(dialogs_dialog_box 1 message shown 69)
 vantorel_argument(dialogs_dialog_box 2 flag bool 70)
 
-vantorel_primitive(dialogs_save_file 4 main_thread blocking 80 string)
+vantorel_primitive(dialogs_save_file 4 dialog blocking 80 string)
 vantorel_argument(dialogs_save_file 0 title shown 81)
 vantorel_argument(dialogs_save_file 1 message shown 82)
 vantorel_argument(dialogs_save_file 2 initial_folder folder 83)
 vantorel_filters(dialogs_save_file 3 filters 90 91 92)
 
-vantorel_primitive(dialogs_open_file 3 main_thread blocking 129 value)
+vantorel_primitive(dialogs_open_file 3 dialog blocking 129 value)
 vantorel_argument(dialogs_open_file 0 title shown 130)
 vantorel_argument(dialogs_open_file 1 message shown 131)
 vantorel_filters(dialogs_open_file 2 filters 138 139 140)
 
-vantorel_primitive(dialogs_folder 2 main_thread blocking 178 string)
+vantorel_primitive(dialogs_folder 2 dialog blocking 178 string)
 vantorel_argument(dialogs_folder 0 title shown 179)
 vantorel_argument(dialogs_folder 1 message shown 180)
 

@@ -7,8 +7,8 @@
 #   ${VANTOREL_EXPORTS_DIR}/exports.def     a Windows module-definition file
 #   ${VANTOREL_EXPORTS_DIR}/exports.mac     and the Mac linker's list
 # Included once by the top CMakeLists.txt, after the backend's platform.cmake, whose
-# VANTOREL_PLATFORM_WAITS it reads (empty where it is not set). A change of the table
-# configures again.
+# VANTOREL_PLATFORM_WAITS and VANTOREL_PLATFORM_MAIN_THREAD_DIALOGS it reads (empty and off where
+# they are not set). A change of the table configures again.
 set(vantorel_table ${CMAKE_CURRENT_LIST_DIR}/primitives.cmake)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${vantorel_table}
   ${CMAKE_CURRENT_LIST_FILE})
@@ -61,12 +61,12 @@ function(vantorel_primitive name arity lock region thread_line result)
   if(arity GREATER 4)
     vantorel_table_error("${name} takes ${arity} arguments: HashLink's typed natives take 4 at most")
   endif()
-  vantorel_check_one_of("the lock of ${name}" ${lock} main_thread none clipboard registry browser)
+  vantorel_check_one_of("the lock of ${name}" ${lock} dialog none clipboard registry browser)
   vantorel_check_one_of("the region of ${name}" ${region} blocking at_once)
   vantorel_check_number("the thread line of ${name}" ${thread_line})
-  if(lock STREQUAL "main_thread" AND thread_line EQUAL 0)
+  if(lock STREQUAL "dialog" AND thread_line EQUAL 0)
     vantorel_table_error("the dialog ${name} has no line for its thread test")
-  elseif(NOT lock STREQUAL "main_thread" AND NOT thread_line EQUAL 0)
+  elseif(NOT lock STREQUAL "dialog" AND NOT thread_line EQUAL 0)
     vantorel_table_error("${name} is no dialog, yet has a line for a thread test")
   endif()
   vantorel_check_one_of("the result of ${name}" ${result} none bool int string value)
@@ -202,9 +202,22 @@ if(VANTOREL_PLATFORM_WAITS)
 else()
   set(vantorel_waits "none")
 endif()
+# Whether this backend keeps the dialogs to the process's main thread (include/seam.h).
+if(VANTOREL_PLATFORM_MAIN_THREAD_DIALOGS)
+  set(vantorel_main_thread_dialogs 1)
+  set(vantorel_main_thread_dialogs_hx true)
+else()
+  set(vantorel_main_thread_dialogs 0)
+  set(vantorel_main_thread_dialogs_hx false)
+endif()
+
 set(h "/* Made from src/primitives.cmake by src/table.cmake, which says what each column means.
    The regions are this build's backend's: the table's, and blocking for what the backend names
    in VANTOREL_PLATFORM_WAITS (${vantorel_waits}).
+
+   VANTOREL_MAIN_THREAD_DIALOGS: 1 when this build's backend keeps the dialogs to the process's
+     main thread (VANTOREL_PLATFORM_MAIN_THREAD_DIALOGS), where a dialog called on any other
+     thread raises \"dialogs run on the main thread\"; 0 when a dialog runs on any thread
 
    VANTOREL_PRIMITIVES(P): P(name, arity, lock, region, thread_line, result)
    VANTOREL_ARGUMENTS(A, F): A(primitive, position, name, kind, line) for an argument and
@@ -219,6 +232,8 @@ set(h "/* Made from src/primitives.cmake by src/table.cmake, which says what eac
      its parameters and the primitive's arguments made of them. */
 #ifndef VANTOREL_PRIMITIVES_H
 #define VANTOREL_PRIMITIVES_H
+
+#define VANTOREL_MAIN_THREAD_DIALOGS ${vantorel_main_thread_dialogs}
 ")
 
 set(rows)
@@ -289,13 +304,15 @@ vantorel_write(${VANTOREL_TABLE_DIR}/primitives.h "${h}")
 
 # --- Primitives.hx, the table as the Haxe class Primitives, for the Neko tests:
 #   Primitives.all        [{name, arity, dialog}] in the table's order
+#   Primitives.mainThreadDialogs  whether this backend keeps the dialogs to the main thread
 #   Primitives.arguments  [{prim, pos, name, kind, line}], a filter object's three fields as
 #                         three rows of kind "count", "descriptions" or "extensions"
 set(hx "// Made from src/primitives.cmake by src/table.cmake.\nclass Primitives {\n")
+string(APPEND hx "\tpublic static var mainThreadDialogs:Bool = ${vantorel_main_thread_dialogs_hx};\n\n")
 string(APPEND hx "\tpublic static var all:Array<{name:String, arity:Int, dialog:Bool}> = [\n")
 foreach(name ${VANTOREL_PRIMITIVE_NAMES})
   set(dialog false)
-  if(vantorel_${name}_lock STREQUAL "main_thread")
+  if(vantorel_${name}_lock STREQUAL "dialog")
     set(dialog true)
   endif()
   string(APPEND hx

@@ -1,4 +1,4 @@
-/* The service groups' locks, for each operating system. */
+/* The service groups' locks and the dialogs' turn, for each operating system. */
 #include "threading.h"
 
 /* The lock that serves a group: its own, or the one lock of a backend that needs one. */
@@ -20,6 +20,35 @@ void vantorel_lock(enum vantorel_service_lock lock) {
 
 void vantorel_unlock(enum vantorel_service_lock lock) {
     ReleaseSRWLockExclusive(&services[SERVED_BY(lock)]);
+}
+
+/* The dialogs' turn: tickets handed out in the order threads ask, the one served now, the thread
+   that has the turn and how many of its dialogs are up, nested in one another. */
+static SRWLOCK turn_lock = SRWLOCK_INIT;
+static CONDITION_VARIABLE turn_given = CONDITION_VARIABLE_INIT;
+static unsigned long next_ticket, serving;
+static DWORD turn_holder;
+static int dialogs_up;
+
+void vantorel_dialog_turn_take(void) {
+    AcquireSRWLockExclusive(&turn_lock);
+    if (dialogs_up == 0 || turn_holder != GetCurrentThreadId()) {
+        unsigned long ticket = next_ticket++;
+        while (ticket != serving || dialogs_up != 0)
+            SleepConditionVariableSRW(&turn_given, &turn_lock, INFINITE, 0);
+        turn_holder = GetCurrentThreadId();
+    }
+    dialogs_up++;
+    ReleaseSRWLockExclusive(&turn_lock);
+}
+
+void vantorel_dialog_turn_give(void) {
+    AcquireSRWLockExclusive(&turn_lock);
+    if (--dialogs_up == 0) {
+        serving++;
+        WakeAllConditionVariable(&turn_given);
+    }
+    ReleaseSRWLockExclusive(&turn_lock);
 }
 
 #else
@@ -67,8 +96,66 @@ static void give_all(void) {
     taken_for_fork = 0;
 }
 
+/* The dialogs' turn: tickets handed out in the order threads ask, the one served now, the thread
+   that has the turn and how many of its dialogs are up, nested in one another. turn_lock is held
+   only to read or change them, never while a dialog is up. */
+static pthread_mutex_t turn_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t turn_given = PTHREAD_COND_INITIALIZER;
+static unsigned long next_ticket, serving;
+static pthread_t turn_holder;
+static int dialogs_up;
+
+void vantorel_dialog_turn_take(void) {
+    pthread_mutex_lock(&turn_lock);
+    if (dialogs_up == 0 || !pthread_equal(turn_holder, pthread_self())) {
+        unsigned long ticket = next_ticket++;
+        while (ticket != serving || dialogs_up != 0)
+            pthread_cond_wait(&turn_given, &turn_lock);
+        turn_holder = pthread_self();
+    }
+    dialogs_up++;
+    pthread_mutex_unlock(&turn_lock);
+}
+
+void vantorel_dialog_turn_give(void) {
+    pthread_mutex_lock(&turn_lock);
+    if (--dialogs_up == 0) {
+        serving++;
+        pthread_cond_broadcast(&turn_given);
+    }
+    pthread_mutex_unlock(&turn_lock);
+}
+
+/* Unlike a group's lock, the turn is not waited for across a fork: a dialog is up as long as the
+   user takes. Its state is copied at a moment no thread changes it, and the child, which has
+   none of the threads that had the turn or waited for it, starts with no dialog up, unless the
+   forking thread's own. */
+static void before_fork(void) {
+    take_all();
+    pthread_mutex_lock(&turn_lock);
+}
+
+static void after_fork_in_parent(void) {
+    pthread_mutex_unlock(&turn_lock);
+    give_all();
+}
+
+static void after_fork_in_child(void) {
+    /* The tickets of the threads that waited are dropped; the turn's holder, when it is the
+       forking thread, keeps the one it is served with. */
+    if (dialogs_up != 0 && pthread_equal(turn_holder, pthread_self())) {
+        next_ticket = serving + 1;
+    } else {
+        dialogs_up = 0;
+        next_ticket = serving;
+    }
+    pthread_cond_init(&turn_given, NULL);
+    pthread_mutex_unlock(&turn_lock);
+    give_all();
+}
+
 __attribute__((constructor)) static void watch_forks(void) {
-    pthread_atfork(take_all, give_all, give_all);
+    pthread_atfork(before_fork, after_fork_in_parent, after_fork_in_child);
 }
 
 #endif

@@ -1,6 +1,7 @@
 /* What the primitive layer needs to know of the host's threads: which one is the process's main
-   thread (main_thread.h, which backends may use too), and the locks under which the platform calls
-   of a service group run one at a time. */
+   thread (main_thread.h, which backends may use too), the locks under which the platform calls
+   of a service group run one at a time, and the dialogs' turn, which lets one dialog up at a
+   time. */
 #ifndef VANTOREL_THREADING_H
 #define VANTOREL_THREADING_H
 
@@ -21,6 +22,15 @@ enum vantorel_service_lock {
 /* Takes and gives back a group's lock. */
 VANTOREL_HIDDEN void vantorel_lock(enum vantorel_service_lock lock);
 VANTOREL_HIDDEN void vantorel_unlock(enum vantorel_service_lock lock);
+
+/* Waits for the dialogs' turn: until no dialog of another thread is up, the threads that asked
+   meanwhile served in the order they asked. A wait on the user, unbounded like the dialog itself,
+   so it is made inside the host's blocking region. A thread whose dialog is up (one asked for
+   again from a callback its modal loop runs) has the turn already and does not wait for itself.
+   A process forked meanwhile finds no dialog up. */
+VANTOREL_HIDDEN void vantorel_dialog_turn_take(void);
+/* Gives the turn back, to the next thread waiting for it. */
+VANTOREL_HIDDEN void vantorel_dialog_turn_give(void);
 
 VANTOREL_SEAM_END
 

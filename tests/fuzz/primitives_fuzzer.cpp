@@ -1,13 +1,14 @@
 // Drives every primitive through the stand-in hxcpp host, in its collecting mode, with host values
 // decoded from the fuzzer's bytes, against the scripted platform, and checks each call against
 // what its arguments imply: either the first failing argument test, with its message and line,
-// and nothing reaching the platform; or, for a dialog off the main thread, the failure that says
-// so and nothing reaching the platform; or what each text argument's rule makes of its bytes (a
-// shown text cut at a NUL and repaired, an initial folder that is not exactly the caller's
-// dropped, a filter whose pattern is not left out, any other such text doing nothing, which gives
-// the primitive's own answer or "setting not stored", and so does a URL of a scheme the library
-// does not hand on); or exactly one platform call with those arguments, and the result that the
-// scripted answers imply ("setting not stored" for a store the platform did not make). Any
+// and nothing reaching the platform; or, for a dialog off the main thread on a backend that keeps
+// the dialogs to it, the failure that says so and nothing reaching the platform (elsewhere a
+// dialog on a worker is checked as on the main thread); or what each text argument's rule makes of
+// its bytes (a shown text cut at a NUL and repaired, an initial folder that is not exactly the
+// caller's dropped, a filter whose pattern is not left out, any other such text doing nothing,
+// which gives the primitive's own answer or "setting not stored", and so does a URL of a scheme the
+// library does not hand on); or exactly one platform call with those arguments, and the result that
+// the scripted answers imply ("setting not stored" for a store the platform did not make). Any
 // difference aborts with both sides printed.
 //
 // Input layout (every byte string decodes; reads past the end give 0):
@@ -547,8 +548,9 @@ Expected expect(const Primitive &p, const std::vector<value> &args, bool on_work
         }
         }
     }
-    // After every test: a dialog off the main thread fails before any text is read.
-    if (p.thread_line && on_worker) {
+    // After every test: a dialog off the main thread, where the backend keeps the dialogs to it,
+    // fails before any text is read.
+    if (VANTOREL_MAIN_THREAD_DIALOGS && p.thread_line && on_worker) {
         Expected off = failing("dialogs run on the main thread", p.thread_line);
         off.descriptions = e.descriptions;
         off.extensions = e.extensions;

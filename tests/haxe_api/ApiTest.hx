@@ -45,7 +45,7 @@ class ApiTest {
         group("URLs", urlsReachThePlatformWhole);
         group("stores", aSettingNotStoredRaises);
         group("deletions", aDeletionNotMadeRaises);
-        group("threads", dialogsOffTheMainThreadRaise);
+        group("threads", dialogsOnAThreadAnswer);
         group("answers", answersWrittenOnWindows);
         group("search folders", searchFoldersOfAnExecutable);
         group("vantorel.testing", typedAnswersAndLog);
@@ -321,32 +321,28 @@ class ApiTest {
         check("the next deletion works", lastLogLine(), 'registry_delete_key 0 "Software\\\\Demo"');
     }
 
-    // Each dialog called from a thread of the program's raises, showing nothing; the same call on
-    // the main thread then works.
-    static function dialogsOffTheMainThreadRaise() {
-        var cases:Array<{name:String, call:Void->Void, line:Int}> = [
-            {name: "message", call: () -> Dialogs.message("t", "m"), line: 56},
-            {name: "question", call: () -> Dialogs.question("t", "m"), line: 67},
-            {name: "saveFile", call: () -> Dialogs.saveFile("t", "m", "/"), line: 80},
-            {name: "openFile", call: () -> Dialogs.openFile("t", "m"), line: 129},
-            {name: "folder", call: () -> Dialogs.folder("t", "m"), line: 178},
+    // Each dialog called from a thread of the program's answers there, as on the main thread.
+    static function dialogsOnAThreadAnswer() {
+        var cases:Array<{name:String, call:Void->Dynamic, answer:String}> = [
+            {name: "message", call: () -> {Dialogs.message("t", "m"); "shown";}, answer: "shown"},
+            {name: "question", call: () -> Dialogs.question("t", "m"), answer: "true"},
+            {name: "saveFile", call: () -> Dialogs.saveFile("t", "m", "/"), answer: "/saved"},
+            {name: "openFile", call: () -> Dialogs.openFile("t", "m"), answer: "[/opened]"},
+            {name: "folder", call: () -> Dialogs.folder("t", "m"), answer: "/chosen"},
         ];
-        script("");
+        script('dialogs_dialog_box 1\ndialogs_save_file "/saved"\ndialogs_open_file 1 "/opened"\ndialogs_folder "/chosen"');
         for (c in cases) {
             var before = logLines().length;
             var report = new Deque<String>();
             Thread.create(() -> {
                 try {
-                    c.call();
-                    report.add("no failure");
+                    report.add(Std.string(c.call()));
                 } catch (e:Dynamic) {
                     report.add(Std.string(e));
                 }
             });
-            check(c.name + " on a thread raises", report.pop(true), failure("dialogs run on the main thread", c.line));
-            check(c.name + " on a thread shows nothing", logLines().length, before);
-            c.call();
-            check(c.name + " on the main thread reaches the platform", logLines().length, before + 1);
+            check(c.name + " on a thread answers", report.pop(true), c.answer);
+            check(c.name + " on a thread reaches the platform once", logLines().length, before + 1);
         }
     }
 

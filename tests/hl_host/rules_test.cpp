@@ -1,6 +1,6 @@
 // HashLink's rules as the stand-in keeps them, each seen broken once, and the library keeping
 // them: blocking sections around every platform call and nothing of the runtime touched inside,
-// dialogs refused off the main thread, and no value of one call relied on in the next.
+// dialogs answered on any thread, and no value of one call relied on in the next.
 #include "fixture.h"
 #include "primitives.h"
 
@@ -119,44 +119,63 @@ TEST(StandinRules, TheBlockingSectionIsKeptAsHlKeepsIt) {
     collect();
 }
 
-// Each dialog called from another thread throws, showing nothing; on the main thread it shows.
-TEST_F(ScriptedTest, DialogsOffTheMainThreadThrow) {
-    // The dialogs, each with its arguments and the line the table gives its thread test.
+// Each dialog called from another thread answers there: its first argument's test throws as
+// anywhere, and with arguments that pass it reaches the platform once and gives its answer.
+TEST_F(ScriptedTest, DialogsOnAnotherThreadAnswer) {
+    answer({"dialogs_dialog_box 1", "dialogs_save_file \"/saved\"", "dialogs_open_file 1 \"/a\"",
+            "dialogs_folder \"/chosen\""});
+    // The dialogs, each with its arguments, the line of its title's test and its answer.
     struct Case {
         const char *name;
         std::vector<Value *> arguments;
         int line;
+        std::string answer;
     };
-    std::map<std::string, std::vector<Value *>> arguments = {
-        {"dialogs_message_box", {text("t"), text("m"), boolean(false)}},
-        {"dialogs_dialog_box", {text("t"), text("m"), boolean(false)}},
-        {"dialogs_save_file", {text("t"), text("m"), text("/"), null()}},
-        {"dialogs_open_file", {text("t"), text("m"), null()}},
-        {"dialogs_folder", {text("t"), text("m")}},
+    std::map<std::string, std::pair<std::vector<Value *>, std::string>> dialogs = {
+        {"dialogs_message_box", {{text("t"), text("m"), boolean(false)}, "null"}},
+        {"dialogs_dialog_box", {{text("t"), text("m"), boolean(false)}, "true"}},
+        {"dialogs_save_file", {{text("t"), text("m"), text("/"), null()}, "/saved"}},
+        {"dialogs_open_file", {{text("t"), text("m"), null()}, "/a"}},
+        {"dialogs_folder", {{text("t"), text("m")}, "/chosen"}},
     };
     std::vector<Case> cases;
 #define PRIMITIVE(name, arity, lock, region, thread_line, result)                                  \
     if (thread_line)                                                                               \
-        cases.push_back({#name, arguments.at(#name), thread_line});
+        cases.push_back({#name, dialogs.at(#name).first, thread_line, dialogs.at(#name).second});
     VANTOREL_PRIMITIVES(PRIMITIVE)
 #undef PRIMITIVE
-    ASSERT_EQ(cases.size(), arguments.size());
-    for (auto &c : cases) {
-        SCOPED_TRACE(c.name);
+    ASSERT_EQ(cases.size(), dialogs.size());
+    // What the call gave on a thread of its own: its answer as text, or what it threw.
+    auto on_a_thread = [](const std::string &name, const std::vector<Value *> &arguments) {
         std::string report;
         std::thread([&] {
             try {
-                library().call(c.name, c.arguments);
-                report = "nothing";
+                Value *v = library().call(name, arguments);
+                if (!v)
+                    report = "null";
+                else if (name == "dialogs_dialog_box")
+                    report = v->v.b ? "true" : "false";
+                else if (name == "dialogs_open_file")
+                    report = utf8_of(array_element(v, 0));
+                else
+                    report = utf8_of(v);
             } catch (const Thrown &t) {
                 report = t.text;
             }
         }).join();
-        EXPECT_EQ(report, "api(" + std::to_string(c.line) + ") : dialogs run on the main thread");
+        return report;
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        clear_platform_calls();
+        std::vector<Value *> wrong = c.arguments;
+        wrong[0] = integer(1);
+        EXPECT_EQ(on_a_thread(c.name, wrong),
+                  "api(" + std::to_string(c.line + 1) + ") : type not string");
         EXPECT_EQ(platform_calls().size(), 0u);
+        EXPECT_EQ(on_a_thread(c.name, c.arguments), c.answer);
+        EXPECT_EQ(platform_calls().size(), 1u);
     }
-    call("dialogs_folder", {text("t"), text("m")});
-    EXPECT_EQ(platform_calls().size(), 1u);
 }
 
 // In the collecting mode every value a call made and its result does not reach is freed when it

@@ -1,9 +1,10 @@
 // The library from Neko threads, which are real threads of the process; the program's main thread
-// is the process's initial one. A dialog asked for on a worker fails with a failure the worker
-// can catch, after its argument tests and before anything reaches the platform, and the next
-// dialog on the main thread works. Any number of threads use the clipboard, the settings and the
-// utilities at once: each gets its own answers, and the scripted platform, which ends the
-// process when two of its calls overlap, sees them one at a time.
+// is the process's initial one. A dialog asked for on a worker answers there as on the main
+// thread, and its argument tests fail there as anywhere. Dialogs asked for on many workers at
+// once are shown one at a time, each worker getting its answer. Any number of threads use the
+// clipboard, the settings and the utilities at once: each gets its own answers. The scripted
+// platform, which ends the process when two of its calls of one group overlap or two dialogs are
+// up at once, sees them one at a time.
 import sys.thread.Deque;
 import sys.thread.Thread;
 
@@ -18,13 +19,15 @@ class Threads {
 		return result.pop(true);
 	}
 
-	static var dialogs:Array<{name:String, args:Array<Dynamic>, line:Int}> = [
-		{name: "dialogs_message_box", args: ["T", "M", true], line: 56},
-		{name: "dialogs_dialog_box", args: ["T", "M", false], line: 67},
-		{name: "dialogs_save_file", args: ["T", "M", "/f", {count: 1, descriptions: ["D"], extensions: ["*.d"]}], line: 80},
-		{name: "dialogs_open_file", args: ["T", "M", null], line: 129},
-		{name: "dialogs_folder", args: ["T", "M"], line: 178},
+	static var dialogs:Array<{name:String, args:Array<Dynamic>, line:Int, answer:String}> = [
+		{name: "dialogs_message_box", args: ["T", "M", true], line: 56, answer: "null"},
+		{name: "dialogs_dialog_box", args: ["T", "M", false], line: 67, answer: "true"},
+		{name: "dialogs_save_file", args: ["T", "M", "/f", {count: 1, descriptions: ["D"], extensions: ["*.d"]}], line: 80, answer: '"/saved"'},
+		{name: "dialogs_open_file", args: ["T", "M", null], line: 129, answer: '["/opened"]'},
+		{name: "dialogs_folder", args: ["T", "M"], line: 178, answer: '"/chosen"'},
 	];
+	static var dialogAnswers = ["dialogs_dialog_box 1", 'dialogs_save_file "/saved"', 'dialogs_open_file 1 "/opened"', 'dialogs_folder "/chosen"'];
+	static inline var DIALOG_ROUNDS = 50;
 
 	// One worker's rounds of every primitive but the dialogs, with arguments of its own; the
 	// answers are computed from them. Gives the first wrong answer, or "ok".
@@ -65,19 +68,35 @@ class Threads {
 		Harness.nekoInit();
 		var h = new Harness();
 
-		Harness.script(['dialogs_folder "/chosen"']);
+		Harness.script(dialogAnswers);
 		for (d in dialogs) {
 			var f = Harness.prim(d.name, d.args.length);
 			Harness.clearLog();
-			h.check('${d.name} on a worker', 'fail api(${d.line}) dialogs run on the main thread', onWorker(() -> Harness.call(f, d.args)));
 			var wrong = d.args.copy();
 			wrong[0] = 5;
 			h.check('${d.name} on a worker with a wrong title', 'fail api(${d.line + 1}) type not string', onWorker(() -> Harness.call(f, wrong)));
-			h.check('${d.name} on a worker reaches no platform', "", Harness.log());
-			Harness.call(f, d.args);
-			h.check('${d.name} on the main thread then reaches the platform', d.name, Harness.log().split(" ")[0]);
+			h.check('${d.name} on a worker with a wrong title reaches no platform', "", Harness.log());
+			h.check('${d.name} on a worker', d.answer, onWorker(() -> Harness.call(f, d.args)));
+			h.check('${d.name} on a worker reaches the platform once', d.name, Harness.log().split(" ")[0]);
 		}
-		h.check("dialogs_folder on the main thread", '"/chosen"', Harness.call(Harness.prim("dialogs_folder", 2), ["T", "M"]));
+
+		// Every worker asks for each dialog in turn, all at once.
+		Harness.clearLog();
+		var answered = new Deque<String>();
+		for (t in 0...WORKERS)
+			Thread.create(() -> {
+				var wrong = "ok";
+				for (n in 0...DIALOG_ROUNDS) {
+					var d = dialogs[(t + n) % dialogs.length];
+					var got = Harness.call(Harness.prim(d.name, d.args.length), d.args);
+					if (got != d.answer && wrong == "ok")
+						wrong = 'thread $t, ${d.name}: expected ${d.answer}, got $got';
+				}
+				answered.add(wrong);
+			});
+		for (t in 0...WORKERS)
+			h.check("a worker's dialogs", "ok", answered.pop(true));
+		h.check("every dialog reached the platform once", Std.string(WORKERS * DIALOG_ROUNDS), Std.string(Harness.log().split(" | ").length));
 
 		Harness.script([
 			"clipboard_set_text echo",

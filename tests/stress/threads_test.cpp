@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -161,61 +162,106 @@ TEST_F(Threads, NonDialogPrimitivesAtOnceGetTheirOwnAnswers) {
         ASSERT_EQ(actual[i], expected[i]) << "the first line of the platform log that differs";
 }
 
-// The dialogs, each with arguments that pass its tests, and with a first argument that fails.
+// The dialogs, each with arguments that pass its tests, and with a first argument that fails, and
+// the answer it gets from dialog_answers.
 struct Dialog {
     const char *name;
     int thread_line;
     std::function<value(value title)> call;
+    const char *answer;
+};
+
+const std::vector<std::string> dialog_answers = {
+    "dialogs_dialog_box 1",
+    "dialogs_save_file \"/saved\"",
+    "dialogs_open_file 2 \"/a\" \"/b\"",
+    "dialogs_folder \"/chosen\"",
 };
 
 const Dialog dialogs[] = {
     {"dialogs_message_box", 56,
-     [](value t) { return library().call("dialogs_message_box", t, string("m"), boolean(true)); }},
+     [](value t) { return library().call("dialogs_message_box", t, string("m"), boolean(true)); },
+     "null"},
     {"dialogs_dialog_box", 67,
-     [](value t) { return library().call("dialogs_dialog_box", t, string("m"), boolean(true)); }},
+     [](value t) { return library().call("dialogs_dialog_box", t, string("m"), boolean(true)); },
+     "true"},
     {"dialogs_save_file", 80,
      [](value t) {
          return library().call("dialogs_save_file", t, string("m"), string("/f"),
                                object({{"count", integer(1)},
                                        {"descriptions", array({string("D")})},
                                        {"extensions", array({string("*.d")})}}));
-     }},
+     },
+     "/saved"},
     {"dialogs_open_file", 129,
-     [](value t) { return library().call("dialogs_open_file", t, string("m"), null()); }},
+     [](value t) { return library().call("dialogs_open_file", t, string("m"), null()); }, "/a /b"},
     {"dialogs_folder", 178,
-     [](value t) { return library().call("dialogs_folder", t, string("m")); }},
+     [](value t) { return library().call("dialogs_folder", t, string("m")); }, "/chosen"},
 };
 
-// The failure a call on a fresh thread raises, as "<message> <line>", or "none".
-std::string failure_on_a_worker(const std::function<value()> &call) {
-    std::string failure = "none";
+// A dialog's answer as text: "null", "true" or "false", a string's bytes, or an array's strings
+// separated by spaces.
+std::string answer_of(value v) {
+    if (!v)
+        return "null";
+    if (v->type == type_bool)
+        return v->bool_value ? "true" : "false";
+    if (v->type != type_array)
+        return text_of(v);
+    std::string joined;
+    for (value element : v->elements)
+        joined += (joined.empty() ? "" : " ") + text_of(element);
+    return joined;
+}
+
+// What a call on a fresh thread gives: its answer (answer_of), or "<message> <line>" for the
+// failure it raised.
+std::string outcome_on_a_worker(const std::function<value()> &call) {
+    std::string outcome;
     std::thread worker([&] {
         try {
-            call();
+            outcome = answer_of(call());
         } catch (const Failure &f) {
-            failure = f.message + " " + std::to_string(f.line);
+            outcome = f.message + " " + std::to_string(f.line);
         }
     });
     worker.join();
-    return failure;
+    return outcome;
 }
 
-// A dialog asked for on any thread but the main one fails, after its argument tests and before
-// anything reaches the platform, and the next dialog on the main thread works.
-TEST_F(Threads, DialogsOffTheMainThreadFailCatchably) {
-    answer({"dialogs_folder \"/chosen\""});
+// A dialog asked for on any thread answers there, as on the main thread: its argument tests fail
+// as anywhere, and a call that passes them reaches the platform once.
+TEST_F(Threads, DialogsOnAnyThreadGetTheirAnswers) {
+    answer(dialog_answers);
     for (auto &d : dialogs) {
         SCOPED_TRACE(d.name);
         clear_platform_calls();
-        EXPECT_EQ(failure_on_a_worker([&] { return d.call(string("t")); }),
-                  "dialogs run on the main thread " + std::to_string(d.thread_line));
-        EXPECT_EQ(failure_on_a_worker([&] { return d.call(integer(1)); }),
+        EXPECT_EQ(outcome_on_a_worker([&] { return d.call(integer(1)); }),
                   "type not string " + std::to_string(d.thread_line + 1));
         EXPECT_EQ(platform_calls(), std::vector<std::string>());
-        d.call(string("t"));
-        EXPECT_EQ(platform_calls().size(), 1u);
+        EXPECT_EQ(outcome_on_a_worker([&] { return d.call(string("t")); }), d.answer);
+        ASSERT_EQ(platform_calls().size(), 1u);
+        EXPECT_EQ(platform_calls()[0].substr(0, strlen(d.name)), d.name);
     }
-    EXPECT_EQ(text_of(library().call("dialogs_folder", string("t"), string("m"))), "/chosen");
+}
+
+// Dialogs asked for on every thread at once are shown one at a time (the scripted platform counts
+// a dialog up while another is as misuse), each thread getting its own dialog's answer.
+TEST_F(Threads, DialogsAskedForAtOnceAreShownOneAtATime) {
+    answer(dialog_answers);
+    const int rounds = 30;
+    std::vector<ThreadRecord> records(thread_count);
+    run_together([&](int t) {
+        for (int n = 0; n < rounds; n++) {
+            const Dialog &d = dialogs[(t + n) % (sizeof dialogs / sizeof dialogs[0])];
+            std::string got = answer_of(d.call(string("t")));
+            records[t].expect(got == d.answer, std::string(d.name) + ": " + got);
+        }
+    });
+    for (int t = 0; t < thread_count; t++)
+        for (auto &error : records[t].errors)
+            ADD_FAILURE() << "thread " << t << ": " << error;
+    EXPECT_EQ(platform_calls().size(), static_cast<size_t>(thread_count * rounds));
 }
 
 // A dialog up on the main thread does not hold the other primitives back: they run on other

@@ -1,7 +1,7 @@
 // Neko threads on the product library: the first GTK call made from a worker while the main
 // thread is blocked, then workers on the clipboard, the screen and the settings at once, each
-// reading back its own values, and a dialog asked for on a worker, which is refused. Prints
-// "threads ok" or what went wrong.
+// reading back its own values. Prints "threads ok" or what went wrong. (A dialog on a worker is
+// one of Dialogs.hx's cases, which a person answers.)
 // Usage: neko Threads.n
 import sys.thread.Thread;
 
@@ -53,20 +53,8 @@ class Threads {
 		for (worker in 0...workers)
 			wrong += (Thread.readMessage(true) : Int);
 
-		Thread.create(function() {
-			try {
-				prim("dialogs_message_box", 3)("From a worker", "Never shown", false);
-				main.sendMessage("shown");
-			} catch (e:Dynamic) {
-				main.sendMessage(Std.string(e));
-			}
-		});
-		var refused:String = Thread.readMessage(true);
-		if (refused.indexOf("dialogs run on the main thread") < 0)
-			wrong++;
-
 		if (first != "1280x1024" || wrong != 0)
-			Sys.println('threads failed: first call from a worker gave $first, $wrong wrong answers, a dialog on a worker: $refused');
+			Sys.println('threads failed: first call from a worker gave $first, $wrong wrong answers');
 		else
 			Sys.println("threads ok");
 	}
