@@ -19,6 +19,7 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -94,12 +95,23 @@ int usage() {
     return 2;
 }
 
-// The host's window draws a frame at each tick of its timer, as a program's loop would.
+// The host's window draws a frame at each tick of its timer, as a program's loop would: the count
+// of frames, which the screenshots show.
 volatile LONG frames = 0;
 
 LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_TIMER) {
         InterlockedIncrement(&frames);
+        InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    }
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        wchar_t text[64];
+        int length = swprintf(text, 64, L"Frame %ld", static_cast<long>(frames));
+        TextOutW(dc, 20, 620, text, length);
+        EndPaint(window, &paint);
         return 0;
     }
     return DefWindowProcW(window, message, w, l);
@@ -134,6 +146,7 @@ template <typename Call> bool from_worker_over_window(Call call) {
     description.lpfnWndProc = host_procedure;
     description.hInstance = GetModuleHandleW(nullptr);
     description.lpszClassName = L"dialog runner host";
+    description.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
     RegisterClassW(&description);
     HWND host = CreateWindowExW(0, L"dialog runner host", L"dialog runner host",
                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 900, 700, nullptr,
