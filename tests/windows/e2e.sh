@@ -132,7 +132,7 @@ if [ -n "$window" ]; then
     # A host with a window of its own renames it once its loop has drawn twenty frames with the
     # dialog up: only then is it answered.
     if [ "${host[*]}" = --host-window ]; then
-        wait_for_window "dialog runner host: drew 20 frames under the dialog" 60 >/dev/null || true
+        wait_for_window "dialog runner host: drew 20 frames under the dialog" 30 >/dev/null || true
     fi
     xdotool windowfocus --sync "$window"
     # A box beyond the screen fails, closed by Escape, which needs no button in reach.
