@@ -3,10 +3,12 @@
    the host's window is disabled while it is up and still answers messages, and then answers it
    through the dialog's own controls. The file dialogs run with the calling thread outside COM,
    in a single-threaded apartment and in the multithreaded apartment, as a host may have left
-   it; afterwards the thread must be in COM exactly as before. Run inside a Wine session of
+   it; afterwards the thread must be in COM exactly as before. With "owners", the dialogs are
+   called from the main thread and from threads of their own, over a window of the host's whose
+   loop keeps drawing, and without one. Run inside a Wine session of
    scripts/headless/session.sh.
 
-   Usage: dialogs_test */
+   Usage: dialogs_test [owners] */
 #define COBJMACROS
 #include "dialogs.h"
 
@@ -595,7 +597,6 @@ static void check_owners(void) {
           (void *)second.owner, (void *)first.dialog);
 }
 
-/* Usage: dialogs_test [owners] */
 int main(int argc, char **argv) {
     wchar_t folder_w[MAX_PATH];
     GetTempPathW(MAX_PATH, folder_w);
