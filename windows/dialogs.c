@@ -1,8 +1,9 @@
 /* The five modal dialogs: MessageBoxW for the message box and the OK/Cancel question, and the
    shell's common item dialogs (IFileSaveDialog, IFileOpenDialog, and IFileOpenDialog picking
-   folders) for the rest. Each call builds its own dialog, owned by the calling thread's active
-   window when it has one (modal to it), else modal to the thread's windows, and keeps nothing
-   afterwards. Without a desktop to show it on, a dialog gives its empty answer. */
+   folders) for the rest. Each call, from any thread, builds its own dialog, owned by the
+   program's window (program_window) and modal to it, else modal to the calling thread's windows,
+   and keeps nothing afterwards. Without a desktop to show it on, a dialog gives its empty
+   answer. */
 #define COBJMACROS
 #include "dialogs.h"
 #include "common.h"
@@ -10,6 +11,70 @@
 #include <limits.h>
 #include <wctype.h>
 #include <shobjidl.h>
+
+/* The threads showing one of the library's dialogs at this moment, one a slot (0 a free one):
+   their windows are the library's, never a dialog's owner. Slots are taken and given back with
+   interlocked calls, so that no caller waits for another. */
+static volatile LONG dialog_threads[16];
+
+/* Notes the calling thread as showing a dialog; the slot to give back, or -1 when all are taken
+   (the thread then goes unnoted: more than that many dialogs at once are not expected). */
+static int note_dialog_thread(void) {
+    LONG self = (LONG)GetCurrentThreadId();
+    for (int i = 0; i < (int)(sizeof dialog_threads / sizeof dialog_threads[0]); i++)
+        if (InterlockedCompareExchange(&dialog_threads[i], self, 0) == 0)
+            return i;
+    return -1;
+}
+
+static void forget_dialog_thread(int slot) {
+    if (slot >= 0)
+        InterlockedExchange(&dialog_threads[slot], 0);
+}
+
+static int shows_dialog(DWORD thread) {
+    for (size_t i = 0; i < sizeof dialog_threads / sizeof dialog_threads[0]; i++)
+        if ((DWORD)dialog_threads[i] == thread)
+            return 1;
+    return 0;
+}
+
+/* Whether window is one of the program's own that a dialog may belong to: a visible top-level
+   window of this process that takes input (a disabled one is under a modal window already) and
+   is not the library's. */
+static int may_own(HWND window) {
+    DWORD process = 0, thread = GetWindowThreadProcessId(window, &process);
+    return thread != 0 && process == GetCurrentProcessId() && IsWindowVisible(window) &&
+           IsWindowEnabled(window) && !shows_dialog(thread);
+}
+
+static BOOL CALLBACK find_program_window(HWND window, LPARAM found) {
+    if (!may_own(window))
+        return TRUE;
+    *(HWND *)found = window;
+    return FALSE;
+}
+
+/* The program's window that a dialog belongs to: the calling thread's active window; else, as
+   from a thread without windows, the foreground window when it is the program's; else the
+   program's topmost (EnumWindows goes from the top down). A window of another thread only if
+   that thread answers messages (a second at most): the dialog disables its owner and shares its
+   thread's input, and would wait on a thread that does not. Null when there is none. */
+static HWND program_window(void) {
+    HWND window = GetActiveWindow();
+    if (window != NULL)
+        return window;
+    window = GetForegroundWindow();
+    if (window == NULL || !may_own(window)) {
+        window = NULL;
+        EnumWindows(find_program_window, (LPARAM)&window);
+    }
+    DWORD_PTR ignored;
+    if (window != NULL &&
+        !SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &ignored))
+        window = NULL;
+    return window;
+}
 
 /* The height text takes in dc when wrapped at width, as a message box draws it. */
 static LONG text_height(HDC dc, const wchar_t *text, int length, LONG width) {
@@ -125,10 +190,12 @@ static int show_message(const char *title, const char *message, UINT style) {
         wide_message = fitted;
     }
     if (wide_title != NULL && wide_message != NULL) {
-        HWND owner = GetActiveWindow();
+        HWND owner = program_window();
+        int slot = note_dialog_thread();
         /* Without an owner, task-modal disables the thread's other windows meanwhile. */
         style |= MB_SETFOREGROUND | (owner != NULL ? 0 : MB_TASKMODAL);
         answer = MessageBoxW(owner, wide_message, wide_title, style);
+        forget_dialog_thread(slot);
     }
     free(wide_title);
     free(wide_message);
@@ -341,6 +408,7 @@ static void run_file_dialog(struct file_dialog *call) {
     if (FAILED(CoCreateInstance(call->kind, NULL, CLSCTX_INPROC_SERVER, &IID_IFileDialog,
                                 (void **)&dialog)))
         return;
+    int slot = note_dialog_thread();
     FILEOPENDIALOGOPTIONS options = 0;
     IFileDialog_GetOptions(dialog, &options);
     IFileDialog_SetOptions(dialog, options | call->options);
@@ -366,6 +434,7 @@ static void run_file_dialog(struct file_dialog *call) {
         }
     }
     IFileDialog_Release(dialog);
+    forget_dialog_thread(slot);
 }
 
 static DWORD WINAPI apartment_thread(LPVOID parameter) {
@@ -383,7 +452,7 @@ static DWORD WINAPI apartment_thread(LPVOID parameter) {
    A thread the host put in the multithreaded apartment cannot change: the dialog then runs on
    a thread of its own while this one waits and keeps its own windows answering. */
 static void show_file_dialog(struct file_dialog *call) {
-    call->owner = GetActiveWindow();
+    call->owner = program_window();
     HRESULT entered = CoInitializeEx(NULL, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     if (entered != RPC_E_CHANGED_MODE) {
         if (SUCCEEDED(entered)) {

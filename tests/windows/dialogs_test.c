@@ -3,10 +3,12 @@
    the host's window is disabled while it is up and still answers messages, and then answers it
    through the dialog's own controls. The file dialogs run with the calling thread outside COM,
    in a single-threaded apartment and in the multithreaded apartment, as a host may have left
-   it; afterwards the thread must be in COM exactly as before. Run inside a Wine session of
+   it; afterwards the thread must be in COM exactly as before. With "owners", the dialogs are
+   called from the main thread and from threads of their own, over a window of the host's whose
+   loop keeps drawing, and without one. Run inside a Wine session of
    scripts/headless/session.sh.
 
-   Usage: dialogs_test */
+   Usage: dialogs_test [owners] */
 #define COBJMACROS
 #include "dialogs.h"
 
@@ -32,13 +34,16 @@ struct watch {
     const wchar_t *typed; /* typed into its file name field before answering, or null */
     UINT answer;          /* IDOK, IDCANCEL, or 0 for WM_CLOSE */
     HWND host;            /* the host window that must be disabled meanwhile, or null */
+    /* Called once the dialog is up and looked at, before it is answered; may be null. */
+    void (*meanwhile)(struct watch *watch);
+    void *context; /* for meanwhile */
     /* Seen: */
     HWND dialog;
     int text_found;
     int icon_warning, icon_information, icon_question;
     wchar_t buttons[8][32];
     int button_count;
-    HWND owner;
+    HWND owner, root_owner;
     int host_enabled, host_answered;
 };
 
@@ -92,12 +97,15 @@ static DWORD WINAPI watcher(LPVOID parameter) {
     SendMessageTimeoutW(watch->dialog, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answered);
     EnumChildWindows(watch->dialog, look_at_child, (LPARAM)watch);
     watch->owner = GetWindow(watch->dialog, GW_OWNER);
+    watch->root_owner = GetAncestor(watch->dialog, GA_ROOTOWNER);
     if (watch->host) {
         watch->host_enabled = IsWindowEnabled(watch->host);
         DWORD_PTR result;
         watch->host_answered =
             SendMessageTimeoutW(watch->host, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 3000, &result) != 0;
     }
+    if (watch->meanwhile)
+        watch->meanwhile(watch);
     if (watch->typed) {
         HWND edit = NULL;
         EnumChildWindows(watch->dialog, find_edit, (LPARAM)&edit);
@@ -245,10 +253,31 @@ static void measure_wine_depth(void) {
     printf("Wine's file dialog leaves its thread %d deep in COM\n", wine_depth);
 }
 
-/* A window of the host's, active, for the dialogs to be modal to. */
-static HWND host_window(void) {
-    HWND window = CreateWindowExW(0, L"STATIC", L"vantorel host", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                  50, 50, 300, 200, NULL, NULL, GetModuleHandleW(NULL), NULL);
+/* The frames the host's windows have drawn: each tick of a window's timer is one, as in a
+   program that draws its own window from its loop. */
+static volatile LONG frames;
+
+static LRESULT CALLBACK host_procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_TIMER) {
+        InterlockedIncrement(&frames);
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+/* A window of the host's main thread, shown and active, for the dialogs to be modal to; it
+   draws a frame every 15 ms while its thread runs a message loop. */
+static HWND host_window(const wchar_t *title) {
+    static ATOM host_class;
+    if (!host_class) {
+        WNDCLASSW description = {.lpfnWndProc = host_procedure,
+                                 .hInstance = GetModuleHandleW(NULL),
+                                 .lpszClassName = L"vantorel host"};
+        host_class = RegisterClassW(&description);
+    }
+    HWND window = CreateWindowExW(0, L"vantorel host", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50,
+                                  50, 300, 200, NULL, NULL, GetModuleHandleW(NULL), NULL);
+    SetTimer(window, 1, 15, NULL);
     SetForegroundWindow(window);
     SetActiveWindow(window);
     return window;
@@ -272,7 +301,7 @@ static void check_file_dialogs(const wchar_t *folder_w, const char *folder) {
 
     CHECK(drain_com(COINIT_APARTMENTTHREADED) == 0, "in COM before any file dialog");
     measure_wine_depth();
-    HWND host = host_window();
+    HWND host = host_window(L"vantorel host");
     for (int state = com_none; state <= com_mta; state++) {
         const char *mode = com_names[state];
         enter(state);
@@ -361,7 +390,214 @@ static void check_file_dialogs(const wchar_t *folder_w, const char *folder) {
     DestroyWindow(host);
 }
 
-int main(void) {
+/* ---------------------------------------------------------------------------------------- */
+/* Owners and threads: each dialog belongs to the program's window, from whichever thread it is
+   called, and the host's own loop goes on meanwhile */
+
+enum dialog_kind { kind_message, kind_question, kind_open, kind_save, kind_folder };
+
+/* Shows one dialog of kind titled title and throws its answer away. */
+static void show_dialog(enum dialog_kind kind, const char *title) {
+    struct dialog_paths chosen = {0, NULL};
+    switch (kind) {
+    case kind_message:
+        vantorel_dialogs_message_box(title, "Over the host", 0);
+        break;
+    case kind_question:
+        vantorel_dialogs_dialog_box(title, "Over the host?", 1);
+        break;
+    case kind_open:
+        vantorel_dialogs_open_file(title, "", NULL, &chosen);
+        for (int i = 0; i < chosen.count; i++)
+            free(chosen.paths[i]);
+        if (chosen.count > 0)
+            free(chosen.paths);
+        break;
+    case kind_save:
+        free(vantorel_dialogs_save_file(title, "", "", NULL));
+        break;
+    case kind_folder:
+        free(vantorel_dialogs_folder(title, ""));
+        break;
+    }
+}
+
+/* A dialog called in the COM state given, which a file dialog must leave as it was (a message
+   box has nothing to do with COM), on a thread of its own or the host's main thread. */
+struct worker_call {
+    enum dialog_kind kind;
+    const char *title;
+    enum com_state com;
+};
+
+static DWORD WINAPI worker(LPVOID parameter) {
+    struct worker_call *call = parameter;
+    enter(call->com);
+    show_dialog(call->kind, call->title);
+    if (call->kind >= kind_open)
+        check_left_as_it_was(call->com, call->title);
+    else
+        drain_com(COINIT_APARTMENTTHREADED);
+    return 0;
+}
+
+/* Runs the host's message loop until thread ends; false when it did not within a minute (a
+   safety limit). */
+static int pump_until(HANDLE thread) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < 60000) {
+        DWORD woken = MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT);
+        if (woken == WAIT_OBJECT_0)
+            return 1;
+        if (woken != WAIT_OBJECT_0 + 1)
+            return 0;
+        MSG msg;
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return 0;
+}
+
+/* Pumps the host's messages until the host's window is the foreground one again; false when it
+   was not within ten seconds (a safety limit). */
+static int pump_until_foreground(HWND window) {
+    DWORD start = GetTickCount();
+    while (GetForegroundWindow() != window && GetTickCount() - start < 10000) {
+        MsgWaitForMultipleObjects(0, NULL, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    return GetForegroundWindow() == window;
+}
+
+/* While the dialog is up: the host's frames must go on, twenty of them (a minute at most, a
+   safety limit); context receives whether they did. */
+static void wait_for_frames(struct watch *watch) {
+    LONG start = frames;
+    DWORD began = GetTickCount();
+    while (frames - start < 20 && GetTickCount() - began < 60000)
+        Sleep(10);
+    *(int *)watch->context = frames - start >= 20;
+}
+
+/* While a first dialog is up, with no window of the host's: a second, from another thread, must
+   not belong to the first, which is the library's; context receives the second's watch. */
+static void second_dialog(struct watch *first) {
+    (void)first;
+    struct watch *second = first->context;
+    struct worker_call call = {kind_message, "Second", com_none};
+    *second = (struct watch){.title = L"Second", .answer = IDOK};
+    HANDLE watching = start_watching(second);
+    HANDLE thread = CreateThread(NULL, 0, worker, &call, 0, NULL);
+    CHECK(WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0, "the second dialog hung");
+    CloseHandle(thread);
+    finish_watching(watching, second);
+}
+
+/* The host's windows as a case sets them up. */
+enum host_state {
+    host_none,       /* no window of the host's */
+    host_active,     /* its window, active and in front, its loop running */
+    host_hidden,     /* its window, hidden */
+    host_behind,     /* its window in front is disabled: the one behind it is the owner */
+    host_not_pumping /* its window, but its thread runs no loop meanwhile */
+};
+
+static void check_owners(void) {
+    static const struct {
+        enum dialog_kind kind;
+        int on_worker;
+        enum host_state host;
+        enum com_state com;
+    } cases[] = {
+        {kind_message, 0, host_active, com_none},
+        {kind_message, 1, host_active, com_none},
+        {kind_question, 1, host_active, com_none},
+        {kind_open, 1, host_active, com_none},
+        {kind_save, 1, host_active, com_mta},
+        {kind_folder, 1, host_active, com_sta},
+        {kind_folder, 0, host_active, com_none},
+        {kind_message, 1, host_none, com_none},
+        {kind_open, 1, host_none, com_none},
+        {kind_message, 1, host_hidden, com_none},
+        {kind_message, 1, host_behind, com_none},
+        {kind_save, 1, host_behind, com_none},
+        {kind_question, 1, host_not_pumping, com_none},
+    };
+    static const char *const kinds[] = {"message", "question", "open", "save", "folder"};
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+        enum host_state state = cases[i].host;
+        HWND host = state != host_none ? host_window(L"vantorel host") : NULL;
+        HWND in_front = NULL;
+        if (state == host_hidden)
+            ShowWindow(host, SW_HIDE);
+        if (state == host_behind) {
+            in_front = host_window(L"vantorel host, disabled");
+            EnableWindow(in_front, FALSE);
+        }
+        HWND expected = state == host_active || state == host_behind ? host : NULL;
+        char title[64];
+        snprintf(title, sizeof title, "Owned %s %zu", kinds[cases[i].kind], i);
+        wchar_t wide_title[64];
+        MultiByteToWideChar(CP_UTF8, 0, title, -1, wide_title, 64);
+        int framed = 0;
+        int pumped = state == host_active || state == host_behind;
+        struct watch watch = {.title = wide_title,
+                              .answer = cases[i].kind == kind_message ? IDOK : 0,
+                              .host = pumped ? host : NULL,
+                              .meanwhile = pumped ? wait_for_frames : NULL,
+                              .context = &framed};
+        HANDLE watching = start_watching(&watch);
+        struct worker_call call = {cases[i].kind, title, cases[i].com};
+        if (cases[i].on_worker) {
+            HANDLE thread = CreateThread(NULL, 0, worker, &call, 0, NULL);
+            if (state == host_not_pumping)
+                CHECK(WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0,
+                      "case %zu: the dialog waited on the host's stopped loop", i);
+            else
+                CHECK(pump_until(thread), "case %zu: the dialog's thread did not end", i);
+            CloseHandle(thread);
+        } else {
+            worker(&call);
+        }
+        finish_watching(watching, &watch);
+        CHECK(watch.owner == expected && watch.root_owner == (expected ? expected : watch.dialog),
+              "case %zu: owned by %p (root %p), not %p", i, (void *)watch.owner,
+              (void *)watch.root_owner, (void *)expected);
+        if (pumped) {
+            CHECK(!watch.host_enabled, "case %zu: the host's window took input meanwhile", i);
+            CHECK(framed, "case %zu: the host's loop stalled meanwhile", i);
+            CHECK(IsWindowEnabled(host), "case %zu: the host's window stayed disabled", i);
+            CHECK(pump_until_foreground(host), "case %zu: the host's window is not in front again",
+                  i);
+        }
+        if (in_front)
+            DestroyWindow(in_front);
+        if (host)
+            DestroyWindow(host);
+    }
+
+    /* A dialog up, no window of the host's: the next is not the first's. */
+    struct watch second = {0};
+    struct watch first = {
+        .title = L"First", .answer = IDOK, .meanwhile = second_dialog, .context = &second};
+    HANDLE watching = start_watching(&first);
+    struct worker_call call = {kind_message, "First", com_none};
+    HANDLE thread = CreateThread(NULL, 0, worker, &call, 0, NULL);
+    CHECK(WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0, "the first dialog hung");
+    CloseHandle(thread);
+    finish_watching(watching, &first);
+    CHECK(first.owner == NULL, "the first dialog is owned by %p", (void *)first.owner);
+    CHECK(second.owner == NULL, "the second dialog is owned by %p, the first is %p",
+          (void *)second.owner, (void *)first.dialog);
+}
+
+int main(int argc, char **argv) {
     wchar_t folder_w[MAX_PATH];
     GetTempPathW(MAX_PATH, folder_w);
     wcscat(folder_w, L"vantorel dialogs \u00e9");
@@ -369,6 +605,11 @@ int main(void) {
     char folder[MAX_PATH];
     WideCharToMultiByte(CP_UTF8, 0, folder_w, -1, folder, MAX_PATH, NULL, NULL);
 
+    if (argc > 1 && strcmp(argv[1], "owners") == 0) {
+        measure_wine_depth();
+        check_owners();
+        return report("dialog owners");
+    }
     check_message_boxes();
     check_file_dialogs(folder_w, folder);
     return report("dialogs");

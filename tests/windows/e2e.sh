@@ -8,7 +8,7 @@
 # Usage: e2e.sh <dialog_runner.exe> <vantorel-debug.ndll> <screenshot.png> <case>
 #   case: message | question-ok | question-cancel | question-long | save | save-cancel
 #         | save-document | save-missing | save-slashes | save-mta | open | open-several | folder
-#         | folder-cancel
+#         | folder-cancel | question-over-window | save-over-window
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/headless/common.sh"
 [ $# -eq 4 ] || usage
@@ -67,6 +67,17 @@ save-mta)
     host=(--mta)
     dialog=(save "Save from a multithreaded host" "COM was set up by the host" "$reports" "Notes" "*.md")
     answer=(type "from mta" Return) expected="\"$reports\\from mta.md\"" ;;
+# A host with a window of its own, drawn from its main thread's loop, asks from another thread:
+# the dialog belongs to that window, which is disabled meanwhile while its loop goes on (the
+# runner checks these).
+question-over-window)
+    host=(--host-window)
+    dialog=(question "Asked from a worker" "Over the host's window" 0)
+    answer=(Return) expected=true ;;
+save-over-window)
+    host=(--host-window)
+    dialog=(save "Saved from a worker" "Over the host's window" "$reports" "Notes" "*.md")
+    answer=(type "from worker" Return) expected="\"$reports\\from worker.md\"" ;;
 # The open dialog goes to the folder typed first, then takes the name(s) typed after it.
 open)
     dialog=(open "Open a picture" "Choose one" "Pictures" "*.png" "Text files" "*.txt")
@@ -118,6 +129,11 @@ done
 if [ -n "$window" ]; then
     # Keys typed before the window is drawn and has the focus are lost: wait for both, then type.
     wait_drawn "$window" >/dev/null
+    # A host with a window of its own renames it once its loop has drawn twenty frames with the
+    # dialog up: only then is it answered.
+    if [ "${host[*]}" = --host-window ]; then
+        wait_for_window "dialog runner host: drew 20 frames under the dialog" 30 >/dev/null || true
+    fi
     xdotool windowfocus --sync "$window"
     # A box beyond the screen fails, closed by Escape, which needs no button in reach.
     if [ -n "$within_screen" ] && ! check_within_screen "$window"; then
