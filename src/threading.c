@@ -1,6 +1,8 @@
 /* The service groups' locks and the dialogs' turn, for each operating system. */
 #include "threading.h"
 
+#include "dialogs.h"
+
 #include <stddef.h>
 
 /* The lock that serves a group: its own, or the one lock of a backend that needs one. */
@@ -84,6 +86,7 @@ static DWORD turn_holder;
 #define TURN_GIVEN() WakeAllConditionVariable(&turn_given)
 #define THIS_THREAD() GetCurrentThreadId()
 #define IS_THIS_THREAD(thread) ((thread) == GetCurrentThreadId())
+#define COUNT_OWN(change) ((void)0)
 #else
 static pthread_mutex_t turn_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t turn_given = PTHREAD_COND_INITIALIZER;
@@ -94,24 +97,33 @@ static pthread_t turn_holder;
 #define TURN_GIVEN() pthread_cond_broadcast(&turn_given)
 #define THIS_THREAD() pthread_self()
 #define IS_THIS_THREAD(thread) pthread_equal(thread, pthread_self())
+/* How many of the dialogs up this thread asked for, which a child it forks keeps: the turn's
+   holder's, or those of the thread that runs the loop of another's. */
+static __thread int own_dialogs_up;
+#define COUNT_OWN(change) (own_dialogs_up += (change))
 #endif
 static unsigned long next_ticket, serving;
 static int dialogs_up;
 
 void vantorel_dialog_turn_take(void) {
+    /* Asked before the lock: whether this thread runs the loop of the dialog up cannot change
+       while it is here, away from that loop. */
+    int loop_runs_here = vantorel_dialogs_loop_runs_here();
     LOCK_TURN();
-    if (dialogs_up == 0 || !IS_THIS_THREAD(turn_holder)) {
+    if (dialogs_up == 0 || !(IS_THIS_THREAD(turn_holder) || loop_runs_here)) {
         unsigned long ticket = next_ticket++;
         while (ticket != serving || dialogs_up != 0)
             WAIT_FOR_TURN();
         turn_holder = THIS_THREAD();
     }
     dialogs_up++;
+    COUNT_OWN(1);
     UNLOCK_TURN();
 }
 
 void vantorel_dialog_turn_give(void) {
     LOCK_TURN();
+    COUNT_OWN(-1);
     if (--dialogs_up == 0) {
         serving++;
         TURN_GIVEN();
@@ -122,7 +134,7 @@ void vantorel_dialog_turn_give(void) {
 #if !defined(_WIN32)
 /* Unlike a group's lock, the turn is not waited for across a fork: a dialog is up as long as the
    user takes. Its state is copied at a moment no thread changes it, and the child, which has
-   none of the threads that had the turn or waited for it, starts with no dialog up, unless the
+   none of the threads that had the turn or waited for it, starts with no dialog up but the
    forking thread's own. */
 static void before_fork(void) {
     take_all();
@@ -135,12 +147,13 @@ static void after_fork_in_parent(void) {
 }
 
 static void after_fork_in_child(void) {
-    /* The tickets of the threads that waited are dropped; the turn's holder, when it is the
-       forking thread, keeps the one it is served with. */
-    if (dialogs_up != 0 && pthread_equal(turn_holder, pthread_self())) {
+    /* The tickets of the threads that waited are dropped; the forking thread, when dialogs of
+       its own are up, holds the turn with the ticket served now. */
+    dialogs_up = own_dialogs_up;
+    if (dialogs_up != 0) {
+        turn_holder = pthread_self();
         next_ticket = serving + 1;
     } else {
-        dialogs_up = 0;
         next_ticket = serving;
     }
     pthread_cond_init(&turn_given, NULL);
