@@ -532,7 +532,8 @@ TEST(DialogsTurn, TheThreadThatRunsTheLoopOfTheDialogUpTakesItToo) {
 
 #if !defined(_WIN32)
 // A child forked by the thread that runs another thread's dialog's loop, from a dialog of its own
-// up over it: the child has that dialog up and gives it back, and its turn is then free.
+// up over it: the child has that dialog up and gives it back, and the turn is then free for a
+// dialog asked for in no loop.
 TEST(DialogsTurn, AChildForkedFromADialogUpOverAnothersKeepsItsOwn) {
     vantorel_dialog_turn_take();
     pid_t child = -1;
@@ -543,6 +544,7 @@ TEST(DialogsTurn, AChildForkedFromADialogUpOverAnothersKeepsItsOwn) {
         if (child == 0) {
             alarm(20); // the safety limit of a turn that never comes
             vantorel_dialog_turn_give();
+            loop_thread = std::thread::id(); // a dialog asked for afterwards, in no loop
             vantorel_dialog_turn_take();
             vantorel_dialog_turn_give();
             _exit(0);
