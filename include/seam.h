@@ -14,7 +14,8 @@
    at a time: the dialogs run in the dialogs' turn, so that one dialog is up at a time in the
    program, and a dialog asked for while another is up waits for it to be answered (a dialog
    asked for again on the thread whose dialog is up, from a callback of its modal loop, does not
-   wait for itself). A backend whose platform runs windows on the main thread only sets
+   wait for itself, nor does one asked for on the thread that runs the modal loop of another
+   thread's dialog: vantorel_dialogs_loop_runs_here, include/dialogs.h). A backend whose platform runs windows on the main thread only sets
    VANTOREL_PLATFORM_MAIN_THREAD_DIALOGS in its platform.cmake: mac/ does, and there a dialog
    called on any other thread raises "dialogs run on the main thread" before it reaches the
    backend. The functions of the clipboard, registry and browser groups are called under a lock of
