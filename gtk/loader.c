@@ -160,9 +160,13 @@ enum row {
 #define GLIB_ACT_IN(...) ACT_IN(glib, __VA_ARGS__)
 #define GTK_ANSWER_IN(...) ANSWER_IN(gtk, __VA_ARGS__)
 #define GTK_ACT_IN(...) ACT_IN(gtk, __VA_ARGS__)
+/* A question the turn asks the module is none of the primitives'. */
 #define NOT_A_PRIMITIVE(...)
-static struct module *const module_of[rows] = {VANTOREL_GLIB_CALLS(
-    GLIB_ANSWER_IN, GLIB_ACT_IN) VANTOREL_GTK_CALLS(GTK_ANSWER_IN, GTK_ACT_IN, NOT_A_PRIMITIVE)};
+// clang-format off
+static struct module *const module_of[rows] = {
+    VANTOREL_GLIB_CALLS(GLIB_ANSWER_IN, GLIB_ACT_IN)
+    VANTOREL_GTK_CALLS(GTK_ANSWER_IN, GTK_ACT_IN, NOT_A_PRIMITIVE)};
+// clang-format on
 
 const char *vantorel_misc_install_fault(int primitive) {
     const struct module *module = module_of[primitive];
