@@ -74,56 +74,55 @@ static void give_all(void) {
 #endif
 
 /* The dialogs' turn: tickets handed out in the order threads ask, the one served now, the thread
-   that has the turn and how many of its dialogs are up, nested in one another. turn_lock is held
-   only to read or change them, never while a dialog is up. */
+   that has the turn, how many dialogs are up, nested in one another, and how many of those the
+   thread that runs the holder's dialog's loop asked for from that loop. turn_lock is held only to
+   read or change them, never while a dialog is up. */
 #if defined(_WIN32)
 static SRWLOCK turn_lock = SRWLOCK_INIT;
 static CONDITION_VARIABLE turn_given = CONDITION_VARIABLE_INIT;
-static DWORD turn_holder;
+static DWORD turn_holder, loop_thread;
 #define LOCK_TURN() AcquireSRWLockExclusive(&turn_lock)
 #define UNLOCK_TURN() ReleaseSRWLockExclusive(&turn_lock)
 #define WAIT_FOR_TURN() SleepConditionVariableSRW(&turn_given, &turn_lock, INFINITE, 0)
 #define TURN_GIVEN() WakeAllConditionVariable(&turn_given)
 #define THIS_THREAD() GetCurrentThreadId()
 #define IS_THIS_THREAD(thread) ((thread) == GetCurrentThreadId())
-#define COUNT_OWN(change) ((void)0)
 #else
 static pthread_mutex_t turn_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t turn_given = PTHREAD_COND_INITIALIZER;
-static pthread_t turn_holder;
+static pthread_t turn_holder, loop_thread;
 #define LOCK_TURN() pthread_mutex_lock(&turn_lock)
 #define UNLOCK_TURN() pthread_mutex_unlock(&turn_lock)
 #define WAIT_FOR_TURN() pthread_cond_wait(&turn_given, &turn_lock)
 #define TURN_GIVEN() pthread_cond_broadcast(&turn_given)
 #define THIS_THREAD() pthread_self()
 #define IS_THIS_THREAD(thread) pthread_equal(thread, pthread_self())
-/* How many of the dialogs up this thread asked for, which a child it forks keeps: the turn's
-   holder's, or those of the thread that runs the loop of another's. */
-static __thread int own_dialogs_up;
-#define COUNT_OWN(change) (own_dialogs_up += (change))
 #endif
 static unsigned long next_ticket, serving;
-static int dialogs_up;
+static int dialogs_up, loop_dialogs_up;
 
 void vantorel_dialog_turn_take(void) {
     /* Asked before the lock: whether this thread runs the loop of the dialog up cannot change
        while it is here, away from that loop. */
     int loop_runs_here = vantorel_dialogs_loop_runs_here();
     LOCK_TURN();
-    if (dialogs_up == 0 || !(IS_THIS_THREAD(turn_holder) || loop_runs_here)) {
+    if (dialogs_up != 0 && !IS_THIS_THREAD(turn_holder) && loop_runs_here) {
+        loop_thread = THIS_THREAD();
+        loop_dialogs_up++;
+    } else if (dialogs_up == 0 || !IS_THIS_THREAD(turn_holder)) {
         unsigned long ticket = next_ticket++;
         while (ticket != serving || dialogs_up != 0)
             WAIT_FOR_TURN();
         turn_holder = THIS_THREAD();
     }
     dialogs_up++;
-    COUNT_OWN(1);
     UNLOCK_TURN();
 }
 
 void vantorel_dialog_turn_give(void) {
     LOCK_TURN();
-    COUNT_OWN(-1);
+    if (loop_dialogs_up != 0 && IS_THIS_THREAD(loop_thread))
+        loop_dialogs_up--;
     if (--dialogs_up == 0) {
         serving++;
         TURN_GIVEN();
@@ -149,7 +148,13 @@ static void after_fork_in_parent(void) {
 static void after_fork_in_child(void) {
     /* The tickets of the threads that waited are dropped; the forking thread, when dialogs of
        its own are up, holds the turn with the ticket served now. */
-    dialogs_up = own_dialogs_up;
+    if (loop_dialogs_up != 0 && pthread_equal(loop_thread, pthread_self()))
+        dialogs_up = loop_dialogs_up;
+    else if (pthread_equal(turn_holder, pthread_self()))
+        dialogs_up -= loop_dialogs_up;
+    else
+        dialogs_up = 0;
+    loop_dialogs_up = 0;
     if (dialogs_up != 0) {
         turn_holder = pthread_self();
         next_ticket = serving + 1;
