@@ -54,7 +54,7 @@ static void set_owner(enum gtk_owner who) {
     __atomic_store_n(&owner_state, who, __ATOMIC_RELEASE);
 }
 
-static int on_gtk_thread(void) {
+int vantorel_gtk_on_thread(void) {
     if (owner() == LIBRARY)
         return pthread_equal(pthread_self(), gtk_thread);
     /* GTK must be used from the thread that initialised it: a host's main thread. */
@@ -158,7 +158,7 @@ static void at_exit(void) {
     request->base.release = free_request;
     vantorel_gtk_call(&request->base);
     vantorel_gtk_release(&request->base);
-    if (owner() != LIBRARY || on_gtk_thread())
+    if (owner() != LIBRARY || vantorel_gtk_on_thread())
         return;
     struct timespec deadline;
     clock_gettime(CLOCK_REALTIME, &deadline);
@@ -286,7 +286,7 @@ static gboolean dispatch_job(gpointer data) {
 int vantorel_gtk_run(void (*run)(void *data), void *data) {
     if (!vantorel_gtk_ready())
         return 0;
-    if (on_gtk_thread()) {
+    if (vantorel_gtk_on_thread()) {
         run_here(run, data);
         return 1;
     }
@@ -365,7 +365,7 @@ int vantorel_gtk_call(struct vantorel_gtk_request *request) {
         return 0;
     }
     int finished;
-    if (on_gtk_thread()) {
+    if (vantorel_gtk_on_thread()) {
         /* The host's own GTK thread (or the end of the process on ours): its loop is run here
            until the answer is in, as long as the bound allows. */
         dispatch_request(request);

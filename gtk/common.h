@@ -63,6 +63,9 @@ void vantorel_gtk_release(struct vantorel_gtk_request *request);
 
 /* Starts GTK if it has not started: non-zero when it is usable. */
 int vantorel_gtk_ready(void);
+/* Non-zero when the calling thread is the GTK thread, or would be the host's once GTK starts there;
+   starts nothing. */
+int vantorel_gtk_on_thread(void);
 /* Non-zero when GTK runs on the library's own thread, which has no window of the host's. */
 int vantorel_gtk_own_thread(void);
 

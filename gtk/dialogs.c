@@ -15,6 +15,17 @@
 #include <stdlib.h>
 #include <string.h>
 
+/* How many dialogs run their modal loop on the GTK thread now, nested in one another: changed
+   there, read from any thread, which only the GTK thread's own answer depends on. */
+static int loops_up;
+
+#define LOOP_BEGINS() __atomic_add_fetch(&loops_up, 1, __ATOMIC_RELAXED)
+#define LOOP_ENDS() __atomic_sub_fetch(&loops_up, 1, __ATOMIC_RELAXED)
+
+int vantorel_dialogs_loop_runs_here(void) {
+    return __atomic_load_n(&loops_up, __ATOMIC_RELAXED) != 0 && vantorel_gtk_on_thread();
+}
+
 struct alert {
     const char *title;
     const char *message;
@@ -222,7 +233,9 @@ static void run_alert(void *data) {
         gtk_dialog_add_button(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "_OK", GTK_RESPONSE_OK);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+    LOOP_BEGINS();
     alert->confirmed = gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK;
+    LOOP_ENDS();
     gtk_widget_destroy(dialog);
 }
 
@@ -440,7 +453,10 @@ static void run_chooser(void *data) {
     if (request->initial_folder != NULL && request->initial_folder[0] != '\0')
         set_start(chooser, request->initial_folder);
     add_filters(chooser, request->filters);
-    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(native)) == GTK_RESPONSE_ACCEPT) {
+    LOOP_BEGINS();
+    gint response = gtk_native_dialog_run(GTK_NATIVE_DIALOG(native));
+    LOOP_ENDS();
+    if (response == GTK_RESPONSE_ACCEPT) {
         if (request->chosen != NULL) {
             copy_chosen(chooser, request->chosen);
         } else {

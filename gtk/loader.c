@@ -108,7 +108,7 @@ static void load(struct module *module) {
         const void *(*entry)(void) =
             loaded != NULL ? (const void *(*)(void))dlsym(loaded, module->entry) : NULL;
         if (entry != NULL)
-            module->table = entry();
+            __atomic_store_n(&module->table, entry(), __ATOMIC_RELEASE);
         else if (loaded != NULL)
             why = "is not this library's module";
     }
@@ -137,6 +137,11 @@ static const struct vantorel_gtk_module *gtk(void) {
     return gtk_module.table;
 }
 
+/* The GTK module's table when it has been loaded, without loading it. */
+static const struct vantorel_gtk_module *gtk_if_loaded(void) {
+    return __atomic_load_n(&gtk_module.table, __ATOMIC_ACQUIRE);
+}
+
 /* Nothing is loaded in advance: a program pays for GIO and GTK at the first call that needs
    them, and one that never shows a window never loads GTK. */
 void vantorel_misc_initialize(void) {}
@@ -155,8 +160,13 @@ enum row {
 #define GLIB_ACT_IN(...) ACT_IN(glib, __VA_ARGS__)
 #define GTK_ANSWER_IN(...) ANSWER_IN(gtk, __VA_ARGS__)
 #define GTK_ACT_IN(...) ACT_IN(gtk, __VA_ARGS__)
-static struct module *const module_of[rows] = {VANTOREL_GLIB_CALLS(GLIB_ANSWER_IN, GLIB_ACT_IN)
-                                                   VANTOREL_GTK_CALLS(GTK_ANSWER_IN, GTK_ACT_IN)};
+/* A question the turn asks the module is none of the primitives'. */
+#define NOT_A_PRIMITIVE(...)
+// clang-format off
+static struct module *const module_of[rows] = {
+    VANTOREL_GLIB_CALLS(GLIB_ANSWER_IN, GLIB_ACT_IN)
+    VANTOREL_GTK_CALLS(GTK_ANSWER_IN, GTK_ACT_IN, NOT_A_PRIMITIVE)};
+// clang-format on
 
 const char *vantorel_misc_install_fault(int primitive) {
     const struct module *module = module_of[primitive];
@@ -177,10 +187,16 @@ const char *vantorel_misc_install_fault(int primitive) {
         if (calls != NULL)                                                                         \
             calls->name args;                                                                      \
     }
+#define FORWARD_PEEK(module, result, name, params, args, empty)                                    \
+    result vantorel_##name params {                                                                \
+        const struct vantorel_##module##_module *calls = module##_if_loaded();                     \
+        return calls != NULL ? calls->name args : (empty);                                         \
+    }
 #define GLIB_ANSWER(...) FORWARD_ANSWER(glib, __VA_ARGS__)
 #define GLIB_ACT(...) FORWARD_ACT(glib, __VA_ARGS__)
 #define GTK_ANSWER(...) FORWARD_ANSWER(gtk, __VA_ARGS__)
 #define GTK_ACT(...) FORWARD_ACT(gtk, __VA_ARGS__)
+#define GTK_PEEK(...) FORWARD_PEEK(gtk, __VA_ARGS__)
 
 VANTOREL_GLIB_CALLS(GLIB_ANSWER, GLIB_ACT)
-VANTOREL_GTK_CALLS(GTK_ANSWER, GTK_ACT)
+VANTOREL_GTK_CALLS(GTK_ANSWER, GTK_ACT, GTK_PEEK)

@@ -19,7 +19,8 @@ vantorel_glib_module(void) {
 
 #if !defined(VANTOREL_GLIB_MODULE_ONLY)
 __attribute__((visibility("default"))) const struct vantorel_gtk_module *vantorel_gtk_module(void) {
-    static const struct vantorel_gtk_module table = {VANTOREL_GTK_CALLS(ANSWER_ENTRY, ACT_ENTRY)};
+    static const struct vantorel_gtk_module table = {
+        VANTOREL_GTK_CALLS(ANSWER_ENTRY, ACT_ENTRY, ANSWER_ENTRY)};
     return &table;
 }
 #endif

@@ -25,12 +25,15 @@
        answer when the module cannot be loaded.
    ACT(name, params, args, empty)  a function that gives no answer, or gives it in what it is
        handed: empty, a statement, writes the empty answer before the module's function runs,
-       so it stands when the module cannot be loaded. */
+       so it stands when the module cannot be loaded.
+   PEEK(result, name, params, args, empty)  a question about what the module is doing: it never
+       loads the module, and empty is its answer until the module is loaded, when the module
+       cannot be doing anything. */
 // clang-format off
 #define VANTOREL_GLIB_CALLS(ANSWER, ACT)                                                           \
     ANSWER(int, browser_launch, (const char *url), (url), 0)
 
-#define VANTOREL_GTK_CALLS(ANSWER, ACT)                                                            \
+#define VANTOREL_GTK_CALLS(ANSWER, ACT, PEEK)                                                      \
     ANSWER(int, clipboard_set_text, (const char *text), (text), -1)                                \
     ANSWER(char *, clipboard_get_text, (void), (), NULL)                                           \
     ACT(clipboard_clear, (void), (), (void)0)                                                      \
@@ -48,6 +51,7 @@
         (title, message, filters, chosen), chosen->count = 0)                                      \
     ANSWER(char *, dialogs_folder, (const char *title, const char *message), (title, message),     \
            NULL)                                                                                   \
+    PEEK(int, dialogs_loop_runs_here, (void), (), 0)                                               \
     ACT(display_get_screen_size, (struct screen_size *size), (size),                               \
         size->width = size->height = 0)                                                            \
     ANSWER(int, misc_get_key_state, (int key_code), (key_code), 0)
@@ -61,7 +65,8 @@ struct vantorel_glib_module {
 };
 
 struct vantorel_gtk_module {
-    VANTOREL_GTK_CALLS(VANTOREL_MODULE_ANSWER_SLOT, VANTOREL_MODULE_ACT_SLOT)
+    VANTOREL_GTK_CALLS(VANTOREL_MODULE_ANSWER_SLOT, VANTOREL_MODULE_ACT_SLOT,
+                       VANTOREL_MODULE_ANSWER_SLOT)
 };
 
 #undef VANTOREL_MODULE_ANSWER_SLOT

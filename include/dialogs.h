@@ -62,6 +62,14 @@ VANTOREL_HIDDEN void vantorel_dialogs_open_file(const char *title, const char *m
 /* Asks for a folder. Returns its path as a heap string the caller frees, or null. */
 VANTOREL_HIDDEN char *vantorel_dialogs_folder(const char *title, const char *message);
 
+/* Non-zero when the calling thread is the one on which the dialog now up runs its modal loop, so
+   that a dialog it asks for comes from a callback of that loop (the host's own, on a thread that
+   did not ask for the dialog up). The dialogs' turn lets such a caller through, as it lets the
+   thread whose dialog is up: a wait there would hold the loop the dialog up needs. Only gtk/,
+   whose dialogs run on the host's main loop when the host owns GTK, can answer non-zero; it
+   answers from any thread at once, loading and starting nothing. */
+VANTOREL_HIDDEN int vantorel_dialogs_loop_runs_here(void);
+
 VANTOREL_SEAM_END
 
 #endif

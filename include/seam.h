@@ -14,18 +14,19 @@
    at a time: the dialogs run in the dialogs' turn, so that one dialog is up at a time in the
    program, and a dialog asked for while another is up waits for it to be answered (a dialog
    asked for again on the thread whose dialog is up, from a callback of its modal loop, does not
-   wait for itself). A backend whose platform runs windows on the main thread only sets
-   VANTOREL_PLATFORM_MAIN_THREAD_DIALOGS in its platform.cmake: mac/ does, and there a dialog
-   called on any other thread raises "dialogs run on the main thread" before it reaches the
-   backend. The functions of the clipboard, registry and browser groups are called under a lock of
-   their group, so no two of one group run at once; the others (key state, the screen, the temp
-   folder, the set-up hook) under none: they may run at once with any function, on as many
-   threads as call them. A dialog may be up meanwhile. No function may hang or crash for the thread
-   it runs on. A backend whose groups share state that no lock of its own guards sets
-   VANTOREL_PLATFORM_ONE_LOCK in its platform.cmake, and its three groups then share one lock: mac/
-   does (its settings, pasteboard and workspace go through Foundation objects that GNUstep guards
-   for one such caller at a time). Those without a lock keep their shared state safe themselves
-   (gtk/ with locks of its own, or by handing the work to its GTK thread).
+   wait for itself, nor does one asked for on the thread that runs the modal loop of another
+   thread's dialog: vantorel_dialogs_loop_runs_here, include/dialogs.h). A backend whose platform
+   runs windows on the main thread only sets VANTOREL_PLATFORM_MAIN_THREAD_DIALOGS in its
+   platform.cmake: mac/ does, and there a dialog called on any other thread raises "dialogs run on
+   the main thread" before it reaches the backend. The functions of the clipboard, registry and
+   browser groups are called under a lock of their group, so no two of one group run at once; the
+   others (key state, the screen, the temp folder, the set-up hook) under none: they may run at once
+   with any function, on as many threads as call them. A dialog may be up meanwhile. No function may
+   hang or crash for the thread it runs on. A backend whose groups share state that no lock of its
+   own guards sets VANTOREL_PLATFORM_ONE_LOCK in its platform.cmake, and its three groups then share
+   one lock: mac/ does (its settings, pasteboard and workspace go through Foundation objects that
+   GNUstep guards for one such caller at a time). Those without a lock keep their shared state safe
+   themselves (gtk/ with locks of its own, or by handing the work to its GTK thread).
 
    Waiting. A platform call that may wait (the table of primitives, src/primitives.cmake, says
    which: the dialogs, the clipboard, the settings, the browser) is made inside the host's blocking

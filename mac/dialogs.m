@@ -210,3 +210,9 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
     [pool drain];
     return path;
 }
+
+/* Dialogs are asked for on the main thread only, which runs their modal loops: the thread that
+   asked, which the turn lets through already. */
+int vantorel_dialogs_loop_runs_here(void) {
+    return 0;
+}

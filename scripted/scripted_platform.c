@@ -776,6 +776,12 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
     return text_answer(call_dialogs_folder);
 }
 
+/* A scripted dialog is answered on the thread that asked for it, which the turn lets through
+   already. */
+int vantorel_dialogs_loop_runs_here(void) {
+    return 0;
+}
+
 int vantorel_registry_set_value(int root_key, const char *sub_key, const char *value_name,
                                 const char *data) {
     struct log_line line = log_begin(call_registry_set_value);

@@ -1,6 +1,8 @@
 /* The service groups' locks and the dialogs' turn, for each operating system. */
 #include "threading.h"
 
+#include "dialogs.h"
+
 #include <stddef.h>
 
 /* The lock that serves a group: its own, or the one lock of a backend that needs one. */
@@ -72,12 +74,13 @@ static void give_all(void) {
 #endif
 
 /* The dialogs' turn: tickets handed out in the order threads ask, the one served now, the thread
-   that has the turn and how many of its dialogs are up, nested in one another. turn_lock is held
-   only to read or change them, never while a dialog is up. */
+   that has the turn, how many dialogs are up, nested in one another, and how many of those the
+   thread that runs the holder's dialog's loop asked for from that loop. turn_lock is held only to
+   read or change them, never while a dialog is up. */
 #if defined(_WIN32)
 static SRWLOCK turn_lock = SRWLOCK_INIT;
 static CONDITION_VARIABLE turn_given = CONDITION_VARIABLE_INIT;
-static DWORD turn_holder;
+static DWORD turn_holder, loop_thread;
 #define LOCK_TURN() AcquireSRWLockExclusive(&turn_lock)
 #define UNLOCK_TURN() ReleaseSRWLockExclusive(&turn_lock)
 #define WAIT_FOR_TURN() SleepConditionVariableSRW(&turn_given, &turn_lock, INFINITE, 0)
@@ -87,7 +90,7 @@ static DWORD turn_holder;
 #else
 static pthread_mutex_t turn_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t turn_given = PTHREAD_COND_INITIALIZER;
-static pthread_t turn_holder;
+static pthread_t turn_holder, loop_thread;
 #define LOCK_TURN() pthread_mutex_lock(&turn_lock)
 #define UNLOCK_TURN() pthread_mutex_unlock(&turn_lock)
 #define WAIT_FOR_TURN() pthread_cond_wait(&turn_given, &turn_lock)
@@ -96,11 +99,17 @@ static pthread_t turn_holder;
 #define IS_THIS_THREAD(thread) pthread_equal(thread, pthread_self())
 #endif
 static unsigned long next_ticket, serving;
-static int dialogs_up;
+static int dialogs_up, loop_dialogs_up;
 
 void vantorel_dialog_turn_take(void) {
+    /* Asked before the lock: whether this thread runs the loop of the dialog up cannot change
+       while it is here, away from that loop. */
+    int loop_runs_here = vantorel_dialogs_loop_runs_here();
     LOCK_TURN();
-    if (dialogs_up == 0 || !IS_THIS_THREAD(turn_holder)) {
+    if (dialogs_up != 0 && !IS_THIS_THREAD(turn_holder) && loop_runs_here) {
+        loop_thread = THIS_THREAD();
+        loop_dialogs_up++;
+    } else if (dialogs_up == 0 || !IS_THIS_THREAD(turn_holder)) {
         unsigned long ticket = next_ticket++;
         while (ticket != serving || dialogs_up != 0)
             WAIT_FOR_TURN();
@@ -112,6 +121,8 @@ void vantorel_dialog_turn_take(void) {
 
 void vantorel_dialog_turn_give(void) {
     LOCK_TURN();
+    if (loop_dialogs_up != 0 && IS_THIS_THREAD(loop_thread))
+        loop_dialogs_up--;
     if (--dialogs_up == 0) {
         serving++;
         TURN_GIVEN();
@@ -122,7 +133,7 @@ void vantorel_dialog_turn_give(void) {
 #if !defined(_WIN32)
 /* Unlike a group's lock, the turn is not waited for across a fork: a dialog is up as long as the
    user takes. Its state is copied at a moment no thread changes it, and the child, which has
-   none of the threads that had the turn or waited for it, starts with no dialog up, unless the
+   none of the threads that had the turn or waited for it, starts with no dialog up but the
    forking thread's own. */
 static void before_fork(void) {
     take_all();
@@ -135,12 +146,19 @@ static void after_fork_in_parent(void) {
 }
 
 static void after_fork_in_child(void) {
-    /* The tickets of the threads that waited are dropped; the turn's holder, when it is the
-       forking thread, keeps the one it is served with. */
-    if (dialogs_up != 0 && pthread_equal(turn_holder, pthread_self())) {
+    /* The tickets of the threads that waited are dropped; the forking thread, when dialogs of
+       its own are up, holds the turn with the ticket served now. */
+    if (loop_dialogs_up != 0 && pthread_equal(loop_thread, pthread_self()))
+        dialogs_up = loop_dialogs_up;
+    else if (pthread_equal(turn_holder, pthread_self()))
+        dialogs_up -= loop_dialogs_up;
+    else
+        dialogs_up = 0;
+    loop_dialogs_up = 0;
+    if (dialogs_up != 0) {
+        turn_holder = pthread_self();
         next_ticket = serving + 1;
     } else {
-        dialogs_up = 0;
         next_ticket = serving;
     }
     pthread_cond_init(&turn_given, NULL);

@@ -26,8 +26,11 @@ VANTOREL_HIDDEN void vantorel_unlock(enum vantorel_service_lock lock);
 /* Waits for the dialogs' turn: until no dialog of another thread is up, the threads that asked
    meanwhile served in the order they asked. A wait on the user, unbounded like the dialog itself,
    so it is made inside the host's blocking region. A thread whose dialog is up (one asked for
-   again from a callback its modal loop runs) has the turn already and does not wait for itself.
-   A process forked meanwhile finds no dialog up. */
+   again from a callback its modal loop runs) has the turn already and does not wait for itself;
+   nor does the thread on which the dialog up runs its modal loop, when another thread asked for
+   it (vantorel_dialogs_loop_runs_here): its dialog comes up over the other, which it would
+   otherwise wait for while holding the loop that dialog needs. A process forked meanwhile finds
+   no dialog up. */
 VANTOREL_HIDDEN void vantorel_dialog_turn_take(void);
 /* Gives the turn back, to the next thread waiting for it. */
 VANTOREL_HIDDEN void vantorel_dialog_turn_give(void);

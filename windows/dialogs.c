@@ -531,3 +531,9 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
     show_file_dialog(&call);
     return call.path;
 }
+
+/* A dialog runs its modal loop on the thread that asked for it, which the turn lets through
+   already. */
+int vantorel_dialogs_loop_runs_here(void) {
+    return 0;
+}

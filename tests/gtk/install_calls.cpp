@@ -166,11 +166,13 @@ std::map<std::string, std::string> modules() {
 #define GTK_ANSWER(result, name, params, args, empty) in[#name] = VANTOREL_GTK_MODULE;
 #define GTK_ACT(name, params, args, empty) in[#name] = VANTOREL_GTK_MODULE;
     VANTOREL_GLIB_CALLS(GLIB_ANSWER, GLIB_ACT)
-    VANTOREL_GTK_CALLS(GTK_ANSWER, GTK_ACT)
+#define NOT_A_PRIMITIVE(...)
+    VANTOREL_GTK_CALLS(GTK_ANSWER, GTK_ACT, NOT_A_PRIMITIVE)
 #undef GLIB_ANSWER
 #undef GLIB_ACT
 #undef GTK_ANSWER
 #undef GTK_ACT
+#undef NOT_A_PRIMITIVE
     return in;
 }
 

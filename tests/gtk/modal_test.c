@@ -13,12 +13,15 @@
 #include "dialogs.h"
 #include "display.h"
 #include "dispositions.h"
+#include "threading.h"
 
 #include <dlfcn.h>
+#include <errno.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 /* What the last dialog was made of, read from the real widget when its loop was to run. */
 struct seen {
@@ -622,6 +625,104 @@ static void dialog_on_worker(int host_gtk) {
           on_main ? "main" : "library's");
 }
 
+/* A host that owns GTK asks for a dialog from a callback of its main loop while a worker's
+   dialog runs its modal loop on that same thread, each in the dialogs' turn as the primitive
+   layer takes it: the host's comes up over the worker's, and both are answered. Waiting for the
+   worker's turn there would hold the loop the worker's dialog needs, for good: a watchdog ends
+   the program then, with the failure told. */
+static pthread_mutex_t nested_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t nested_changed = PTHREAD_COND_INITIALIZER;
+static int nested_done, host_asked;
+static int host_confirmed = -1, host_runs;
+static pthread_t host_seen_thread;
+static char *worker_title;
+
+static int dialog_box_in_turn(const char *title) {
+    vantorel_dialog_turn_take();
+    int confirmed = vantorel_dialogs_dialog_box(title, "Asked while another is up", 0);
+    vantorel_dialog_turn_give();
+    return confirmed;
+}
+
+static void *turn_worker(void *unused) {
+    (void)unused;
+    worker_confirmed = dialog_box_in_turn("From a worker");
+    __atomic_store_n(&worker_asked, 1, __ATOMIC_RELEASE);
+    return NULL;
+}
+
+static gboolean host_callback(gpointer unused) {
+    (void)unused;
+    /* What the worker's dialog was made of, before the host's takes its place in the record. */
+    worker_title = g_strdup(seen.window_title);
+    forget();
+    host_confirmed = dialog_box_in_turn("From the host's callback");
+    host_runs = seen.runs;
+    host_seen_thread = seen.thread;
+    __atomic_store_n(&host_asked, 1, __ATOMIC_RELEASE);
+    return G_SOURCE_REMOVE;
+}
+
+/* The worker's dialog's scripted loop, on the host's main thread: it runs the host's callback,
+   and stays up until that has had its answer (ten seconds at most). */
+static void host_asks_meanwhile(void) {
+    g_idle_add(host_callback, NULL);
+    for (int i = 0; i < 10000 && !__atomic_load_n(&host_asked, __ATOMIC_ACQUIRE); i++) {
+        while (g_main_context_iteration(NULL, FALSE)) {
+        }
+        g_usleep(1000);
+    }
+}
+
+static void *watchdog(void *unused) {
+    (void)unused;
+    struct timespec deadline;
+    clock_gettime(CLOCK_REALTIME, &deadline);
+    deadline.tv_sec += 60;
+    pthread_mutex_lock(&nested_lock);
+    int timed_out = 0;
+    while (!nested_done && !timed_out)
+        timed_out = pthread_cond_timedwait(&nested_changed, &nested_lock, &deadline) == ETIMEDOUT;
+    pthread_mutex_unlock(&nested_lock);
+    if (timed_out) {
+        fprintf(stderr, "modal_test: the host's dialog waited for the worker's turn: a hang\n");
+        _exit(1);
+    }
+    return NULL;
+}
+
+static void host_dialog_over_workers(void) {
+    script(GTK_RESPONSE_OK, 0, NULL, NULL, NULL);
+    worker_asked = 0;
+    worker_confirmed = -1;
+    while_up = host_asks_meanwhile;
+    pthread_t guard, thread;
+    pthread_create(&guard, NULL, watchdog, NULL);
+    pthread_create(&thread, NULL, turn_worker, NULL);
+    /* The host's loop, for as long as the worker waits (ten seconds at most). */
+    for (int i = 0; i < 10000 && !__atomic_load_n(&worker_asked, __ATOMIC_ACQUIRE); i++) {
+        while (g_main_context_iteration(NULL, FALSE)) {
+        }
+        g_usleep(1000);
+    }
+    pthread_join(thread, NULL);
+    /* The turn is free again, for a dialog of the main thread's own. */
+    vantorel_dialog_turn_take();
+    vantorel_dialog_turn_give();
+    pthread_mutex_lock(&nested_lock);
+    nested_done = 1;
+    pthread_cond_signal(&nested_changed);
+    pthread_mutex_unlock(&nested_lock);
+    pthread_join(guard, NULL);
+    CHECK(same_text(worker_title, "From a worker"), "the first dialog was %s", shown(worker_title));
+    CHECK(worker_confirmed == 1, "the worker's question gave %d", worker_confirmed);
+    CHECK(host_confirmed == 1, "the host's question gave %d", host_confirmed);
+    CHECK(host_runs == 1 && same_text(seen.window_title, "From the host's callback"),
+          "%d dialogs ran for the host, the last %s", host_runs, shown(seen.window_title));
+    CHECK(pthread_equal(host_seen_thread, pthread_self()), "the host's dialog ran off its thread");
+    g_free(worker_title);
+}
+
 /* A host that set GTK up but runs no main loop just now: a worker's call is given up, with the
    empty answer (a clipboard store after a second or two, a dialog after a few seconds), and
    nothing runs later. The screen size needs no loop: it is kept by the one that ran before. */
@@ -696,8 +797,10 @@ int main(int argc, char **argv) {
     folder();
     threads(host_gtk);
     dialog_on_worker(host_gtk);
-    if (host_gtk)
+    if (host_gtk) {
+        host_dialog_over_workers();
         host_blocked();
+    }
     check_dispositions(&host, "the dialogs");
     CHECK(alive == NULL, "the last dialog still lives");
     forget();

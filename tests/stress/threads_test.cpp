@@ -1,6 +1,7 @@
 // The non-dialog primitives called from several threads at once in the stand-in hxcpp host. The
 // scripted platform answers from each call's own arguments, so a result handed to the wrong
 // caller, or an argument that reached the platform changed, shows.
+#include "dialogs.h"
 #include "fixture.h"
 #include "threading.h"
 
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <thread>
 
 #if !defined(_WIN32)
@@ -22,6 +24,14 @@
 #endif
 
 using namespace standin;
+
+// The platform's answer for this copy of the turn: the thread the test names runs the modal loop
+// of the dialog up.
+static std::atomic<std::thread::id> loop_thread{};
+
+int vantorel_dialogs_loop_runs_here(void) {
+    return loop_thread.load() == std::this_thread::get_id();
+}
 
 namespace {
 
@@ -494,6 +504,63 @@ TEST(DialogsTurn, TheThreadWhoseDialogIsUpTakesItAgain) {
     vantorel_dialog_turn_take();
     vantorel_dialog_turn_give();
 }
+
+// The thread on which the dialog up runs its modal loop, asking from a callback of that loop, is
+// let through while another thread has the turn (a wait there would hold that dialog for good); the
+// turn is free once both have given it back.
+TEST(DialogsTurn, TheThreadThatRunsTheLoopOfTheDialogUpTakesItToo) {
+    vantorel_dialog_turn_take();
+    std::promise<void> through;
+    std::thread loop([&] {
+        loop_thread = std::this_thread::get_id();
+        vantorel_dialog_turn_take();
+        through.set_value();
+        vantorel_dialog_turn_give();
+    });
+    bool let_through =
+        through.get_future().wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    vantorel_dialog_turn_give();
+    loop.join();
+    loop_thread = std::thread::id();
+    EXPECT_TRUE(let_through) << "the loop's thread waited for the turn its loop's dialog has";
+    std::thread other([] {
+        vantorel_dialog_turn_take();
+        vantorel_dialog_turn_give();
+    });
+    other.join();
+}
+
+#if !defined(_WIN32)
+// A child forked by the thread that runs another thread's dialog's loop, from a dialog of its own
+// up over it: the child has that dialog up and gives it back, and the turn is then free for a
+// dialog asked for in no loop.
+TEST(DialogsTurn, AChildForkedFromADialogUpOverAnothersKeepsItsOwn) {
+    vantorel_dialog_turn_take();
+    pid_t child = -1;
+    std::thread loop([&] {
+        loop_thread = std::this_thread::get_id();
+        vantorel_dialog_turn_take();
+        child = fork();
+        if (child == 0) {
+            alarm(20); // the safety limit of a turn that never comes
+            vantorel_dialog_turn_give();
+            loop_thread = std::thread::id(); // a dialog asked for afterwards, in no loop
+            vantorel_dialog_turn_take();
+            vantorel_dialog_turn_give();
+            _exit(0);
+        }
+        vantorel_dialog_turn_give();
+    });
+    loop.join();
+    loop_thread = std::thread::id();
+    vantorel_dialog_turn_give();
+    ASSERT_GT(child, 0);
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the child's turn was not free after its own dialog: status " << status;
+}
+#endif
 
 #if !defined(_WIN32)
 // A process forked while a dialog is up: the fork does not wait for the dialog (its user may take
