@@ -8,19 +8,12 @@
 set -euo pipefail
 src=$1 ndll=$2 work=$3
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
-ln -s "$ndll" "$package/test-backend"
-source "$src/tests/common/expect.sh"
 cd "$work"
 
 for main in AsyncAnswered AsyncBare; do
-    if ! haxe -lib vantorel -D vantorel-test-backend -cp "$here" -main "$main" \
-        -neko "$main.n" >compile.log 2>&1 || [ -s compile.log ]; then
-        echo "haxe did not compile $main cleanly:"
-        cat compile.log
-        exit 1
-    fi
+    compile_cleanly "$main" -lib vantorel -D vantorel-test-backend -cp "$here" -main "$main" \
+        -neko "$main.n"
 done
 
 cat >answers.txt <<'ANSWERS'

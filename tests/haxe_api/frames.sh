@@ -8,11 +8,9 @@
 set -euo pipefail
 src=$1 ndll=$2 work=$3 frames=30
 here=$(cd "$(dirname "$0")" && pwd)
-rm -rf "$work" && mkdir -p "$work"
 source "$here/package_env.sh"
-source "$src/tests/common/expect.sh"
 cd "$work"
-haxe -lib vantorel -cp "$here" -main LoopFrames -neko frames.n
+compile_cleanly "the frame-counting program" -lib vantorel -cp "$here" -main LoopFrames -neko frames.n
 
 timeout -s KILL 90 neko frames.n async "$frames" >out.txt 2>err.txt &
 program=$!
