@@ -407,9 +407,9 @@ static void add_holders(xcb_connection_t *connection, xcb_window_t root, uint32_
 }
 
 /* The X-Resource extension's one request used here, QueryClientIds, made by hand (xcbext.h) so
-   that the module needs no library beyond XCB's own: for a client spec (any id of the client's
-   resources, and a mask of what to tell), a list of values, each a spec, a length in bytes and
-   that many bytes. */
+   that the module needs no library beyond XCB's own: asked of one client (named by any id of
+   its resources, with a mask of what to tell), it answers a list of values, each the client and
+   mask it tells of, a length in bytes and that many bytes. */
 static xcb_extension_t resource_extension = {"X-Resource", 0};
 enum { QUERY_CLIENT_IDS = 4, LOCAL_CLIENT_PID = 2 };
 struct client_ids_reply {
@@ -425,7 +425,7 @@ static uint32_t client_pid(xcb_connection_t *connection, uint32_t window,
                            const struct timespec *deadline) {
     static const xcb_protocol_request_t query = {
         .count = 1, .ext = &resource_extension, .opcode = QUERY_CLIENT_IDS, .isvoid = 0};
-    /* XCB fills in the header's opcodes and length; then one spec. */
+    /* XCB fills in the header's opcodes and length; then the one client asked of. */
     uint32_t request[4] = {0, 1, window, LOCAL_CLIENT_PID};
     struct iovec parts[3] = {{0}, {0}, {request, sizeof request}};
     unsigned int sequence = xcb_send_request(connection, XCB_REQUEST_CHECKED, parts + 2, &query);
