@@ -17,15 +17,7 @@ rounds=${1:-15}
 only=${2:-}
 bash scripts/setup.sh
 . tests/bench/build.sh
-build=$root/build/bench-gtk
-bench_build "$build" -DVANTOREL_PLATFORM=gtk
-std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
-work=$(mktemp -d)
-session=$work/session
-trap 'bash scripts/headless/session.sh gtk stop "$session" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-bash scripts/headless/session.sh gtk start "$session" >/dev/null
-# shellcheck disable=SC1091
-. "$session/env"
+bench_gtk_session
 mkdir -p "$work/files"
 touch "$work/files/notes.txt" "$work/files/photo.png"
 

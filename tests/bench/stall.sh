@@ -13,15 +13,7 @@ root=$PWD
 rounds=${1:-5}
 bash scripts/setup.sh
 . tests/bench/build.sh
-build=$root/build/bench-gtk
-bench_build "$build" -DVANTOREL_PLATFORM=gtk
-std=$(dirname "$(find /usr/lib /usr/local/lib -name std.ndll -path '*neko*' | head -1)")
-work=$(mktemp -d)
-session=$work/session
-trap 'bash scripts/headless/session.sh gtk stop "$session" >/dev/null 2>&1 || true; rm -rf "$work"' EXIT
-bash scripts/headless/session.sh gtk start "$session" >/dev/null
-# shellcheck disable=SC1091
-. "$session/env"
+bench_gtk_session
 haxe -cp haxe -cp tests/haxe_api -main LoopFrames -neko "$work/frames.n"
 export NEKOPATH="$build/ndll/Linux64:$std"
 frames=30

@@ -356,6 +356,21 @@ TEST_F(ScriptedTest, AClipboardCallThatWaitsHoldsBackNoOtherGroup) {
 }
 
 #if !defined(_WIN32)
+// A forked child ends on its own, with status 0, within a safety bound of 20 s; otherwise it is
+// killed and the test fails with hang.
+void expect_child_ends(pid_t child, const char *hang) {
+    int status = -1;
+    for (int i = 0; i < 20000 && waitpid(child, &status, WNOHANG) == 0; i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        ADD_FAILURE() << hang;
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+}
+
 // The state letter of thread tid of this process ('R', 'S', ...), or 0 when it cannot be read.
 char thread_state(pid_t tid) {
     std::ifstream stat("/proc/self/task/" + std::to_string(tid) + "/stat");
@@ -393,16 +408,7 @@ TEST_F(ScriptedTest, AChildForkedWhileACallHoldsItsGroupsLockGetsTheLock) {
     waiting.join();
     forker.join();
     ASSERT_GT(child.load(), 0);
-    int status = -1;
-    for (int i = 0; i < 20000 && waitpid(child, &status, WNOHANG) == 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "the child's clipboard call waited for a lock no thread of it held";
-    } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    expect_child_ends(child, "the child's clipboard call waited for a lock no thread of it held");
     EXPECT_EQ(clip, "clip");
 }
 #endif
@@ -584,16 +590,7 @@ TEST_F(ScriptedTest, AChildForkedWhileADialogIsUpShowsItsOwn) {
     up.join();
     EXPECT_TRUE(held);
     ASSERT_GT(child, 0);
-    int status = -1;
-    for (int i = 0; i < 20000 && waitpid(child, &status, WNOHANG) == 0; i++)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        ADD_FAILURE() << "the child's dialog waited for a dialog no thread of it had up";
-    } else {
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-    }
+    expect_child_ends(child, "the child's dialog waited for a dialog no thread of it had up");
     EXPECT_EQ(first, "true");
 }
 #endif
