@@ -402,8 +402,10 @@ static void set_start(IFileDialog *dialog, const char *path, int save) {
         if (too_long) {
             folder[LONGEST_PATH] = L'\0';
             wchar_t *last = wcsrchr(folder, L'\\');
-            if (last != NULL)
-                last[last == folder + 2 && folder[1] == L':'] = L'\0';
+            if (last == folder + 2 && folder[1] == L':')
+                last[1] = L'\0'; /* "C:\" */
+            else if (last != NULL)
+                *last = L'\0';
         }
         wchar_t *cut = wcsrchr(folder, L'\\');
         DWORD attributes = GetFileAttributesW(folder);
