@@ -1,6 +1,8 @@
 /* UTF-8 as RFC 3629 defines it (no overlong forms, no surrogates, nothing past U+10FFFF), the
-   Latin-1 repair of bytes that are not part of it, and heap copies of texts. */
+   Latin-1 repair of bytes that are not part of it, heap copies of texts, and what a dialog keeps of
+   a text (dialogs.h). */
 #include "texts.h"
+#include "dialogs.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -109,4 +111,39 @@ char *vantorel_heap_utf8(const char *text) {
     if (copy != NULL)
         vantorel_text_repair(text, size, copy);
     return copy;
+}
+
+/* The length of the UTF-8 character that starts at p: a lead byte and its continuation bytes. */
+static size_t character_length(const char *p) {
+    size_t length = 1;
+    while ((p[length] & 0xc0) == 0x80)
+        length++;
+    return length;
+}
+
+size_t vantorel_dialog_title_kept(const char *text) {
+    size_t kept = 0;
+    for (int i = 0; i < VANTOREL_DIALOG_TITLE_CHARACTERS && text[kept] != '\0'; i++)
+        kept += character_length(text + kept);
+    return kept;
+}
+
+size_t vantorel_dialog_text_kept(const char *text, int lines, int columns) {
+    int line = 1, column = 0;
+    size_t kept = 0;
+    while (text[kept] != '\0') {
+        if (text[kept] == '\n') {
+            line++;
+            column = 0;
+        } else if (column >= columns) {
+            line++;
+            column = 1;
+        } else {
+            column++;
+        }
+        if (line > lines)
+            return kept;
+        kept += character_length(text + kept);
+    }
+    return kept;
 }

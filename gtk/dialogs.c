@@ -36,16 +36,11 @@ struct alert {
 
 /* The lines of a heading shown; the window title keeps more of it. */
 #define HEADING_LINES 3
-/* The characters of a one-line text kept: a window title (no title bar shows as many, and an X
-   server refuses a title of many megabytes, which ends the program) or a filter's name. */
-#define LINE_CHARACTERS 1000
-
-/* The first LINE_CHARACTERS characters of text, as a copy to g_free. */
+/* A one-line text as kept, a window title's start (include/dialogs.h; no title bar shows more,
+   and an X server refuses a title of many megabytes, which ends the program) or a filter's
+   name's, as a copy to g_free. */
 static char *one_line(const char *text) {
-    const char *end = text;
-    for (int i = 0; i < LINE_CHARACTERS && *end != '\0'; i++)
-        end = g_utf8_next_char(end);
-    return g_strndup(text, end - text);
+    return g_strndup(text, vantorel_dialog_title_kept(text));
 }
 
 /* What of text a label lays out: at most the given lines, a paragraph counting as the lines it

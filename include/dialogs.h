@@ -4,6 +4,8 @@
 
 #include "seam.h"
 
+#include <stddef.h>
+
 VANTOREL_SEAM_BEGIN
 
 /* File-type filters, built and freed by the caller; the platform only reads it during the call.
@@ -34,6 +36,23 @@ struct dialog_paths {
     int count;
     char **paths;
 };
+
+/* What a dialog lays out of its texts, the same on every platform: a toolkit lays a text out at a
+   cost that grows with it, often faster, while no screen shows more than a little of it.
+     - A title keeps its first VANTOREL_DIALOG_TITLE_CHARACTERS characters
+   (vantorel_dialog_title_kept).
+     - A message is cut after what the screen's height can hold at the dialog's width, ending in
+       "…"; each platform measures that in its own way, counting no more than the lines and
+       characters vantorel_dialog_text_kept lets through. */
+#define VANTOREL_DIALOG_TITLE_CHARACTERS 1000
+
+/* The bytes of the start of text that are its first VANTOREL_DIALOG_TITLE_CHARACTERS characters. */
+VANTOREL_HIDDEN size_t vantorel_dialog_title_kept(const char *text);
+
+/* The bytes of the longest start of text that fills no more than lines lines of columns
+   characters each, a line ending at each '\n' and a longer paragraph wrapping every columns
+   characters; the whole text's length when it fits. One pass over what is kept. */
+VANTOREL_HIDDEN size_t vantorel_dialog_text_kept(const char *text, int lines, int columns);
 
 /* Shows title and message (borrowed) with one button until the user closes it. */
 VANTOREL_HIDDEN void vantorel_dialogs_message_box(const char *title, const char *message, int flag);

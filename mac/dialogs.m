@@ -7,9 +7,46 @@
 #include "dialogs.h"
 #include "common.h"
 
-/* A string object of a text shown to the user (valid UTF-8, as every text passed down is). */
-static NSString *shown_text(const char *text) {
-    return [NSString stringWithUTF8String:text];
+/* The longest path the file system takes (macOS's, where its headers are not at hand). */
+#ifndef PATH_MAX
+#define PATH_MAX 1024
+#endif
+
+/* A string object of the first kept bytes of text (valid UTF-8, as every text passed down is),
+   followed by "…" when that is not all of it and ellipsis is set. */
+static NSString *text_start(const char *text, size_t kept, int ellipsis) {
+    if (text[kept] == '\0')
+        return [NSString stringWithUTF8String:text];
+    char *start = malloc(kept + sizeof "…");
+    if (start == NULL)
+        return @"";
+    memcpy(start, text, kept);
+    const char *ending = ellipsis ? "…" : "";
+    memcpy(start + kept, ending, strlen(ending) + 1);
+    NSString *string = [NSString stringWithUTF8String:start];
+    free(start);
+    return string;
+}
+
+/* A title as shown, cut as include/dialogs.h says. */
+static NSString *shown_title(const char *title) {
+    return text_start(title, vantorel_dialog_title_kept(title), 0);
+}
+
+/* No line of text is shorter than this, nor a character narrower than that, in points. */
+#define SMALLEST_LINE 8
+#define NARROWEST_CHARACTER 2
+
+/* A message as shown: cut, as include/dialogs.h says, after the lines the main screen could hold
+   were its characters the narrowest and its lines the shortest anyone reads. An alert lays its
+   whole text out (GNUstep's scrolls one taller than the screen), a megabyte in a second; the
+   start of it that is kept is no longer than the screen's area allows. */
+static NSString *shown_message(const char *message) {
+    NSScreen *screen = [NSScreen mainScreen];
+    NSRect frame = screen != nil ? [screen frame] : (NSRect){{0, 0}, {4096, 4096}};
+    int lines = (int)(frame.size.height / SMALLEST_LINE) + 1;
+    int columns = (int)(frame.size.width / NARROWEST_CHARACTER) + 1;
+    return text_start(message, vantorel_dialog_text_kept(message, lines, columns), 1);
 }
 
 /* Limits the panel to the file types of filters, as include/dialogs.h defines them: a panel
@@ -52,7 +89,19 @@ static void set_allowed_types(NSSavePanel *panel, const struct dialog_filters *f
    current folder). A path the file system cannot represent leaves the panel where it starts. */
 static void set_start(NSSavePanel *panel, const char *path) {
     NSFileManager *files = [NSFileManager defaultManager];
-    NSString *start = [files stringWithFileSystemRepresentation:path length:strlen(path)];
+    /* No file has a path longer than the system takes: such a path starts from the folder of
+       its longest start that might be one, so that the walk up to a folder that exists goes
+       over a path of bounded length (each step costs its length). */
+    size_t length = strlen(path);
+    if (length >= PATH_MAX) {
+        length = PATH_MAX - 1;
+        while (length > 0 && path[length] != '/')
+            length--;
+        if (length == 0 && path[0] == '/')
+            length = 1;
+    }
+    NSString *start = length > 0 ? [files stringWithFileSystemRepresentation:path length:length]
+                                 : [files currentDirectoryPath];
     if (start == nil)
         return;
     if (![start isAbsolutePath])
@@ -100,8 +149,8 @@ void vantorel_dialogs_message_box(const char *title, const char *message, int fl
         if (prepare_application()) {
             activate_for_dialog();
             alert = [[NSAlert alloc] init];
-            [alert setMessageText:shown_text(title)];
-            [alert setInformativeText:shown_text(message)];
+            [alert setMessageText:shown_title(title)];
+            [alert setInformativeText:shown_message(message)];
             [alert runModal];
         }
     } @catch (NSException *exception) {
@@ -121,8 +170,8 @@ int vantorel_dialogs_dialog_box(const char *title, const char *message, int flag
         if (prepare_application()) {
             activate_for_dialog();
             alert = [[NSAlert alloc] init];
-            [alert setMessageText:shown_text(title)];
-            [alert setInformativeText:shown_text(message)];
+            [alert setMessageText:shown_title(title)];
+            [alert setInformativeText:shown_message(message)];
             [alert addButtonWithTitle:@"OK"];
             [alert addButtonWithTitle:@"Cancel"];
             confirmed = [alert runModal] == NSAlertFirstButtonReturn;
@@ -146,8 +195,8 @@ char *vantorel_dialogs_save_file(const char *title, const char *message, const c
         if (prepare_application()) {
             activate_for_dialog();
             NSSavePanel *panel = [NSSavePanel savePanel];
-            [panel setTitle:shown_text(title)];
-            [panel setMessage:shown_text(message)];
+            [panel setTitle:shown_title(title)];
+            [panel setMessage:shown_message(message)];
             if (initial_folder[0] != '\0')
                 set_start(panel, initial_folder);
             if (filters != NULL)
@@ -173,8 +222,8 @@ void vantorel_dialogs_open_file(const char *title, const char *message,
         if (prepare_application()) {
             activate_for_dialog();
             panel = [[NSOpenPanel alloc] init];
-            [panel setTitle:shown_text(title)];
-            [panel setMessage:shown_text(message)];
+            [panel setTitle:shown_title(title)];
+            [panel setMessage:shown_message(message)];
             if (filters != NULL)
                 set_allowed_types(panel, filters);
             if ([panel runModal] == NSModalResponseOK)
@@ -196,8 +245,8 @@ char *vantorel_dialogs_folder(const char *title, const char *message) {
         if (prepare_application()) {
             activate_for_dialog();
             panel = [[NSOpenPanel alloc] init];
-            [panel setTitle:shown_text(title)];
-            [panel setMessage:shown_text(message)];
+            [panel setTitle:shown_title(title)];
+            [panel setMessage:shown_message(message)];
             [panel setCanChooseFiles:NO];
             [panel setCanChooseDirectories:YES];
             if ([panel runModal] == NSModalResponseOK && [[panel URLs] count] != 0)

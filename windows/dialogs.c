@@ -123,13 +123,36 @@ static wchar_t *break_words(HDC dc, const wchar_t *text, int length, LONG width,
     return broken;
 }
 
+/* The first bytes of text (UTF-8) as a malloc'd UTF-16 text; null when there is no memory. */
+static wchar_t *wide_start(const char *text, size_t bytes) {
+    int units = bytes > 0 && bytes <= INT_MAX
+                    ? MultiByteToWideChar(CP_UTF8, 0, text, (int)bytes, NULL, 0)
+                    : 0;
+    wchar_t *wide = units >= 0 ? malloc(((size_t)units + 1) * sizeof *wide) : NULL;
+    if (wide != NULL && units > 0 &&
+        MultiByteToWideChar(CP_UTF8, 0, text, (int)bytes, wide, units) != units) {
+        free(wide);
+        return NULL;
+    }
+    if (wide != NULL)
+        wide[units] = L'\0';
+    return wide;
+}
+
+/* A title as shown, cut as include/dialogs.h says; null when there is no memory. */
+static wchar_t *wide_title(const char *title) {
+    return wide_start(title, vantorel_dialog_title_kept(title));
+}
+
 /* A message box grows with its text, past the screen's edges (its buttons with it). So text is
    measured wrapped narrower than a message box wraps, so that the measure errs on the safe side:
    a word wider than that is broken, and a text taller than half the work area is cut to the
-   longest start that fits, followed by an ellipsis on a line of its own. Returns a malloc'd copy of
-   what fits, or null when text could not be measured or there is no memory (it is then shown as it
-   is). */
-static wchar_t *fit_message(const wchar_t *text) {
+   longest start that fits, followed by an ellipsis on a line of its own. Only the start of text
+   that could fill those lines were each character a pixel wide is measured: measuring costs
+   more than the text's length (a megabyte took 36 s), and what follows could never show.
+   Returns a malloc'd copy of what fits, or null when text could not be measured or there is no
+   memory (it is then shown as it is). */
+static wchar_t *fit_message(const char *message) {
     RECT work;
     NONCLIENTMETRICSW metrics = {.cbSize = sizeof metrics};
     if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) ||
@@ -143,15 +166,22 @@ static wchar_t *fit_message(const wchar_t *text) {
     /* A message box measures its text at a width of its own (Wine's: its template's, narrower
        than it then draws), and a line wider than that counts twice: so the text is measured,
        and its words broken, at 40 average characters, or half the work area if less. */
-    TEXTMETRICW font_metrics;
+    TEXTMETRICW font_metrics = {0};
     LONG width = (work.right - work.left) / 2, budget = (work.bottom - work.top) / 2;
     if (GetTextMetricsW(dc, &font_metrics) && font_metrics.tmAveCharWidth > 0 &&
         font_metrics.tmAveCharWidth * 40 < width)
         width = font_metrics.tmAveCharWidth * 40;
+    LONG line = font_metrics.tmHeight > 0 ? font_metrics.tmHeight : 1;
+    size_t kept = vantorel_dialog_text_kept(message, (int)(budget / line) + 1, (int)width);
+    wchar_t *text = wide_start(message, kept);
     int length = 0;
-    wchar_t *fitted = break_words(dc, text, (int)wcslen(text), width, &length);
+    wchar_t *fitted =
+        text != NULL ? break_words(dc, text, (int)wcslen(text), width, &length) : NULL;
+    free(text);
     wchar_t *cut = NULL;
-    if (fitted != NULL && text_height(dc, fitted, length, width) > budget)
+    /* A text cut short before it was measured is taller than the budget, whatever it measures. */
+    if (fitted != NULL &&
+        (message[kept] != '\0' || text_height(dc, fitted, length, width) > budget))
         cut = malloc(((size_t)length + 3) * sizeof *cut);
     if (cut != NULL) {
         /* The longest start that fits with the ellipsis, by halving: fits(low), not fits(high). */
@@ -181,24 +211,21 @@ static wchar_t *fit_message(const wchar_t *text) {
 /* Shows a message box of style; the button that closed it (IDOK, IDCANCEL), or 0 when none
    could be shown. */
 static int show_message(const char *title, const char *message, UINT style) {
-    wchar_t *wide_title = wide_copy(title);
-    wchar_t *wide_message = wide_copy(message);
+    wchar_t *shown_title = wide_title(title);
+    wchar_t *shown_message = fit_message(message);
+    if (shown_message == NULL)
+        shown_message = wide_copy(message);
     int answer = 0;
-    wchar_t *fitted = wide_message != NULL ? fit_message(wide_message) : NULL;
-    if (fitted != NULL) {
-        free(wide_message);
-        wide_message = fitted;
-    }
-    if (wide_title != NULL && wide_message != NULL) {
+    if (shown_title != NULL && shown_message != NULL) {
         HWND owner = program_window();
         int slot = note_dialog_thread();
         /* Without an owner, task-modal disables the thread's other windows meanwhile. */
         style |= MB_SETFOREGROUND | (owner != NULL ? 0 : MB_TASKMODAL);
-        answer = MessageBoxW(owner, wide_message, wide_title, style);
+        answer = MessageBoxW(owner, shown_message, shown_title, style);
         forget_dialog_thread(slot);
     }
-    free(wide_title);
-    free(wide_message);
+    free(shown_title);
+    free(shown_message);
     return answer;
 }
 
@@ -351,6 +378,9 @@ static void set_file_types(IFileDialog *dialog, const struct dialog_filters *fil
     free(types);
 }
 
+/* The longest path Windows takes, in UTF-16 units, its terminator counted. */
+#define LONGEST_PATH 32767
+
 static int is_folder(const wchar_t *path) {
     DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
@@ -365,10 +395,22 @@ static void set_start(IFileDialog *dialog, const char *path, int save) {
     DWORD units = given != NULL ? GetFullPathNameW(given, 0, NULL, NULL) : 0;
     wchar_t *folder = units > 0 ? malloc((size_t)units * sizeof *folder) : NULL;
     if (folder != NULL && GetFullPathNameW(given, units, folder, NULL) + 1 == units) {
+        /* No file has a path longer than Windows takes: such a path starts from the folder of
+           its longest start that might be one, so that the walk up to a folder that exists goes
+           over a path of bounded length (each step costs its length). */
+        int too_long = units > LONGEST_PATH;
+        if (too_long) {
+            folder[LONGEST_PATH] = L'\0';
+            wchar_t *last = wcsrchr(folder, L'\\');
+            if (last == folder + 2 && folder[1] == L':')
+                last[1] = L'\0'; /* "C:\" */
+            else if (last != NULL)
+                *last = L'\0';
+        }
         wchar_t *cut = wcsrchr(folder, L'\\');
         DWORD attributes = GetFileAttributesW(folder);
-        if (save && cut != NULL && cut[1] != L'\0' && attributes != INVALID_FILE_ATTRIBUTES &&
-            !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (save && !too_long && cut != NULL && cut[1] != L'\0' &&
+            attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
             IFileDialog_SetFileName(dialog, cut + 1);
         /* Up one folder at a time; "C:\" is the last a drive has. */
         while (cut != NULL && !is_folder(folder)) {
@@ -412,7 +454,7 @@ static void run_file_dialog(struct file_dialog *call) {
     FILEOPENDIALOGOPTIONS options = 0;
     IFileDialog_GetOptions(dialog, &options);
     IFileDialog_SetOptions(dialog, options | call->options);
-    wchar_t *title = wide_copy(call->title);
+    wchar_t *title = wide_title(call->title);
     if (title != NULL)
         IFileDialog_SetTitle(dialog, title);
     free(title);

@@ -8,7 +8,10 @@
                                   whose application starts "prohibited" (as a console program
                                   without an application bundle does on a Mac)
           modal_test regular-app  the same where it starts "regular" (a program in a bundle)
-          modal_test own-app      the program makes its own first, which must stay untouched */
+          modal_test own-app      the program makes its own first, which must stay untouched
+          modal_test filters-cost <count>, texts-cost <bytes>, start-cost <bytes>
+                                  one dialog whose cost a script counts (filters_cost.sh,
+                                  bounded_cost.sh) */
 #include "browser.h"
 #include "dialogs.h"
 #include "display.h"
@@ -476,6 +479,17 @@ static void check_save_file(const char *folder) {
     reset_seen();
 }
 
+/* folder followed by "/gone" until it is at least bytes long, as a malloc'd path. */
+static char *deep_path(const char *folder, size_t bytes) {
+    size_t length = strlen(folder);
+    char *path = malloc((bytes > length ? bytes : length) + sizeof "/gone");
+    memcpy(path, folder, length);
+    for (; length < bytes; length += strlen("/gone"))
+        memcpy(path + length, "/gone", strlen("/gone"));
+    path[length] = '\0';
+    return path;
+}
+
 /* Where the save panel starts for each kind of initial folder, and the name it suggests. */
 static void check_start_folders(const char *folder) {
     char document[256], missing[256], below_file[256];
@@ -505,7 +519,71 @@ static void check_start_folders(const char *folder) {
               text(seen.name));
         reset_seen();
     }
+
+    /* A start far longer than any path the system takes, of folders that do not exist: the panel
+       starts in the nearest that does. */
+    char *deep = deep_path(folder, 100000);
+    answer.modal = 0;
+    free(vantorel_dialogs_save_file("t", "m", deep, NULL));
+    CHECK(same(seen.directory, folder), "far below: starts in %s", text(seen.directory));
+    free(deep);
+    reset_seen();
     remove(document);
+}
+
+/* bytes of "Énorme 0 lorem ipsum été 1 lorem ipsum été ...": words, as a long log or report has
+   them, with characters of two bytes for a cut to fall inside of. */
+static char *huge_text(size_t bytes) {
+    char *text = malloc(bytes + 1);
+    size_t used = 0;
+    for (int word = 0; text != NULL && used < bytes; word++)
+        used += (size_t)snprintf(text + used, bytes + 1 - used, "%s%d lorem ipsum été ",
+                                 word == 0 ? "Énorme " : "", word);
+    /* snprintf may have cut the last word, inside a character too: its bytes past the end are
+       left out, and what is left of a character with them. */
+    if (used > bytes)
+        used = bytes;
+    while (used > 0 && ((unsigned char)text[used - 1] & 0x80) != 0)
+        text[--used] = '\0';
+    return text;
+}
+
+/* Whether shown is the start of whole cut short and ended by "…". */
+static BOOL cut_start_of(NSString *shown, NSString *whole) {
+    return [shown length] > 1000 && [shown length] < [whole length] && [shown hasSuffix:@"…"] &&
+           [whole hasPrefix:[shown substringToIndex:[shown length] - 1]];
+}
+
+/* A title and a message of a megabyte, then of two: the alert and the save panel get the title's
+   first 1,000 characters and the message's start, ended by "…", the same for both sizes. */
+static void check_huge_texts(void) {
+    NSString *informative[2] = {nil, nil};
+    for (int i = 0; i < 2; i++) {
+        char *huge = huge_text((size_t)(i + 1) << 20);
+        NSString *whole = [NSString stringWithUTF8String:huge];
+        NSString *title = [whole substringToIndex:1000];
+        answer.modal = NSAlertFirstButtonReturn;
+        vantorel_dialogs_message_box(huge, huge, 0);
+        CHECK([seen.message_text isEqualToString:title],
+              "%d MB: the alert's title has %lu characters", i + 1,
+              (unsigned long)[seen.message_text length]);
+        CHECK(cut_start_of(seen.informative_text, whole), "%d MB: the alert shows %lu characters",
+              i + 1, (unsigned long)[seen.informative_text length]);
+        informative[i] = [seen.informative_text retain];
+        reset_seen();
+        answer.modal = 0;
+        free(vantorel_dialogs_save_file(huge, huge, "", NULL));
+        CHECK([seen.title isEqualToString:title] && cut_start_of(seen.message, whole),
+              "%d MB: the panel shows a title of %lu and a message of %lu characters", i + 1,
+              (unsigned long)[seen.title length], (unsigned long)[seen.message length]);
+        reset_seen();
+        free(huge);
+    }
+    CHECK([informative[0] isEqualToString:informative[1]],
+          "two megabytes show more than one: %lu and %lu characters",
+          (unsigned long)[informative[0] length], (unsigned long)[informative[1] length]);
+    [informative[0] release];
+    [informative[1] release];
 }
 
 /* Fills chosen as a caller finds it: a count and a pointer that must stay as they are unless
@@ -643,6 +721,40 @@ static void open_with_filters(int count) {
     reset_seen();
 }
 
+/* Ends the modal loop of a dialog once its window is up: its set-up and first drawing done. */
+@interface DialogCloser : NSObject
+- (void)closeWhenUp:(NSTimer *)timer;
+@end
+
+@implementation DialogCloser
+- (void)closeWhenUp:(NSTimer *)timer {
+    if ([[NSApp modalWindow] isVisible]) {
+        [timer invalidate];
+        [NSApp abortModal];
+    }
+}
+@end
+
+/* The calls whose costs bounded_cost.sh counts: a message box with a title and a message of
+   bytes, and a save panel started in a path of bytes, each up and then closed (the real modal
+   loop, for what the window lays out); not inlined, so that callgrind counts them alone. */
+__attribute__((noinline)) void measured_dialog(int start, const char *text);
+void measured_dialog(int start, const char *text) {
+    DialogCloser *closer = [[DialogCloser alloc] init];
+    NSTimer *timer = [NSTimer timerWithTimeInterval:0.01
+                                             target:closer
+                                           selector:@selector(closeWhenUp:)
+                                           userInfo:nil
+                                            repeats:YES];
+    [[NSRunLoop currentRunLoop] addTimer:timer forMode:NSModalPanelRunLoopMode];
+    if (start)
+        free(vantorel_dialogs_save_file("t", "m", text, NULL));
+    else
+        vantorel_dialogs_message_box(text, text, 0);
+    [timer invalidate];
+    [closer release];
+}
+
 /* The call whose cost filters_cost.sh counts; not inlined, so that callgrind counts it alone. */
 __attribute__((noinline)) void measured_open_file(int count);
 void measured_open_file(int count) {
@@ -658,12 +770,25 @@ int main(int argc, char **argv) {
         [pool drain];
         return 0;
     }
+    if (argc == 3 && (strcmp(argv[1], "texts-cost") == 0 || strcmp(argv[1], "start-cost") == 0)) {
+        int start = strcmp(argv[1], "start-cost") == 0;
+        size_t bytes = (size_t)atol(argv[2]);
+        char *text = start ? deep_path("/tmp", bytes) : huge_text(bytes);
+        measured_dialog(start, "/tmp"); /* the application and the dialog's classes made first */
+        measured_dialog(start, text);
+        free(text);
+        [pool drain];
+        return 0;
+    }
     enum host host = argc < 2                              ? PROHIBITED_APP
                      : strcmp(argv[1], "regular-app") == 0 ? REGULAR_APP
                      : strcmp(argv[1], "own-app") == 0     ? OWN_APP
                                                            : -1;
     if ((int)host < 0) {
-        fprintf(stderr, "usage: %s [regular-app | own-app | filters-cost <count>]\n", argv[0]);
+        fprintf(stderr,
+                "usage: %s [regular-app | own-app | filters-cost <count> | texts-cost <bytes> |"
+                " start-cost <bytes>]\n",
+                argv[0]);
         return 2;
     }
     script_appkit();
@@ -680,6 +805,7 @@ int main(int argc, char **argv) {
         mkdir(start, 0700);
         check_message_box();
         check_dialog_box();
+        check_huge_texts();
         check_save_file(start);
         check_start_folders(start);
         check_open_file();

@@ -176,6 +176,72 @@ static void check_message_boxes(void) {
 }
 
 /* ---------------------------------------------------------------------------------------- */
+/* Huge texts: what is laid out is a start of bounded length, whatever the input's */
+
+/* The longest text of the dialog's static controls, as a malloc'd copy in the watch's context. */
+static BOOL CALLBACK keep_longest_text(HWND child, LPARAM parameter) {
+    wchar_t **longest = (wchar_t **)parameter, class_name[64];
+    GetClassNameW(child, class_name, 64);
+    int length = GetWindowTextLengthW(child);
+    if (_wcsicmp(class_name, L"Static") == 0 &&
+        (*longest == NULL || length > (int)wcslen(*longest))) {
+        wchar_t *text = malloc(((size_t)length + 1) * sizeof *text);
+        if (text != NULL && GetWindowTextW(child, text, length + 1) >= 0) {
+            free(*longest);
+            *longest = text;
+        }
+    }
+    return TRUE;
+}
+
+static void read_longest_text(struct watch *watch) {
+    EnumChildWindows(watch->dialog, keep_longest_text, (LPARAM)watch->context);
+}
+
+/* bytes of "Huge 0 lorem ipsum 1 lorem ipsum 2 ...": words, as a long log or report has them. */
+static char *huge_text(size_t bytes) {
+    char *text = malloc(bytes + 1);
+    size_t used = 0;
+    for (int word = 0; text != NULL && used < bytes; word++)
+        used += (size_t)snprintf(text + used, bytes + 1 - used, "%s%d lorem ipsum ",
+                                 word == 0 ? "Huge " : "", word);
+    return text;
+}
+
+/* A message box with a title and a message of a megabyte, then of two: it comes up with the
+   title's first 1,000 characters and the message's start followed by an ellipsis, the same for
+   both (what a message box measures and lays out stopped growing with the input: it took
+   36 s for one megabyte when the whole was measured). */
+static void check_huge_texts(void) {
+    wchar_t *shown[2] = {NULL, NULL};
+    for (int i = 0; i < 2; i++) {
+        char *text = huge_text((size_t)(i + 1) << 20);
+        wchar_t title[1001];
+        MultiByteToWideChar(CP_UTF8, 0, text, 1000, title, 1000);
+        title[1000] = L'\0';
+        struct watch watch = {
+            .title = title, .answer = IDOK, .meanwhile = read_longest_text, .context = &shown[i]};
+        HANDLE thread = start_watching(&watch);
+        vantorel_dialogs_message_box(text, text, 0);
+        finish_watching(thread, &watch);
+        wchar_t start[200];
+        MultiByteToWideChar(CP_UTF8, 0, text, 199, start, 199);
+        start[199] = L'\0';
+        size_t length = shown[i] != NULL ? wcslen(shown[i]) : 0;
+        CHECK(length > 200 && wcsncmp(shown[i], start, 199) == 0 &&
+                  wcscmp(shown[i] + length - 2, L"\n\u2026") == 0,
+              "%d MB: the message shows \"%.60ls...\" (%zu units)", i + 1,
+              shown[i] != NULL ? shown[i] : L"", length);
+        free(text);
+    }
+    CHECK(shown[0] != NULL && shown[1] != NULL && wcscmp(shown[0], shown[1]) == 0,
+          "two megabytes show more than one: %zu and %zu units", shown[0] ? wcslen(shown[0]) : 0,
+          shown[1] ? wcslen(shown[1]) : 0);
+    free(shown[0]);
+    free(shown[1]);
+}
+
+/* ---------------------------------------------------------------------------------------- */
 /* File dialogs in each state of COM a host may leave its thread in */
 
 enum com_state { com_none, com_sta, com_mta };
@@ -386,6 +452,27 @@ static void check_file_dialogs(const wchar_t *folder_w, const char *folder) {
     CHECK(watch.text_found, "save as: the document's name is not suggested");
     CHECK(path && strcmp(path, renamed) == 0, "save as: \"%s\"", shown(path));
     free(path);
+
+    /* A start far longer than any path Windows takes, of folders that do not exist: the dialog
+       starts in the nearest that does (the walk up to it once took seconds, growing with the
+       square of the path's length). */
+    size_t deep_size = strlen(folder) + 200000;
+    char *deep = malloc(deep_size + sizeof "\\missing");
+    char *end = deep + strlen(folder);
+    memcpy(deep, folder, strlen(folder));
+    for (; (size_t)(end - deep) < deep_size; end += strlen("\\missing"))
+        memcpy(end, "\\missing", strlen("\\missing"));
+    *end = '\0';
+    watch = (struct watch){
+        .title = L"Save from far below", .typed = L"below.txt", .answer = IDOK, .host = host};
+    thread = start_watching(&watch);
+    path = vantorel_dialogs_save_file("Save from far below", "", deep, NULL);
+    finish_watching(thread, &watch);
+    char below[MAX_PATH];
+    snprintf(below, MAX_PATH, "%s\\below.txt", folder);
+    CHECK(path && strcmp(path, below) == 0, "save from far below: \"%s\"", shown(path));
+    free(path);
+    free(deep);
     drain_com(COINIT_APARTMENTTHREADED);
     DestroyWindow(host);
 }
@@ -611,6 +698,7 @@ int main(int argc, char **argv) {
         return report("dialog owners");
     }
     check_message_boxes();
+    check_huge_texts();
     check_file_dialogs(folder_w, folder);
     return report("dialogs");
 }

@@ -39,7 +39,7 @@ question-cancel)
     dialog=(question "Delete the report? ✓" "It cannot be undone — é" 1)
     answer=(Escape) expected=false ;;
 # Texts far too long for the screen (a title of 10,000 characters without a space, a message
-# of that word and 300 lines): the box stays within the screen.
+# of that word and 300 lines): the box stays within the screen, named by the title's start.
 question-long)
     long=$(printf 'Title_long%.0s' {1..1000})
     dialog=(question "$long"
@@ -95,7 +95,8 @@ folder-cancel)
     answer=(Escape) expected=null ;;
 *) echo "e2e: unknown case $case" >&2; exit 2 ;;
 esac
-title=${dialog[1]}
+# The window is named by the title's first 1,000 characters (include/dialogs.h).
+title=${dialog[1]:0:1000}
 
 timeout -s KILL 60 wine "$runner" "${host[@]}" "$ndll" "${dialog[@]}" >"$fixture/result" 2>"$fixture/log" &
 program=$!
