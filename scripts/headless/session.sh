@@ -25,7 +25,8 @@
 #       their prefix too), and removes what it made outside <dir>. A Wine prefix is removed
 #       unless VANTOREL_KEEP_WINE_PREFIX is set (its registry is left in <dir>/user.reg).
 #   session.sh <kind> exec <dir> -- <command> [argument ...]
-#       Runs the command in a started session; exits with its status.
+#       Runs the command in a started session; exits with its status. (In a wine session its
+#       output is shown once it has ended: see wine/session.sh.)
 #   session.sh <kind> run <dir> [WIDTHxHEIGHT] -- <command> [argument ...]
 #       Starts, runs the command in the session, stops however it ends; exits with its status.
 set -euo pipefail
@@ -75,7 +76,11 @@ exec_in() {
     shift
     [ $# -gt 0 ] || usage
     [ -f "$dir/env" ] || { echo "session: no session in $dir" >&2; return 1; }
-    exec_in_session "$dir" "$@"
+    if declare -F session_exec >/dev/null; then
+        session_exec "$dir" "$@"
+    else
+        exec_in_session "$dir" "$@"
+    fi
 }
 
 case "${1:-}" in

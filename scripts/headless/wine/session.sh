@@ -81,6 +81,26 @@ EOF
     fi
 }
 
+# session_exec <dir> <command> [argument ...]: runs the command in the session, its output and
+# errors in a file of the session, shown once it has ended. Wine starts some of its own processes
+# when a program first needs them (the desktop process, which ends once no program has used the
+# desktop for a while, a service), and such a process keeps the output of the program that
+# started it: a pipe in its place (a test's) would stay open until that process ends, long after
+# the program did.
+session_exec() {
+    local dir=$1
+    shift
+    local output status=0
+    output=$(mktemp "$dir/output.XXXXXX")
+    (
+        . "$dir/env"
+        exec "$@"
+    ) >"$output" 2>&1 || status=$?
+    cat "$output"
+    rm -f "$output"
+    return "$status"
+}
+
 # in_prefix <dir> <log> <command> [argument ...]: a step of the start, in the session, with no
 # input, its output and Wine's errors added to <dir>/<log>.
 in_prefix() {
