@@ -24,7 +24,8 @@ declare -A groups=(
   [test]="clang clang-format libclang-rt-14-dev googletest libgtest-dev valgrind binutils neko-dev
           gobjc gnustep-make libgnustep-base-dev libgnustep-gui-dev gnustep-back0.29 libx11-dev
           x11-utils x11-xserver-utils xclip procps zenity at-spi2-core wine wine64 wine32:i386 lld
-          weston xwayland wl-clipboard wayland-utils xdg-desktop-portal xdg-desktop-portal-gtk"
+          weston xwayland wl-clipboard wayland-utils xdg-desktop-portal xdg-desktop-portal-gtk
+          xdg-utils"
   [clean-room]="mmdebstrap"
 )
 
